@@ -1,0 +1,46 @@
+# GoogleTest from Debian's source package, compiled by whichever toolchain
+# builds the project, so the Windows tests use the same framework under Wine.
+set(LN48R_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest source tree")
+set(LN48R_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/../scripts)
+
+macro(ln48r_enable_gtest)
+  if(NOT TARGET gtest)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+    set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+    add_subdirectory(${LN48R_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    # GoogleTest's own code is not ours to keep warning-free.
+    target_compile_options(gtest PRIVATE -w)
+    target_compile_options(gtest_main PRIVATE -w)
+  endif()
+endmacro()
+
+# ln48r_add_test(NAME n SOURCES s... [LIBS l...] [LAN [LAN_ARGS a...]] [LABELS x...] [TIMEOUT sec])
+# Builds one GoogleTest program and registers it with CTest. LAN runs it inside
+# a private network of namespaces with simulated units (scripts/lan); Windows
+# builds run it under Wine with a prefix of its own (scripts/wine-exec).
+function(ln48r_add_test)
+  cmake_parse_arguments(T "LAN;NO_MAIN" "NAME;TIMEOUT" "SOURCES;LIBS;LAN_ARGS;LABELS" ${ARGN})
+  ln48r_enable_gtest()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} gtest)
+  if(NOT T_NO_MAIN)
+    target_link_libraries(${T_NAME} PRIVATE gtest_main)
+  endif()
+  if(WIN32)
+    set(run ${LN48R_SCRIPTS}/wine-exec $<TARGET_FILE:${T_NAME}>)
+    set(labels windows ${T_LABELS})
+  else()
+    set(run $<TARGET_FILE:${T_NAME}>)
+    set(labels native ${T_LABELS})
+  endif()
+  if(T_LAN)
+    set(run ${LN48R_SCRIPTS}/lan ${T_LAN_ARGS} -- ${run})
+    list(APPEND labels lan)
+  endif()
+  add_test(NAME ${T_NAME} COMMAND ${run})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 600)
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT})
+endfunction()

@@ -1,0 +1,66 @@
+#include "platform/net.h"
+
+#ifdef _WIN32
+
+namespace platform {
+
+int LastSocketError() { return WSAGetLastError(); }
+int CloseSocket(Socket s) { return closesocket(s); }
+int ShutdownBoth(Socket s) { return shutdown(s, SD_BOTH); }
+int SetNonBlocking(Socket s, bool nonBlocking) {
+  u_long value = nonBlocking ? 1 : 0;
+  return ioctlsocket(s, FIONBIO, &value);
+}
+bool PinToInterfaceOf(Socket, std::uint32_t) { return true; }
+bool StartSockets() {
+  WSADATA data;
+  return WSAStartup(MAKEWORD(1, 1), &data) == 0;
+}
+void StopSockets() { WSACleanup(); }
+
+}  // namespace platform
+
+#else
+
+#include <cerrno>
+#include <cstring>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace platform {
+
+int LastSocketError() {
+  const int e = errno;
+  return (e == EAGAIN || e == EWOULDBLOCK) ? kWouldBlock : e;
+}
+int CloseSocket(Socket s) { return close(s); }
+int ShutdownBoth(Socket s) { return shutdown(s, SHUT_RDWR); }
+int SetNonBlocking(Socket s, bool nonBlocking) {
+  int value = nonBlocking ? 1 : 0;
+  return ioctl(s, FIONBIO, &value);
+}
+
+bool PinToInterfaceOf(Socket s, std::uint32_t hostAddress) {
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return false;
+  bool pinned = false;
+  for (const ifaddrs* a = list; a; a = a->ifa_next) {
+    if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET) continue;
+    const auto* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
+    if (in->sin_addr.s_addr != hostAddress) continue;
+    pinned = setsockopt(s, SOL_SOCKET, SO_BINDTODEVICE, a->ifa_name,
+                        static_cast<socklen_t>(std::strlen(a->ifa_name) + 1)) == 0;
+    break;
+  }
+  freeifaddrs(list);
+  return pinned;
+}
+
+bool StartSockets() { return true; }
+void StopSockets() {}
+
+}  // namespace platform
+
+#endif

@@ -1,0 +1,51 @@
+// The few socket calls whose spelling differs between Winsock and BSD
+// sockets. The protocol code is written once against these.
+#pragma once
+
+#include <cstdint>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <sys/types.h>
+#endif
+
+namespace platform {
+
+#ifdef _WIN32
+using Socket = SOCKET;
+constexpr Socket kInvalidSocket = INVALID_SOCKET;
+#else
+using Socket = int;
+constexpr Socket kInvalidSocket = -1;
+#endif
+
+// Winsock's code for "no data yet" (WSAEWOULDBLOCK); the Linux build maps
+// EAGAIN/EWOULDBLOCK to it so traces and checks read the same.
+constexpr int kWouldBlock = 10035;
+
+// The last socket error: WSAGetLastError() or errno (EAGAIN as kWouldBlock).
+int LastSocketError();
+
+int CloseSocket(Socket s);
+int ShutdownBoth(Socket s);
+// FIONBIO; returns 0 on success.
+int SetNonBlocking(Socket s, bool nonBlocking);
+
+// Makes datagrams of a socket bound to a host address leave through the
+// interface that owns that address. Windows does this by itself; on Linux a
+// limited broadcast would otherwise follow the routing table. Returns false
+// when the address belongs to no interface or the option is refused.
+bool PinToInterfaceOf(Socket s, std::uint32_t hostAddressNetworkOrder);
+
+// Starts/stops the socket library where one must be started (Windows); a
+// no-op on Linux. Programs call it once; tests through their main.
+bool StartSockets();
+void StopSockets();
+
+}  // namespace platform

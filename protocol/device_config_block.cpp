@@ -1,0 +1,95 @@
+#include "protocol/device_config_block.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace rec {
+
+const Field* FindField(std::string_view name) {
+  for (const Field& f : kAllFields)
+    if (f.name == name) return &f;
+  return nullptr;
+}
+
+int BaudIndexForCode(std::uint8_t code) {
+  for (std::size_t i = 0; i < kBaudRates.size(); ++i)
+    if (BaudCodeForRate(kBaudRates[i]) == code) return static_cast<int>(i);
+  return -1;
+}
+
+}  // namespace rec
+
+bool DeviceConfigBlock::Flag(const rec::Field& f) const {
+  const bool set = bytes_[f.offset] != 0;
+  return f.kind == rec::FieldKind::InvertedFlag ? !set : set;
+}
+
+void DeviceConfigBlock::SetFlag(const rec::Field& f, bool on) {
+  if (f.kind == rec::FieldKind::InvertedFlag) on = !on;
+  bytes_[f.offset] = on ? 1 : 0;
+}
+
+std::uint16_t DeviceConfigBlock::Word(const rec::Field& f) const {
+  return static_cast<std::uint16_t>(bytes_[f.offset] * 256 + bytes_[f.offset + 1]);
+}
+
+void DeviceConfigBlock::SetWord(const rec::Field& f, std::uint16_t v) {
+  bytes_[f.offset] = static_cast<std::uint8_t>(v / 256);
+  bytes_[f.offset + 1] = static_cast<std::uint8_t>(v % 256);
+}
+
+Ipv4 DeviceConfigBlock::Ip(const rec::Field& f) const {
+  Ipv4 ip;
+  std::copy_n(bytes_ + f.offset, 4, ip.begin());
+  return ip;
+}
+
+void DeviceConfigBlock::SetIp(const rec::Field& f, const Ipv4& ip) {
+  std::copy(ip.begin(), ip.end(), bytes_ + f.offset);
+}
+
+std::string DeviceConfigBlock::RawText(const rec::Field& f) const {
+  return std::string(reinterpret_cast<const char*>(bytes_ + f.offset), f.width);
+}
+
+std::string DeviceConfigBlock::LoadText(const rec::Field& f) {
+  for (std::size_t i = 0; i < f.width; ++i) {
+    std::uint8_t& c = bytes_[f.offset + i];
+    if (c < 0x20 || c > 0x7E) c = ' ';
+  }
+  return RawText(f);
+}
+
+void DeviceConfigBlock::SetText(const rec::Field& f, std::string_view text) {
+  for (std::size_t i = 0; i < f.width; ++i)
+    bytes_[f.offset + i] = i < text.size() ? static_cast<std::uint8_t>(text[i]) : ' ';
+}
+
+MacAddress DeviceConfigBlock::Mac() const {
+  MacAddress mac;
+  std::copy_n(bytes_ + rec::kMacAddress.offset, 6, mac.begin());
+  return mac;
+}
+
+std::array<std::uint8_t, 3> DeviceConfigBlock::TriggerCode() const {
+  std::array<std::uint8_t, 3> code;
+  std::copy_n(bytes_ + rec::kTriggerCode.offset, 3, code.begin());
+  return code;
+}
+
+void DeviceConfigBlock::SetTriggerCode(const std::array<std::uint8_t, 3>& code) {
+  std::copy(code.begin(), code.end(), bytes_ + rec::kTriggerCode.offset);
+}
+
+std::string FormatIpv4(const Ipv4& ip) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%u.%u.%u.%u", ip[0], ip[1], ip[2], ip[3]);
+  return text;
+}
+
+std::string FormatMac(const MacAddress& mac) {
+  char text[18];
+  std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3],
+                mac[4], mac[5]);
+  return text;
+}

@@ -1,0 +1,130 @@
+#include "protocol/discovery.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "diagnostics/debug_trace.h"
+#include "platform/time.h"
+#include "protocol/host_interfaces.h"
+#include "protocol/result_codes.h"
+#include "protocol/runner.h"
+
+namespace {
+
+constexpr int kSearchTries = 5;
+constexpr std::uint32_t kSearchPollPauseMs = 25;
+constexpr std::uint32_t kPauseBeforeSocketMs = 20;
+
+bool AlreadyRecorded(const DeviceTable& table, std::span<const std::uint8_t> tagged) {
+  for (int i = 0; i < table.unitCount; ++i) {
+    const DeviceEntry& e = table.entries[i];
+    if (e.state == kEntryInUse && std::equal(e.macAddress.begin(), e.macAddress.end(), tagged.begin() + 4)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void FormatSearchPassword(const char* text, std::uint8_t (&out)[kSearchPasswordLength]) {
+  std::size_t i = 0;
+  for (; text && text[i] && i < kSearchPasswordLength; ++i) out[i] = static_cast<std::uint8_t>(text[i]);
+  for (; i < kSearchPasswordLength; ++i) out[i] = ' ';
+}
+
+ReplyVerdict HandleDiscoveryReply(std::span<const std::uint8_t> tagged, std::uint32_t hostIp, std::uint32_t pollCount,
+                                  DeviceTable& table) {
+  DebugTrace(L" [%S] FIND  LN48R!  dev:%u  (loopCounter=%u) \n", "IAMI", static_cast<unsigned>(table.unitCount + 1),
+             static_cast<unsigned>(pollCount));
+  if (!IsLN48Kind(ByteAt(tagged, rec::kDeviceKind.offset))) {
+    DebugTrace(L" --- LN46 ---  ...  no process.\n");
+    return ReplyVerdict::CountPoll;
+  }
+  if (tagged.size() < rec::kRecordSize) return ReplyVerdict::Ignore;
+  if (AlreadyRecorded(table, tagged)) {
+    DebugTrace(L" --- LN48 ---  ...  Already detected.   MAC Address ....: %02X:%02X:%02X:%02X:%02X:%02X \n",
+               tagged[4], tagged[5], tagged[6], tagged[7], tagged[8], tagged[9]);
+    return ReplyVerdict::Ignore;
+  }
+  if (table.unitCount >= kMaxUnits) return ReplyVerdict::Done;  // never written beyond row 15
+
+  const int row = table.unitCount;
+  DeviceEntry& entry = table.entries[row];
+  entry.TakeRecord(tagged, hostIp);
+  DebugTrace(L"+[%d]-------------------------------+ lenRecvPacket=%d \n", row, static_cast<int>(tagged.size()));
+  DebugTrace(L" * IP address .....: %u.%u.%u.%u \n", tagged[11], tagged[12], tagged[13], tagged[14]);
+  DebugTrace(L" * MAC Address ....: %02X:%02X:%02X:%02X:%02X:%02X \n", tagged[4], tagged[5], tagged[6], tagged[7],
+             tagged[8], tagged[9]);
+  const auto* h = reinterpret_cast<const std::uint8_t*>(&hostIp);
+  DebugTrace(L" * Host(PC) IP address .....: %u.%u.%u.%u \n", h[0], h[1], h[2], h[3]);
+  DebugTrace(L"-----------------------------------\n\n");
+  ++table.unitCount;
+  return table.unitCount >= kMaxUnits ? ReplyVerdict::Done : ReplyVerdict::Ignore;
+}
+
+std::int32_t ScanLN48(const std::uint8_t* password, DeviceTable& table) {
+  table.unitCount = 0;
+  std::int32_t result = kResultOk;
+  DebugTrace(L"======== ScanLN48()  IN!!! ============\n");
+
+  const std::optional<HostInterfaceList> interfaces = GetHostInterfaces();
+  if (interfaces) {
+    for (const HostInterface& row : *interfaces) {
+      if (ExitRequested()) {
+        DebugTrace(L" g_Exit_Thread !!  Thread Exit !!!   (level 1) \n");
+        break;
+      }
+      if (IsSkippedInterface(row)) continue;
+      platform::SleepMs(kPauseBeforeSocketMs);
+
+      ExchangeSocket socket;
+      const std::int32_t opened = socket.Open(row.address, 0, L"Scan  NIC IP Address [%S] ...\n");
+      if (opened != kResultOk) {
+        result = opened;
+        break;
+      }
+
+      bool full = false;
+      for (int attempt = 1; attempt <= kSearchTries && !full; ++attempt) {
+        if (ExitRequested()) {
+          DebugTrace(L" Thread Exit !!!  (level 2) \n");
+          break;
+        }
+        std::uint8_t request[4 + kSearchPasswordLength];
+        std::memcpy(request, "FOND", 4);
+        std::memcpy(request + 4, password, kSearchPasswordLength);
+        DebugTrace(L" LN48R SEARCH CMD : UDP [%S]  sendto() ... (TRY_COUNT:%d)\n", "FOND", attempt);
+        if (!SendBroadcast(socket.get(), request, sizeof request)) {
+          result = kResultSend;
+          break;
+        }
+        platform::SetNonBlocking(socket.get(), true);
+        const PollEnd end = RunPollLoop(
+            socket.get(), "IAMI", kSearchPollPauseMs,
+            [] {
+              if (!ExitRequested()) return false;
+              DebugTrace(L" g_Exit_Thread !!  Thread Exit !!!   (level 3) \n");
+              return true;
+            },
+            [&](std::span<const std::uint8_t> tagged, std::uint32_t polls) {
+              const int before = table.unitCount;
+              const ReplyVerdict verdict = HandleDiscoveryReply(tagged, row.address, polls, table);
+              if (table.unitCount > before) result = kResultOk;
+              return verdict;
+            });
+        full = end == PollEnd::Done;  // only a full table ends the loop early
+      }
+      socket.Close();
+      if (table.unitCount >= kMaxUnits) break;
+    }
+  }
+
+  DebugTrace(L"-------- ScanLN48()  EXIT!   count = %d ------------\n", static_cast<int>(table.unitCount));
+  return result;
+}
+
+unsigned SearchProc(RunnerParams* params) {
+  ClearDeviceTable();
+  const std::int32_t result = ScanLN48(params->payload);
+  PostThreadProcEnd(params->dialogWindow, result);
+  return 0;
+}

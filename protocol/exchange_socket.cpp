@@ -1,0 +1,136 @@
+#include "protocol/exchange_socket.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "diagnostics/debug_trace.h"
+#include "platform/time.h"
+#include "protocol/result_codes.h"
+
+#ifdef _WIN32
+using SockLen = int;
+#else
+using SockLen = socklen_t;
+#endif
+
+std::array<char, 16> DottedAddress(std::uint32_t address) {
+  const auto* b = reinterpret_cast<const std::uint8_t*>(&address);
+  std::array<char, 16> text{};
+  std::snprintf(text.data(), text.size(), "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
+  return text;
+}
+
+std::optional<std::size_t> FindTag(std::span<const std::uint8_t> received, const char (&tag)[5]) {
+  // Text search: only the bytes before the first zero byte take part.
+  std::size_t textLength = 0;
+  while (textLength < received.size() && received[textLength] != 0) ++textLength;
+  if (textLength < 4) return std::nullopt;
+  for (std::size_t p = 0; p + 4 <= textLength; ++p)
+    if (std::memcmp(received.data() + p, tag, 4) == 0) return p;
+  return std::nullopt;
+}
+
+std::int32_t OpenExchangeSocket(std::uint32_t hostAddress, std::uint16_t localPort, const wchar_t* bindTrace,
+                                platform::Socket& out) {
+  out = platform::kInvalidSocket;
+  const platform::Socket s = socket(AF_INET, SOCK_DGRAM, 0);
+  if (s == platform::kInvalidSocket) {
+    DebugTrace(L" socket( AF_INET, SOCK_DGRAM, ..)   INVALID_SOCKET !!! \n");
+    return kResultSocket;
+  }
+  const int on = 1;
+  const int rc = setsockopt(s, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on), sizeof on);
+  if (rc != 0) {
+    DebugTrace(L" setsockopt()  Fail  %d \n", rc);
+    CloseExchangeSocket(s);
+    return kResultBroadcastOption;
+  }
+  if (bindTrace) DebugTrace(bindTrace, DottedAddress(hostAddress).data());
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_port = htons(localPort);
+  local.sin_addr.s_addr = hostAddress;
+  if (bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+    DebugTrace(L" bind()  SOCKET_ERROR  %d \n", -1);
+    CloseExchangeSocket(s);
+    return kResultBind;
+  }
+  // Linux only: broadcasts follow the bound interface, as they do on Windows.
+  platform::PinToInterfaceOf(s, hostAddress);
+  out = s;
+  return kResultOk;
+}
+
+void CloseExchangeSocket(platform::Socket s) {
+  platform::ShutdownBoth(s);
+  platform::CloseSocket(s);
+}
+
+bool SendDatagram(platform::Socket s, std::uint32_t address, std::uint16_t port, const std::uint8_t* data,
+                  std::size_t length) {
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = address;
+  const auto sent = sendto(s, reinterpret_cast<const char*>(data), static_cast<int>(length), 0,
+                           reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  if (sent < 0) {
+    DebugTrace(L" sendto( )  Fail ... %d  \n", -1);
+    return false;
+  }
+  return true;
+}
+
+bool SendBroadcast(platform::Socket s, const std::uint8_t* data, std::size_t length) {
+  return SendDatagram(s, inet_addr("255.255.255.255"), DevicePort, data, length);
+}
+
+Received ReceiveTagged(platform::Socket s, const char (&tag)[5], std::array<std::uint8_t, kReceiveBufferSize>& buffer,
+                       std::uint32_t pollCount) {
+  buffer.fill(0);
+  sockaddr_in from{};
+  SockLen fromLength = sizeof from;
+  const auto n = recvfrom(s, reinterpret_cast<char*>(buffer.data()), static_cast<int>(kMaxDatagram), 0,
+                          reinterpret_cast<sockaddr*>(&from), &fromLength);
+  if (n <= 0) {
+    const int error = platform::LastSocketError();
+    if (error != platform::kWouldBlock)
+      DebugTrace(L" recvfrom() fail (%d)...    WSAGetLastError() : %d  :  (loopCounter:%d) \n", static_cast<int>(n),
+                 error, static_cast<int>(pollCount));
+    return {};
+  }
+  const std::span<const std::uint8_t> received(buffer.data(), static_cast<std::size_t>(n));
+  const auto position = FindTag(received, tag);
+  if (!position) return {Received::Kind::Untagged, {}};
+  return {Received::Kind::Tagged, received.subspan(*position)};
+}
+
+PollEnd RunPollLoop(platform::Socket s, const char (&tag)[5], std::uint32_t pauseMs,
+                    const std::function<bool()>& stopRequested,
+                    const std::function<ReplyVerdict(std::span<const std::uint8_t>, std::uint32_t)>& onTagged) {
+  std::array<std::uint8_t, kReceiveBufferSize> buffer;
+  std::uint32_t polls = 0;
+  while (polls < kPollsPerAttempt) {
+    if (stopRequested && stopRequested()) return PollEnd::Stopped;
+    const Received r = ReceiveTagged(s, tag, buffer, polls);
+    switch (r.kind) {
+      case Received::Kind::Nothing:
+        ++polls;
+        platform::SleepMs(pauseMs);
+        break;
+      case Received::Kind::Untagged:
+        break;
+      case Received::Kind::Tagged:
+        switch (onTagged(r.tagged, polls)) {
+          case ReplyVerdict::Done: return PollEnd::Done;
+          case ReplyVerdict::CountPoll:
+            ++polls;
+            platform::SleepMs(25);
+            break;
+          case ReplyVerdict::Ignore: break;
+        }
+        break;
+    }
+  }
+  return PollEnd::Exhausted;
+}

@@ -1,0 +1,17 @@
+// The one signed 32-bit result every exchange returns.
+#pragma once
+
+#include <cstdint>
+
+constexpr std::int32_t kResultOk = 0;
+constexpr std::int32_t kResultNoReply = -1;         // no matching reply; also a worker that could not start
+constexpr std::int32_t kResultSocket = 3;           // socket not created
+constexpr std::int32_t kResultBroadcastOption = 4;  // SO_BROADCAST refused
+constexpr std::int32_t kResultBind = 5;             // bind to the host address failed
+constexpr std::int32_t kResultSend = 6;             // datagram not sent; any firmware stream failure
+constexpr std::int32_t kResultStopped = 14;         // firmware transfer stopped by the user
+
+// UDP port of every unit request; also where the line-status watch listens.
+constexpr std::uint16_t DevicePort = 5053;
+// TCP port of the firmware stream.
+constexpr std::uint16_t kFirmwarePort = 5055;
