@@ -1,0 +1,2 @@
+// Control ids of the factory reset dialog.
+#pragma once
