@@ -1,0 +1,116 @@
+#include "ui/dialog.h"
+
+namespace ui {
+
+namespace {
+constexpr wchar_t kReflectProp[] = L"ln48r.ui.reflect";
+}
+
+Dialog::~Dialog() {
+  if (hwnd_ && !modal_) {
+    // The procedure must not reach this half-destroyed object any more.
+    ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    ::DestroyWindow(hwnd_);
+  }
+}
+
+HINSTANCE Dialog::ResourceModule() { return ::GetModuleHandleW(nullptr); }
+
+INT_PTR Dialog::DoModal(HWND owner) {
+  modal_ = true;
+  const INT_PTR r = ::DialogBoxParamW(ResourceModule(), MAKEINTRESOURCEW(templateId_), owner,
+                                      &Dialog::DialogProc, reinterpret_cast<LPARAM>(this));
+  modal_ = false;
+  return r;
+}
+
+HWND Dialog::CreateModeless(HWND parent) {
+  modal_ = false;
+  return ::CreateDialogParamW(ResourceModule(), MAKEINTRESOURCEW(templateId_), parent,
+                              &Dialog::DialogProc, reinterpret_cast<LPARAM>(this));
+}
+
+void Dialog::EndDialog(INT_PTR result) {
+  if (hwnd_ && modal_) ::EndDialog(hwnd_, result);
+}
+
+INT_PTR CALLBACK Dialog::DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  Dialog* self = nullptr;
+  if (msg == WM_INITDIALOG) {
+    self = reinterpret_cast<Dialog*>(lp);
+    self->hwnd_ = hwnd;
+    ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  } else {
+    self = reinterpret_cast<Dialog*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  }
+  if (!self) return FALSE;
+  const INT_PTR r = self->OnMessage(msg, wp, lp);
+  if (msg == WM_NCDESTROY) {
+    ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    self->hwnd_ = nullptr;
+  }
+  return r;
+}
+
+bool Dialog::OnCommand(int id, int code, HWND control) {
+  (void)code;
+  (void)control;
+  if (id == IDOK) {
+    OnOK();
+    return true;
+  }
+  if (id == IDCANCEL) {
+    OnCancel();
+    return true;
+  }
+  return false;
+}
+
+INT_PTR Dialog::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+  case WM_INITDIALOG:
+    return OnInitDialog();
+  case WM_COMMAND:
+    return OnCommand(LOWORD(wp), HIWORD(wp), reinterpret_cast<HWND>(lp)) ? TRUE : FALSE;
+  case WM_NOTIFY: {
+    LRESULT result = 0;
+    if (!OnNotify(*reinterpret_cast<const NMHDR*>(lp), result)) return FALSE;
+    ::SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, result);
+    return TRUE;
+  }
+  case WM_CTLCOLORSTATIC:
+  case WM_CTLCOLORBTN:
+  case WM_CTLCOLOREDIT:
+  case WM_CTLCOLORLISTBOX:
+  case WM_CTLCOLORSCROLLBAR:
+  case WM_CTLCOLORDLG: {
+    const HDC dc = reinterpret_cast<HDC>(wp);
+    const HWND control = reinterpret_cast<HWND>(lp);
+    HBRUSH brush = nullptr;
+    if (msg != WM_CTLCOLORDLG) {
+      if (ColorReflectTarget* target = FindReflectTarget(control)) brush = target->OnReflectedCtlColor(dc);
+    }
+    return reinterpret_cast<INT_PTR>(OnCtlColor(msg, dc, control, brush));
+  }
+  case WM_DESTROY:
+    OnDestroy();
+    return FALSE;
+  default:
+    return FALSE;
+  }
+}
+
+void ColorReflectTarget::AttachReflection(HWND control) {
+  if (control) ::SetPropW(control, kReflectProp, static_cast<HANDLE>(this));
+}
+
+void ColorReflectTarget::DetachReflection(HWND control) {
+  if (control && ::IsWindow(control)) ::RemovePropW(control, kReflectProp);
+}
+
+ColorReflectTarget* FindReflectTarget(HWND control) {
+  if (!control) return nullptr;
+  return static_cast<ColorReflectTarget*>(::GetPropW(control, kReflectProp));
+}
+
+}  // namespace ui

@@ -1,0 +1,92 @@
+// Dialog base: one object per dialog window, built from a dialog template,
+// modal (DoModal) or modeless (CreateModeless, e.g. a tab page). The shared
+// dialog procedure finds the object through GWLP_USERDATA and hands every
+// message to the virtual OnMessage, whose default splits the common ones
+// into the virtual handlers below.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace ui {
+
+class Dialog {
+public:
+  explicit Dialog(UINT templateId) : templateId_(templateId) {}
+  virtual ~Dialog();
+  Dialog(const Dialog&) = delete;
+  Dialog& operator=(const Dialog&) = delete;
+
+  // Runs the dialog modally; returns the EndDialog result, or -1 when the
+  // window could not be created.
+  INT_PTR DoModal(HWND owner);
+  // Creates the dialog as a modeless window (a child when the template says
+  // WS_CHILD). Returns the window or nullptr. The object destroys the window
+  // when it is destroyed itself.
+  HWND CreateModeless(HWND parent);
+  // Ends a modal dialog with the given result.
+  void EndDialog(INT_PTR result);
+
+  HWND hwnd() const { return hwnd_; }
+  UINT templateId() const { return templateId_; }
+  HWND Item(int id) const { return ::GetDlgItem(hwnd_, id); }
+
+  // Module whose resources hold the templates, strings and icons (default:
+  // the program file).
+  static HINSTANCE ResourceModule();
+
+protected:
+  // Every message of the window. Return the dialog procedure's result:
+  // nonzero when handled (or the brush of a colouring message). The default
+  // dispatches to the handlers below and returns FALSE for the rest.
+  virtual INT_PTR OnMessage(UINT msg, WPARAM wp, LPARAM lp);
+
+  // WM_INITDIALOG; return TRUE to let the system set the focus.
+  virtual BOOL OnInitDialog() { return TRUE; }
+  // WM_COMMAND. The default ends a modal dialog on IDOK / IDCANCEL through
+  // OnOK / OnCancel. Return true when handled.
+  virtual bool OnCommand(int id, int code, HWND control);
+  virtual void OnOK() { EndDialog(IDOK); }
+  virtual void OnCancel() { EndDialog(IDCANCEL); }
+  // WM_NOTIFY; the result goes to DWLP_MSGRESULT when handled.
+  virtual bool OnNotify(const NMHDR& header, LRESULT& result) {
+    (void)header; (void)result;
+    return false;
+  }
+  // WM_CTLCOLOR*: `brush` is the answer of the child that asked for the
+  // message to be reflected to it (nullptr when none did). Return the brush
+  // to answer with, or nullptr for the default colouring.
+  virtual HBRUSH OnCtlColor(UINT msg, HDC dc, HWND control, HBRUSH brush) {
+    (void)msg; (void)dc; (void)control;
+    return brush;
+  }
+  // WM_DESTROY, before the window is gone.
+  virtual void OnDestroy() {}
+
+private:
+  static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+
+  UINT templateId_;
+  HWND hwnd_ = nullptr;
+  bool modal_ = false;
+};
+
+// Base of a child control object that wants the control colouring messages
+// its parent dialog receives for it (reflection). The parent dialog asks it
+// first; the dialog's own OnCtlColor may then change the answer.
+class ColorReflectTarget {
+public:
+  virtual HBRUSH OnReflectedCtlColor(HDC dc) = 0;
+
+protected:
+  ~ColorReflectTarget() = default;
+  // Registers / unregisters this object for the control window.
+  void AttachReflection(HWND control);
+  void DetachReflection(HWND control);
+};
+
+// The object registered for a control, or nullptr.
+ColorReflectTarget* FindReflectTarget(HWND control);
+
+}  // namespace ui
