@@ -19,14 +19,3 @@ void PostReport(const ReportTarget& target, std::uint32_t message, std::uintptr_
 void PostThreadProcEnd(const ReportTarget& target, std::int32_t result) {
   PostReport(target, WM_SLR_THREAD_PROC_END, static_cast<std::uint32_t>(result), 0);
 }
-
-WorkerProcedure WorkerProcedureFor(ProcessKind kind) {
-  switch (kind) {
-    case ProcessKind::Search: return SearchProc;
-    case ProcessKind::WriteSettings: return WriteSettingsProc;
-    case ProcessKind::UpdateFirmware: return FirmwareProc;
-    case ProcessKind::PinStatus: return PinStatusProc;
-    case ProcessKind::FactoryReset: return FactoryResetProc;
-  }
-  return nullptr;
-}
