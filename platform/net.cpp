@@ -11,6 +11,7 @@ int SetNonBlocking(Socket s, bool nonBlocking) {
   u_long value = nonBlocking ? 1 : 0;
   return ioctlsocket(s, FIONBIO, &value);
 }
+bool ConnectInProgress(int error) { return error == WSAEWOULDBLOCK; }
 bool PinToInterfaceOf(Socket, std::uint32_t) { return true; }
 bool StartSockets() {
   WSADATA data;
@@ -41,6 +42,7 @@ int SetNonBlocking(Socket s, bool nonBlocking) {
   int value = nonBlocking ? 1 : 0;
   return ioctl(s, FIONBIO, &value);
 }
+bool ConnectInProgress(int error) { return error == EINPROGRESS || error == kWouldBlock; }
 
 bool PinToInterfaceOf(Socket s, std::uint32_t hostAddress) {
   ifaddrs* list = nullptr;

@@ -37,6 +37,11 @@ int ShutdownBoth(Socket s);
 // FIONBIO; returns 0 on success.
 int SetNonBlocking(Socket s, bool nonBlocking);
 
+// True when a non-blocking connect failed only because it is still under
+// way (WSAEWOULDBLOCK on Windows, EINPROGRESS on Linux); `error` is
+// LastSocketError().
+bool ConnectInProgress(int error);
+
 // Makes datagrams of a socket bound to a host address leave through the
 // interface that owns that address. Windows does this by itself; on Linux a
 // limited broadcast would otherwise follow the routing table. Returns false

@@ -1,0 +1,87 @@
+#include "protocol/factory_reset.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "diagnostics/debug_trace.h"
+#include "platform/time.h"
+#include "protocol/host_interfaces.h"
+#include "protocol/result_codes.h"
+#include "protocol/runner.h"
+
+namespace {
+
+constexpr int kResetTries = 5;
+constexpr std::uint32_t kResetPollPauseMs = 20;
+constexpr std::uint32_t kPauseBeforeSocketMs = 20;
+constexpr std::size_t kResetMessageSize = 10;
+
+}  // namespace
+
+ReplyVerdict HandleResetReply(std::span<const std::uint8_t> tagged, const MacAddress& target, std::uint32_t hostIp,
+                              std::uint32_t pollCount) {
+  DebugTrace(L" FACTORY RESET OK !!!   (loopCounter=%u) \n", static_cast<unsigned>(pollCount));
+  if (tagged.size() < kResetMessageSize) return ReplyVerdict::Ignore;
+  DebugTrace(L"\n-----------------------------------\n");
+  DebugTrace(L" * MAC Address ....: %02X:%02X:%02X:%02X:%02X:%02X \n", tagged[4], tagged[5], tagged[6], tagged[7],
+             tagged[8], tagged[9]);
+  const auto* h = reinterpret_cast<const std::uint8_t*>(&hostIp);
+  DebugTrace(L" * Host(PC) IP address .....: %u.%u.%u.%u \n", h[0], h[1], h[2], h[3]);
+  DebugTrace(L"-----------------------------------\n\n");
+  if (std::equal(target.begin(), target.end(), tagged.begin() + 4)) return ReplyVerdict::Done;
+  DebugTrace(L"... MAC Adrs  not match!!!\n");
+  return ReplyVerdict::Ignore;
+}
+
+std::int32_t FactoryReset_LN48(const std::uint8_t* mac, BroadcastSender send) {
+  DebugTrace(L"======== FactoryReset_LN48()  IN!!! ============\n");
+  std::int32_t result = kResultNoReply;
+  int matches = 0;
+  MacAddress target;
+  std::copy_n(mac, target.size(), target.begin());
+
+  std::uint8_t request[kResetMessageSize];
+  std::memcpy(request, "REST", 4);
+  std::copy(target.begin(), target.end(), request + 4);
+
+  const std::optional<HostInterfaceList> interfaces = GetHostInterfaces();
+  if (interfaces) {
+    for (const HostInterface& row : *interfaces) {
+      if (IsSkippedInterface(row)) continue;
+      platform::SleepMs(kPauseBeforeSocketMs);
+
+      ExchangeSocket socket;
+      const std::int32_t opened = socket.Open(row.address, 0, L"Scan  NIC IP Address [%S] ...\n");
+      if (opened != kResultOk) {
+        result = opened;
+        break;
+      }
+      for (int attempt = 1; attempt <= kResetTries && matches == 0; ++attempt) {
+        DebugTrace(L" LN48R FACTORY_RESET CMD : UDP [%S]  sendto() ... (TRY_COUNT:%d)\n", "REST", attempt);
+        if (!send(socket.get(), request, sizeof request)) {
+          result = kResultSend;
+          break;
+        }
+        platform::SetNonBlocking(socket.get(), true);
+        const PollEnd end = RunPollLoop(socket.get(), "REOK", kResetPollPauseMs, nullptr,
+                                        [&](std::span<const std::uint8_t> tagged, std::uint32_t polls) {
+                                          return HandleResetReply(tagged, target, row.address, polls);
+                                        });
+        if (end == PollEnd::Done) {
+          ++matches;
+          result = kResultOk;
+        }
+      }
+      if (matches != 0) break;
+    }
+  }
+
+  DebugTrace(L"-------- FactoryReset_LN48()  EXIT!   %d ------------\n", matches);
+  return result;
+}
+
+unsigned FactoryResetProc(RunnerParams* params) {
+  const std::int32_t result = FactoryReset_LN48(params->payload);
+  PostThreadProcEnd(params->dialogWindow, result);
+  return 0;
+}

@@ -1,0 +1,23 @@
+// Factory reset: "REST" + MAC broadcast from every usable interface until a
+// "REOK" answer carries the same MAC address.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "protocol/device_config_block.h"
+#include "protocol/exchange_socket.h"
+
+// How a request datagram goes out; the real one is SendBroadcast. Tests
+// pass their own to make a send fail.
+using BroadcastSender = bool (*)(platform::Socket s, const std::uint8_t* data, std::size_t length);
+
+// `mac` is 6 bytes. Runs to its end whatever g_Exit_Thread says.
+std::int32_t FactoryReset_LN48(const std::uint8_t* mac, BroadcastSender send = SendBroadcast);
+
+// The reply rule for one "REOK" tagged part received through the socket
+// bound to `hostIp`: Done when its MAC address is the target's, otherwise
+// Ignore (a reply never counts a poll).
+ReplyVerdict HandleResetReply(std::span<const std::uint8_t> tagged, const MacAddress& target, std::uint32_t hostIp,
+                              std::uint32_t pollCount);

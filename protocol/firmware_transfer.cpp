@@ -1,0 +1,149 @@
+#include "protocol/firmware_transfer.h"
+
+#include <cstring>
+
+#include "diagnostics/debug_trace.h"
+#include "platform/net.h"
+#include "platform/time.h"
+#include "protocol/exchange_socket.h"
+#include "protocol/result_codes.h"
+
+namespace {
+
+constexpr std::uint32_t kPauseBeforeConnectMs = 300;
+constexpr long kConnectWaitSeconds = 10;
+constexpr std::uint32_t kPauseAfterFirstReportMs = 300;
+constexpr std::uint32_t kPauseAfterBlockMs = 400;
+constexpr std::uint32_t kPauseAfterLastReportMs = 1000;
+constexpr std::uint32_t kPauseBeforeEndMs = 500;
+
+// A connection the unit resets must fail the send, not end the process.
+#ifdef MSG_NOSIGNAL
+constexpr int kStreamSendFlags = MSG_NOSIGNAL;
+#else
+constexpr int kStreamSendFlags = 0;
+#endif
+
+// The TCP connection of the stream: shut down both ways, then closed, once.
+class StreamSocket {
+public:
+  StreamSocket() : s_(socket(AF_INET, SOCK_STREAM, 0)) {}
+  StreamSocket(const StreamSocket&) = delete;
+  StreamSocket& operator=(const StreamSocket&) = delete;
+  ~StreamSocket() {
+    if (s_ == platform::kInvalidSocket) return;
+    platform::ShutdownBoth(s_);
+    platform::CloseSocket(s_);
+  }
+  bool valid() const { return s_ != platform::kInvalidSocket; }
+  platform::Socket get() const { return s_; }
+
+private:
+  platform::Socket s_;
+};
+
+// Non-blocking connect, back to blocking, then up to 10 s for the socket to
+// become readable or writable. True when the connection counts as made.
+bool Connect(platform::Socket s, const Ipv4& unitIp) {
+  if (platform::SetNonBlocking(s, true) != 0) return false;
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(kFirmwarePort);
+  std::memcpy(&to.sin_addr, unitIp.data(), 4);
+  if (connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0 &&
+      !platform::ConnectInProgress(platform::LastSocketError())) {
+    platform::SetNonBlocking(s, false);
+    return false;
+  }
+  platform::SetNonBlocking(s, false);
+  fd_set readSet, writeSet, errorSet;
+  FD_ZERO(&readSet);
+  FD_ZERO(&writeSet);
+  FD_ZERO(&errorSet);
+  FD_SET(s, &readSet);
+  FD_SET(s, &writeSet);
+  FD_SET(s, &errorSet);
+  timeval wait{kConnectWaitSeconds, 0};
+  if (select(static_cast<int>(s) + 1, &readSet, &writeSet, &errorSet, &wait) <= 0) return false;
+  return FD_ISSET(s, &readSet) || FD_ISSET(s, &writeSet);
+}
+
+long SendStream(platform::Socket s, const std::uint8_t* data, std::uint32_t length) {
+  return static_cast<long>(send(s, reinterpret_cast<const char*>(data), static_cast<int>(length), kStreamSendFlags));
+}
+
+}  // namespace
+
+std::array<std::uint8_t, 4> FirmwareLengthField(std::uint32_t length) {
+  return {static_cast<std::uint8_t>(length >> 24), static_cast<std::uint8_t>(length >> 16),
+          static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
+}
+
+std::uint32_t FirmwareBlockSize(std::uint32_t sent, std::uint32_t length) {
+  return sent + kFirmwareBlockSize > length ? length - sent : kFirmwareBlockSize;
+}
+
+std::int32_t SendFirmware_LN48(const DeviceEntry& entry, const ReportTarget& dialog, const std::uint8_t* data,
+                               std::int32_t length) {
+  std::uint8_t request[rec::kRecordSize];
+  std::memcpy(request, entry.record.get(), sizeof request);
+  if (length <= 0) {
+    DebugTrace(L"FirmData size : %d ... not send\n", static_cast<int>(length));
+    return kResultSend;
+  }
+  const auto total = static_cast<std::uint32_t>(length);
+
+  ExchangeSocket udp;
+  const std::int32_t opened = udp.Open(entry.hostIp, 0, nullptr);
+  if (opened != kResultOk) return opened;
+  std::memcpy(request, "FIRM", 4);
+  std::uint32_t unitAddress;
+  std::memcpy(&unitAddress, entry.unitIp.data(), 4);
+  if (!SendDatagram(udp.get(), unitAddress, DevicePort, request, sizeof request)) return kResultSend;
+  platform::SleepMs(kPauseBeforeConnectMs);
+
+  StreamSocket tcp;
+  if (!tcp.valid()) {
+    DebugTrace(L" TCP socket( AF_INET, SOCK_STREAM, 0 )   INVALID_SOCKET !!! \n");
+    return kResultSocket;
+  }
+  if (!Connect(tcp.get(), entry.unitIp)) return kResultSend;
+
+  const std::array<std::uint8_t, 4> lengthField = FirmwareLengthField(total);
+  if (SendStream(tcp.get(), lengthField.data(), 4) < 0) {
+    DebugTrace(L" [FirmSize:%u] send( tcpSocket ) fail (%d)...  WSAGetLastError() : %d\n", total, -1,
+               platform::LastSocketError());
+    return kResultSend;
+  }
+  PostReport(dialog, WM_SLR_PROGRESS, 0, static_cast<std::intptr_t>(total));
+  platform::SleepMs(kPauseAfterFirstReportMs);
+
+  std::uint32_t sent = 0;
+  while (sent < total) {
+    if (ExitRequested()) {
+      DebugTrace(L" Thread Exit !!!   (level 3) \n");
+      return kResultStopped;
+    }
+    const std::uint32_t block = FirmwareBlockSize(sent, total);
+    const long accepted = SendStream(tcp.get(), data + sent, block);
+    if (accepted <= 0) {  // a blocking send that takes nothing would never end
+      DebugTrace(L" [%u/%u] send( tcpSocket, len=%u ) fail (%d)...  WSAGetLastError() : %d\n", sent, total, block, -1,
+                 platform::LastSocketError());
+      return kResultSend;
+    }
+    sent += static_cast<std::uint32_t>(accepted);
+    PostReport(dialog, WM_SLR_PROGRESS, sent, static_cast<std::intptr_t>(total));
+    platform::SleepMs(kPauseAfterBlockMs);
+  }
+  PostReport(dialog, WM_SLR_PROGRESS, sent, static_cast<std::intptr_t>(total));
+  platform::SleepMs(kPauseAfterLastReportMs);
+  return kResultOk;
+}
+
+unsigned FirmwareProc(RunnerParams* params) {
+  const std::int32_t result =
+      SendFirmware_LN48(*params->target, params->dialogWindow, params->imageData, params->imageLength);
+  platform::SleepMs(kPauseBeforeEndMs);
+  PostThreadProcEnd(params->dialogWindow, result);
+  return 0;
+}

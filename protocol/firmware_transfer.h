@@ -1,0 +1,22 @@
+// Firmware transfer: a "FIRM" datagram to the unit, then the payload length
+// and the payload over TCP in paced blocks, with progress reports.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "protocol/device_table.h"
+#include "protocol/runner.h"
+
+constexpr std::uint32_t kFirmwareBlockSize = 5120;
+
+// Sends `length` bytes of `data` to the entry's unit; reports WM_SLR_PROGRESS
+// (bytes sent, length) to `dialog`. Stops between blocks when g_Exit_Thread
+// is set (kResultStopped). The payload stays the caller's.
+std::int32_t SendFirmware_LN48(const DeviceEntry& entry, const ReportTarget& dialog, const std::uint8_t* data,
+                               std::int32_t length);
+
+// The stream's 4-byte big-endian length field.
+std::array<std::uint8_t, 4> FirmwareLengthField(std::uint32_t length);
+// Size of the next block after `sent` of `length` bytes.
+std::uint32_t FirmwareBlockSize(std::uint32_t sent, std::uint32_t length);

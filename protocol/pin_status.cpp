@@ -1,0 +1,82 @@
+#include "protocol/pin_status.h"
+
+#include <array>
+
+#include "diagnostics/debug_trace.h"
+#include "platform/net.h"
+#include "protocol/exchange_socket.h"
+#include "protocol/result_codes.h"
+
+namespace {
+
+constexpr std::size_t kStatusMessageSize = 8;
+constexpr long kWaitSeconds = 1;
+constexpr std::uint32_t kPauseBeforeEndMs = 500;
+
+#ifdef _WIN32
+using SockLen = int;
+#else
+using SockLen = socklen_t;
+#endif
+
+bool WaitReadable(platform::Socket s) {
+  fd_set readSet;
+  FD_ZERO(&readSet);
+  FD_SET(s, &readSet);
+  timeval wait{kWaitSeconds, 0};
+  return select(static_cast<int>(s) + 1, &readSet, nullptr, nullptr, &wait) > 0 && FD_ISSET(s, &readSet);
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> PinStatusFromDatagram(std::span<const std::uint8_t> received) {
+  const auto position = FindTag(received, "SCPS");
+  if (!position) return std::nullopt;
+  DebugTrace(L" GET SCPS !!! \n");
+  const auto part = received.subspan(*position);
+  if (part.size() < kStatusMessageSize) return std::nullopt;
+  return static_cast<std::uint32_t>(part[4]) | static_cast<std::uint32_t>(part[5]) << 8 |
+         static_cast<std::uint32_t>(part[6]) << 16 | static_cast<std::uint32_t>(part[7]) << 24;
+}
+
+std::uint32_t PackTimeOfDay(const platform::TimeOfDay& t) {
+  return static_cast<std::uint32_t>(t.hour) << 24 | static_cast<std::uint32_t>(t.minute) << 16 |
+         static_cast<std::uint32_t>(t.second) << 8 | static_cast<std::uint32_t>(t.millisecond / 10);
+}
+
+std::int32_t PinStatus_LN48(const DeviceEntry& entry, const ReportTarget& dialog) {
+  const std::int32_t result = kResultNoReply;
+  ExchangeSocket socket;
+  const std::int32_t opened = socket.Open(entry.hostIp, DevicePort, L"NIC IP Address [%S] ...\n");
+  if (opened != kResultOk) return opened;
+  platform::SetNonBlocking(socket.get(), true);
+
+  std::array<std::uint8_t, kReceiveBufferSize> buffer;
+  while (!ExitRequested()) {
+    buffer.fill(0);
+    if (!WaitReadable(socket.get())) continue;
+    DebugTrace(L"FD_ISSET() return \n");
+    sockaddr_in from{};
+    SockLen fromLength = sizeof from;
+    const auto n = recvfrom(socket.get(), reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()), 0,
+                            reinterpret_cast<sockaddr*>(&from), &fromLength);
+    if (n <= 0) {
+      const int error = platform::LastSocketError();
+      if (error != platform::kWouldBlock)
+        DebugTrace(L" recvfrom() fail (%d)...    WSAGetLastError() : %d \n", static_cast<int>(n), error);
+      continue;
+    }
+    const auto status = PinStatusFromDatagram({buffer.data(), static_cast<std::size_t>(n)});
+    if (status)
+      PostReport(dialog, WM_SLR_PIN_STATUS, *status, static_cast<std::intptr_t>(PackTimeOfDay(platform::LocalTimeOfDay())));
+  }
+  DebugTrace(L"CloseSocket( udpSocket) \n ");
+  return result;
+}
+
+unsigned PinStatusProc(RunnerParams* params) {
+  const std::int32_t result = PinStatus_LN48(*params->target, params->dialogWindow);
+  platform::SleepMs(kPauseBeforeEndMs);
+  PostThreadProcEnd(params->dialogWindow, result);
+  return 0;
+}

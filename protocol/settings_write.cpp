@@ -1,0 +1,70 @@
+#include "protocol/settings_write.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "diagnostics/debug_trace.h"
+#include "platform/time.h"
+#include "protocol/result_codes.h"
+#include "protocol/runner.h"
+
+namespace {
+
+constexpr std::uint32_t kSettingsPollPauseMs = 50;
+constexpr std::uint32_t kPauseBeforeWriteMs = 500;
+constexpr std::uint32_t kPauseAfterWriteMs = 1500;
+
+}  // namespace
+
+ReplyVerdict HandleSettingsReply(std::span<const std::uint8_t> tagged, DeviceEntry& entry, std::uint32_t pollCount) {
+  DebugTrace(L" FIND SETC !!!   loopCounter=%u \n", static_cast<unsigned>(pollCount));
+  if (tagged.size() < rec::kRecordSize) return ReplyVerdict::Ignore;
+  if (!IsLN48Kind(tagged[rec::kDeviceKind.offset])) {
+    DebugTrace(L" --- LN46 ---  ...  no process.\n");
+    DebugTrace(L" - IP address .....: %u.%u.%u.%u \n", tagged[11], tagged[12], tagged[13], tagged[14]);
+    DebugTrace(L" - MAC Address ....: %02X:%02X:%02X:%02X:%02X:%02X \n\n", tagged[4], tagged[5], tagged[6],
+               tagged[7], tagged[8], tagged[9]);
+    return ReplyVerdict::CountPoll;
+  }
+  if (!std::equal(entry.macAddress.begin(), entry.macAddress.end(), tagged.begin() + rec::kMacAddress.offset))
+    return ReplyVerdict::Ignore;
+
+  entry.TakeRecord(tagged, entry.hostIp);
+  DebugTrace(L"+-------------------------------+ lenRecvPacket=%d \n", static_cast<int>(tagged.size()));
+  DebugTrace(L" * IP address .....: %u.%u.%u.%u \n", tagged[11], tagged[12], tagged[13], tagged[14]);
+  DebugTrace(L" * MAC Address ....: %02X:%02X:%02X:%02X:%02X:%02X \n", tagged[4], tagged[5], tagged[6], tagged[7],
+             tagged[8], tagged[9]);
+  const auto* h = reinterpret_cast<const std::uint8_t*>(&entry.hostIp);
+  DebugTrace(L" * Host(PC) IP address .....: %u.%u.%u.%u \n", h[0], h[1], h[2], h[3]);
+  DebugTrace(L"-----------------------------------\n\n");
+  return ReplyVerdict::Done;
+}
+
+std::int32_t WriteSettings_LN48(DeviceEntry& entry) {
+  if (!entry.record || entry.recordLength < rec::kRecordSize) return kResultNoReply;
+  std::uint8_t request[rec::kRecordSize];
+  std::memcpy(request, entry.record.get(), sizeof request);
+  std::int32_t result = kResultNoReply;
+
+  ExchangeSocket socket;
+  const std::int32_t opened = socket.Open(entry.hostIp, 0, L"NIC IP Address [%S] ...\n");
+  if (opened != kResultOk) return opened;
+
+  std::memcpy(request, "SETS", 4);
+  if (!SendBroadcast(socket.get(), request, sizeof request)) return kResultSend;
+  platform::SetNonBlocking(socket.get(), true);
+  const PollEnd end = RunPollLoop(socket.get(), "SETI", kSettingsPollPauseMs, nullptr,
+                                  [&](std::span<const std::uint8_t> tagged, std::uint32_t polls) {
+                                    return HandleSettingsReply(tagged, entry, polls);
+                                  });
+  if (end == PollEnd::Done) result = kResultOk;
+  return result;
+}
+
+unsigned WriteSettingsProc(RunnerParams* params) {
+  platform::SleepMs(kPauseBeforeWriteMs);
+  const std::int32_t result = WriteSettings_LN48(*params->target);
+  platform::SleepMs(kPauseAfterWriteMs);
+  PostThreadProcEnd(params->dialogWindow, result);
+  return 0;
+}
