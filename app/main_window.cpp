@@ -1,0 +1,343 @@
+#include "app/main_window.h"
+
+#include <windowsx.h>
+
+#include "app/app_state.h"
+#include "app/record_snapshot.h"
+#include "resources/resource.h"
+#include "ui/message_box.h"
+#include "ui/profile.h"
+#include "ui/strings.h"
+
+namespace {
+
+constexpr UINT_PTR kReselectTimer = 37;
+constexpr UINT kReselectDelayMs = 200;
+constexpr COLORREF kVersionColor = RGB(92, 0, 64);
+constexpr int kUnmaskClicksNeeded = 6;
+
+// The main window whose keyboard filter is installed (one at a time).
+LN48ConfigToolDlg* g_filterOwner = nullptr;
+
+LOGFONTW ChangedFont(LOGFONTW desc, double points, LONG weight, const wchar_t* face) {
+  desc.lfHeight = ui::PointsToHeight(points);
+  desc.lfWeight = weight;
+  desc.lfCharSet = DEFAULT_CHARSET;
+  desc.lfPitchAndFamily = static_cast<BYTE>((desc.lfPitchAndFamily & 0xF0) | FIXED_PITCH);
+  if (face) wcscpy_s(desc.lfFaceName, face);
+  return desc;
+}
+
+bool FirmwareAllowsReset(const DeviceEntry& entry) {
+  return entry.fwMajor > 1 || (entry.fwMajor == 1 && entry.fwMinor >= 4);
+}
+
+}  // namespace
+
+LN48ConfigToolDlg::LN48ConfigToolDlg(std::wstring titleText)
+    : ui::Dialog(IDD_MAIN_WINDOW), networkPage(*this), titleText_(std::move(titleText)) {}
+
+LN48ConfigToolDlg::~LN48ConfigToolDlg() {
+  if (keyFilter_) ::UnhookWindowsHookEx(keyFilter_);
+  if (g_filterOwner == this) g_filterOwner = nullptr;
+  if (largeIcon_) ::DestroyIcon(largeIcon_);
+  if (smallIcon_) ::DestroyIcon(smallIcon_);
+}
+
+BOOL LN48ConfigToolDlg::OnInitDialog() {
+  const HINSTANCE module = ResourceModule();
+  largeIcon_ = static_cast<HICON>(::LoadImageW(module, MAKEINTRESOURCEW(IDI_PROGRAM), IMAGE_ICON,
+                                               ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON), 0));
+  smallIcon_ = static_cast<HICON>(::LoadImageW(module, MAKEINTRESOURCEW(IDI_PROGRAM), IMAGE_ICON,
+                                               ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), 0));
+  ::SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(largeIcon_));
+  ::SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+  ::SetWindowTextW(hwnd(), titleText_.c_str());
+
+  if (HMENU menu = ::GetSystemMenu(hwnd(), FALSE)) {
+    const std::wstring resetItem = ui::LoadResString(IDS_RESET_MENU);
+    ::InsertMenuW(menu, 0, MF_BYPOSITION | MF_STRING, IDM_FACTORY_RESET, resetItem.c_str());
+    ::InsertMenuW(menu, 1, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
+    ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  }
+
+  CreateFonts();
+  versionDisplay_.textColor = kVersionColor;
+  ::SetDlgItemTextW(hwnd(), IDC_MAIN_VERSION, L"");
+
+  const ui::ListView list = UnitList();
+  list.DeleteAll();
+  ::SetDlgItemTextW(hwnd(), IDC_MAIN_SELECTION_LABEL, L"");
+  InsertColumns();
+  selectedIndex = -1;
+
+  const ui::Tab tabs(hwnd(), IDC_MAIN_TABS);
+  tabs.InsertItem(0, ui::LoadResString(IDS_PAGE_NETWORK));
+  tabs.InsertItem(1, ui::LoadResString(IDS_PAGE_SERIAL));
+  tabs.InsertItem(2, ui::LoadResString(IDS_PAGE_OPTION));
+  CreatePages();
+  ShowPage(0);
+
+  ShowNoUnit();
+  ::ShowWindow(Item(IDC_MAIN_PIN_MONITOR), ui::ProfileGetInt(kPinMonitorValue, 0) != 0 ? SW_SHOW : SW_HIDE);
+  reuseLastPassword = false;
+
+  // Enter and Esc inside a page belong to the page, as its own dialog keys.
+  g_filterOwner = this;
+  keyFilter_ = ::SetWindowsHookExW(WH_MSGFILTER, &LN48ConfigToolDlg::KeyFilter, nullptr, ::GetCurrentThreadId());
+  return TRUE;
+}
+
+void LN48ConfigToolDlg::CreateFonts() {
+  const LOGFONTW dialogFont = ui::WindowFontDesc(hwnd());
+  boldButtonFont_ = ui::MakeFont(ChangedFont(dialogFont, 11, 600, nullptr));
+  applyButtonFont_ = ui::MakeFont(ChangedFont(dialogFont, 11, 400, nullptr));
+  listFont_ = ui::MakeFont(ChangedFont(dialogFont, 10, 400, L"Consolas"));
+  ui::SetWindowFont(Item(IDC_MAIN_SEARCH), boldButtonFont_.get());
+  ui::SetWindowFont(Item(IDOK), boldButtonFont_.get());
+  ui::SetWindowFont(Item(IDC_MAIN_APPLY), applyButtonFont_.get());
+  ui::SetWindowFont(Item(IDC_MAIN_UNIT_LIST), listFont_.get());
+
+  LOGFONTW versionFont = ChangedFont(dialogFont, 10, 600, L"Consolas");
+  versionFont.lfWidth = 0;
+  versionDisplay_.Attach(Item(IDC_MAIN_VERSION));
+  versionDisplay_.SetOwnFont(ui::MakeFont(versionFont));
+}
+
+void LN48ConfigToolDlg::InsertColumns() {
+  const ui::ListView list = UnitList();
+  const std::wstring no = ui::LoadResString(IDS_COLUMN_NO);
+  const std::wstring mac = ui::LoadResString(IDS_COLUMN_MAC);
+  list.InsertColumn(0, no, list.StringWidth(no) + 18);
+  list.InsertColumn(1, mac, list.StringWidth(mac) + 65);
+  list.SetExtendedStyle(list.ExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+}
+
+void LN48ConfigToolDlg::CreatePages() {
+  const ui::Tab tabs(hwnd(), IDC_MAIN_TABS);
+  const RECT area = tabs.DisplayRect();
+  for (ui::Dialog* page : {static_cast<ui::Dialog*>(&networkPage), static_cast<ui::Dialog*>(&serialPage),
+                           static_cast<ui::Dialog*>(&optionPage)}) {
+    page->CreateModeless(tabs.hwnd());
+    ::MoveWindow(page->hwnd(), area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
+  }
+}
+
+void LN48ConfigToolDlg::ShowPage(int tab) {
+  ui::Tab(hwnd(), IDC_MAIN_TABS).SetCurSel(tab);
+  ::ShowWindow(networkPage.hwnd(), tab != 1 && tab != 2 ? SW_SHOW : SW_HIDE);
+  ::ShowWindow(serialPage.hwnd(), tab == 1 ? SW_SHOW : SW_HIDE);
+  ::ShowWindow(optionPage.hwnd(), tab == 2 ? SW_SHOW : SW_HIDE);
+}
+
+void LN48ConfigToolDlg::SetUnitControlsEnabled(bool on) {
+  const ui::ListView list = UnitList();
+  list.Enable(on);
+  ::EnableWindow(list.Header(), on ? TRUE : FALSE);
+  SetEnabled(IDC_MAIN_APPLY, on);
+  ::ShowWindow(Item(IDC_MAIN_SELECTION_LABEL), on ? SW_SHOW : SW_HIDE);
+  ::ShowWindow(Item(IDC_MAIN_VERSION_FRAME), SW_SHOW);
+  SetEnabled(IDC_MAIN_VERSION_LABEL, on);
+  SetEnabled(IDC_MAIN_VERSION, on);
+  networkPage.EnableControls(on);
+  serialPage.EnableControls(on);
+  optionPage.EnableControls(on);
+}
+
+void LN48ConfigToolDlg::ShowSelectedUnit(DeviceEntry& entry) {
+  ::ShowWindow(Item(IDC_MAIN_APPLY), SW_SHOW);
+  SetUnitControlsEnabled(true);
+  ::SetDlgItemTextW(hwnd(), IDC_MAIN_VERSION, ui::Format(L"%u.%u", entry.fwMajor, entry.fwMinor).c_str());
+  if (HMENU menu = ::GetSystemMenu(hwnd(), FALSE)) {
+    ::EnableMenuItem(menu, IDM_FACTORY_RESET, MF_BYCOMMAND | (FirmwareAllowsReset(entry) ? MF_ENABLED : MF_GRAYED));
+  }
+  SetEnabled(IDC_MAIN_FIRMWARE, true);
+  networkPage.LoadSettings(entry);
+  serialPage.LoadSettings(entry);
+  optionPage.LoadSettings(entry);
+}
+
+void LN48ConfigToolDlg::ShowNoUnit(bool disableFirmware) {
+  SetUnitControlsEnabled(false);
+  ::SetDlgItemTextW(hwnd(), IDC_MAIN_VERSION, L"");
+  if (disableFirmware) SetEnabled(IDC_MAIN_FIRMWARE, false);
+}
+
+bool LN48ConfigToolDlg::StoreAllPages(DeviceEntry& entry, bool showMessages, int* failedPage) {
+  if (!networkPage.StoreSettings(entry, showMessages)) {
+    if (failedPage) *failedPage = 0;
+    return false;
+  }
+  if (!serialPage.StoreSettings(entry, showMessages)) {
+    if (failedPage) *failedPage = 1;
+    return false;
+  }
+  if (!optionPage.StoreSettings(entry, showMessages)) {
+    if (failedPage) *failedPage = 2;
+    return false;
+  }
+  return true;
+}
+
+bool LN48ConfigToolDlg::IsUnitChanged(int position) {
+  if (position < 0 || position >= g_DeviceTable.unitCount) return false;
+  DeviceEntry& entry = g_DeviceTable.entries[static_cast<std::size_t>(position)];
+  const RecordSnapshot before(entry);
+  const bool stored = StoreAllPages(entry, false, nullptr);
+  const bool changed = !stored || before.Differs(entry);
+  before.Restore(entry);
+  return changed;
+}
+
+DeviceEntry* LN48ConfigToolDlg::SelectedEntryOrWarn() {
+  if (selectedIndex < 0 || selectedIndex >= g_DeviceTable.unitCount) {
+    ui::ShowMessage(ui::LoadResString(IDS_SELECT_UNIT), MB_OK | MB_ICONINFORMATION);
+    return nullptr;
+  }
+  return &g_DeviceTable.entries[static_cast<std::size_t>(selectedIndex)];
+}
+
+INT_PTR LN48ConfigToolDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_SYSCOMMAND:
+      if (LOWORD(wp) == IDM_FACTORY_RESET) {
+        OnFactoryReset();
+        return TRUE;
+      }
+      return FALSE;
+    case WM_TIMER:
+      if (wp == kReselectTimer) {
+        OnReselectTimer();
+        return TRUE;
+      }
+      return FALSE;
+    case WM_RBUTTONDBLCLK:
+      OnRightDoubleClick();
+      return FALSE;  // default handling follows
+    case WM_CLOSE:
+      CloseIfConfirmed();
+      return TRUE;
+    default:
+      return ui::Dialog::OnMessage(msg, wp, lp);
+  }
+}
+
+bool LN48ConfigToolDlg::OnCommand(int id, int code, HWND control) {
+  if (code == BN_CLICKED) {
+    switch (id) {
+      case IDC_MAIN_SEARCH: OnSearch(); return true;
+      case IDC_MAIN_APPLY: OnApplySettings(); return true;
+      case IDC_MAIN_FIRMWARE: OnFirmwareUpdate(); return true;
+      case IDC_MAIN_PIN_MONITOR: OnPinMonitor(); return true;
+      default: break;
+    }
+  }
+  return ui::Dialog::OnCommand(id, code, control);
+}
+
+bool LN48ConfigToolDlg::OnNotify(const NMHDR& header, LRESULT& result) {
+  if (header.idFrom == IDC_MAIN_UNIT_LIST && header.code == LVN_ITEMCHANGING) {
+    const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
+    const bool refused = (change.uNewState & LVIS_SELECTED) &&
+                         (change.iItem < 0 || change.iItem >= g_DeviceTable.unitCount);
+    result = refused ? TRUE : FALSE;
+    return true;
+  }
+  if (header.idFrom == IDC_MAIN_UNIT_LIST && header.code == LVN_ITEMCHANGED) {
+    const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
+    // Only a row that has just become selected.
+    if ((change.uNewState & LVIS_SELECTED) && !(change.uOldState & LVIS_SELECTED)) OnUnitSelected(change.iItem);
+    result = 0;
+    return true;
+  }
+  if (header.idFrom == IDC_MAIN_TABS && header.code == TCN_SELCHANGE) {
+    ShowPage(ui::Tab(hwnd(), IDC_MAIN_TABS).CurSel());
+    result = 0;
+    return true;
+  }
+  return false;
+}
+
+void LN48ConfigToolDlg::OnUnitSelected(int position) {
+  if (position < 0 || position >= g_DeviceTable.unitCount || position == selectedIndex) return;
+  if (IsUnitChanged(selectedIndex)) {
+    const std::wstring question =
+        ui::Format(ui::LoadResString(IDS_SELECT_CHANGED).c_str(), selectedIndex + 1, position + 1, selectedIndex + 1);
+    if (ui::ShowMessage(question, MB_YESNO | MB_ICONWARNING) != IDYES) {
+      ::SetTimer(hwnd(), kReselectTimer, kReselectDelayMs, nullptr);
+      return;
+    }
+  }
+  ::SetDlgItemTextW(hwnd(), IDC_MAIN_SELECTION_LABEL,
+                    ui::Format(ui::LoadResString(IDS_SELECTED_NO).c_str(), position + 1).c_str());
+  ShowSelectedUnit(g_DeviceTable.entries[static_cast<std::size_t>(position)]);
+  selectedIndex = position;
+}
+
+void LN48ConfigToolDlg::OnReselectTimer() {
+  ::KillTimer(hwnd(), kReselectTimer);
+  const ui::ListView list = UnitList();
+  if (selectedIndex >= 0 && selectedIndex < list.Count()) {
+    list.SetSelected(selectedIndex, true);
+    list.Send(LVM_ENSUREVISIBLE, static_cast<WPARAM>(selectedIndex), FALSE);
+    list.Focus();
+  }
+}
+
+void LN48ConfigToolDlg::CloseIfConfirmed() {
+  if ((g_DeviceTable.unitCount >= 1 || selectedIndex >= 0) && IsUnitChanged(selectedIndex)) {
+    if (ui::ShowMessage(ui::LoadResString(IDS_CLOSE_CHANGED), MB_YESNO | MB_ICONWARNING) != IDYES) return;
+  }
+  EndDialog(IDOK);
+}
+
+void LN48ConfigToolDlg::OnOK() { CloseIfConfirmed(); }
+
+void LN48ConfigToolDlg::OnCancel() {
+  // Esc on a control of the main window itself closes at once; inside a
+  // page the page keeps the key (see KeyFilter).
+  if (FocusInPage()) return;
+  EndDialog(IDCANCEL);
+}
+
+void LN48ConfigToolDlg::OnDestroy() { ::KillTimer(hwnd(), kReselectTimer); }
+
+void LN48ConfigToolDlg::OnRightDoubleClick() {
+  ++unmaskClickCount;
+  if (unmaskClickCount >= kUnmaskClicksNeeded && g_MaskSetting) {
+    g_ShowHiddenSettings = 1;
+    networkPage.ApplyHiddenSettings();
+    serialPage.ApplyHiddenSettings();
+    optionPage.ApplyHiddenSettings();
+  }
+}
+
+bool LN48ConfigToolDlg::FocusInPage() const {
+  const HWND focus = ::GetFocus();
+  for (HWND page : {networkPage.hwnd(), serialPage.hwnd(), optionPage.hwnd()}) {
+    if (page && focus && (focus == page || ::IsChild(page, focus))) return true;
+  }
+  return false;
+}
+
+LRESULT CALLBACK LN48ConfigToolDlg::KeyFilter(int code, WPARAM wp, LPARAM lp) {
+  if (code == MSGF_DIALOGBOX && g_filterOwner) {
+    MSG* msg = reinterpret_cast<MSG*>(lp);
+    const bool dialogKey = (msg->message == WM_KEYDOWN || msg->message == WM_CHAR) &&
+                           (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE);
+    if (dialogKey && g_filterOwner->FocusInPage()) {
+      for (const ui::Dialog* page : {static_cast<const ui::Dialog*>(&g_filterOwner->networkPage),
+                                     static_cast<const ui::Dialog*>(&g_filterOwner->serialPage),
+                                     static_cast<const ui::Dialog*>(&g_filterOwner->optionPage)}) {
+        if (::IsChild(page->hwnd(), msg->hwnd) && ::IsDialogMessageW(page->hwnd(), msg)) return 1;
+      }
+    }
+  }
+  return ::CallNextHookEx(nullptr, code, wp, lp);
+}
+
+// The commands of the next three buttons live in their own files; until
+// they are hooked in, the buttons do nothing.
+void LN48ConfigToolDlg::OnFirmwareUpdate() {}
+void LN48ConfigToolDlg::OnPinMonitor() {}
+void LN48ConfigToolDlg::OnFactoryReset() {}
