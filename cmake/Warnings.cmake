@@ -18,3 +18,9 @@ if(LN48R_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
+if(LN48R_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # Fuzz build: every library carries libFuzzer's coverage hooks and the
+  # address and undefined-behaviour checks; tests/fuzz links the fuzzer itself.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
