@@ -2,6 +2,7 @@
 # builds the project, so the Windows tests use the same framework under Wine.
 set(LN48R_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest source tree")
 set(LN48R_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/../scripts)
+set(LN48R_NATIVE_SIM "" CACHE FILEPATH "ln48r-sim of a native build, for the LAN tests of the Windows build")
 
 macro(ln48r_enable_gtest)
   if(NOT TARGET gtest)
@@ -35,7 +36,15 @@ function(ln48r_add_test)
     set(labels native ${T_LABELS})
   endif()
   if(T_LAN)
-    set(run ${LN48R_SCRIPTS}/lan ${T_LAN_ARGS} -- ${run})
+    # The sim is native: this build's target, or (Windows build) the one
+    # of a native build named by LN48R_NATIVE_SIM.
+    set(lan ${LN48R_SCRIPTS}/lan)
+    if(TARGET ln48r-sim)
+      list(APPEND lan --sim $<TARGET_FILE:ln48r-sim>)
+    elseif(LN48R_NATIVE_SIM)
+      list(APPEND lan --sim ${LN48R_NATIVE_SIM})
+    endif()
+    set(run ${lan} ${T_LAN_ARGS} -- ${run})
     list(APPEND labels lan)
   endif()
   add_test(NAME ${T_NAME} COMMAND ${run})

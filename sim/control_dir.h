@@ -1,0 +1,52 @@
+// The sim's control directory: the units file it follows and the files it
+// writes for tests to read.
+//
+//   units.json      read; re-read whenever its modification time, size or inode changes
+//   applied         the "generation" of the units file now in force
+//   error           why the last units file was refused (removed once one is applied)
+//   state.json      {"units":[{"mac":..,"ip":..,"record":hex}]}: every unit's current record
+//   received.jsonl  one line per datagram received: {"from":"ip:port","to":"ip","hex":..}
+//   firmware-<MAC without colons>.bin   the last firmware payload a unit received
+//   firmware-<MAC without colons>.json  {"declaredLength":n,"received":m,"complete":bool,"end":..}
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "sim/unit.h"
+#include "sim/unit_spec.h"
+
+namespace sim {
+
+class ControlDir {
+public:
+  explicit ControlDir(std::filesystem::path dir);
+
+  // A new setup when the units file changed and parses; nothing otherwise
+  // (a refused file is reported in `error` and on stderr).
+  std::optional<SimSetup> PollUnitsFile();
+
+  void WriteApplied(long long generation);
+  void WriteState(const std::vector<Unit>& units);
+  void LogReceived(const std::string& from, const std::string& to, std::span<const std::uint8_t> bytes);
+  void SaveFirmware(const MacAddress& mac, std::uint32_t declaredLength, const Bytes& payload, bool complete,
+                    const std::string& end);
+
+private:
+  std::filesystem::path dir_;
+  std::string lastStamp_;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> received_{nullptr, &std::fclose};
+};
+
+// Writes a file whole: a temporary beside it, then a rename, so a reader
+// never sees half of it.
+bool WriteFileAtomically(const std::filesystem::path& path, const std::string& text);
+std::string Hex(std::span<const std::uint8_t> bytes);
+
+}  // namespace sim

@@ -1,0 +1,233 @@
+#include "tests/support/sim_lan.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace ln48r::test {
+
+namespace {
+
+using nlohmann::json;
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+// The sims write Unix paths; a Windows program under Wine reaches them on Z:.
+std::string LocalPath(const std::string& unixPath) {
+#ifdef _WIN32
+  return unixPath.empty() ? unixPath : "Z:" + unixPath;
+#else
+  return unixPath;
+#endif
+}
+
+bool ReplaceFile(const std::string& from, const std::string& to) {
+#ifdef _WIN32
+  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+#else
+  return std::rename(from.c_str(), to.c_str()) == 0;
+#endif
+}
+
+Bytes FromHex(const std::string& hex) {
+  Bytes out;
+  out.reserve(hex.size() / 2);
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
+// The sim spells MACs upper-case with colons.
+std::string CanonicalMac(const std::string& mac) {
+  std::string s = mac;
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+json UnitJson(const SimUnit& u) {
+  json j = {{"mac", u.mac}, {"ip", u.ip}};
+  auto put = [&](const char* key, auto value, auto fallback) {
+    if (value != fallback) j[key] = value;
+  };
+  put("password", u.password, std::string());
+  put("kind", u.deviceKind, 2);
+  if (u.fwMajor != 1 || u.fwMinor != 4) j["fw"] = std::to_string(u.fwMajor) + "." + std::to_string(u.fwMinor);
+  put("recordLength", u.recordLength, 191);
+  if (!u.fields.empty()) j["fields"] = u.fields;
+  put("fault", u.fault, std::string());
+  put("faultArg", u.faultArg, 0);
+  if (!u.faultOn.empty()) j["faultOn"] = u.faultOn;
+  put("thenAnswer", u.thenAnswer ? 1 : 0, 0);
+  put("flood", u.flood, 0);
+  put("delayMs", u.delayMs, 0);
+  put("repeat", u.repeat, 1);
+  put("tcp", u.tcp, std::string());
+  put("tcpResetAfter", u.tcpResetAfter, 0);
+  put("scpsTo", u.scpsTo, std::string());
+  put("scpsIntervalMs", u.scpsIntervalMs, 0);
+  put("scpsChars", u.scpsChars, std::string("0000"));
+  return j;
+}
+
+std::optional<json> ReadJson(const std::string& text) {
+  json doc = json::parse(text, nullptr, false);
+  if (doc.is_discarded()) return std::nullopt;
+  return doc;
+}
+
+}  // namespace
+
+std::array<std::uint8_t, 6> MacBytes(const std::string& mac) {
+  std::array<std::uint8_t, 6> out{};
+  unsigned b[6];
+  if (mac.size() == 17 &&
+      std::sscanf(mac.c_str(), "%2x:%2x:%2x:%2x:%2x:%2x", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5]) == 6)
+    for (int i = 0; i < 6; ++i) out[i] = static_cast<std::uint8_t>(b[i]);
+  return out;
+}
+
+SimNetwork::SimNetwork(char net) {
+  const std::string suffix(1, static_cast<char>(std::toupper(static_cast<unsigned char>(net))));
+  dir_ = LocalPath(Env(("LN48R_SIM_DIR_" + suffix).c_str()));
+  hostIp_ = Env(("LN48R_HOST_IP_" + suffix).c_str());
+  pool_ = Env(("LN48R_UNIT_POOL_" + suffix).c_str());
+  if (dir_.empty()) error_ = "LN48R_SIM_DIR_" + suffix + " is not set: run the test inside scripts/lan";
+}
+
+std::string SimNetwork::ReadFile(const std::string& name) const {
+  std::ifstream in(dir_ + "/" + name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool SimNetwork::Write(const std::string& pushJson) {
+  if (!Available()) return false;
+  generation_ = std::max(generation_, std::atoll(ReadFile("applied").c_str())) + 1;
+  const std::string text = "{\"generation\":" + std::to_string(generation_) + ",\"units\":" + unitsJson_ +
+                           ",\"push\":" + pushJson + "}\n";
+  const std::string temp = dir_ + "/units.json.tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!(out << text)) {
+      error_ = "cannot write " + temp;
+      return false;
+    }
+  }
+  if (!ReplaceFile(temp, dir_ + "/units.json")) {
+    error_ = "cannot replace " + dir_ + "/units.json";
+    return false;
+  }
+  const std::string want = std::to_string(generation_);
+  std::string refused;
+  const bool applied = WaitUntil([&] {
+    std::string got = ReadFile("applied");
+    while (!got.empty() && std::isspace(static_cast<unsigned char>(got.back()))) got.pop_back();
+    if (got == want) return true;
+    refused = ReadFile("error");
+    return !refused.empty();
+  });
+  if (applied && refused.empty()) return true;
+  error_ = refused.empty() ? "the sim did not apply generation " + want + " within 10 s"
+                           : "the sim refused the units file: " + refused;
+  return false;
+}
+
+bool SimNetwork::SetUnits(const std::vector<SimUnit>& units) {
+  json list = json::array();
+  for (const SimUnit& u : units) list.push_back(UnitJson(u));
+  unitsJson_ = list.dump();
+  return Write("[]");
+}
+
+bool SimNetwork::PushLineStatus(const std::string& mac, const std::string& chars, int count, const std::string& to) {
+  const json push = json::array({{{"mac", mac}, {"to", to.empty() ? hostIp_ : to}, {"chars", chars}, {"count", count}}});
+  return Write(push.dump());
+}
+
+std::vector<SimDatagram> SimNetwork::Received(const std::string& tag, std::size_t since) const {
+  std::vector<SimDatagram> out;
+  std::istringstream lines(ReadFile("received.jsonl"));
+  std::string line;
+  for (std::size_t index = 0; std::getline(lines, line); ++index) {
+    if (index < since) continue;
+    const auto doc = ReadJson(line);
+    if (!doc) continue;  // a line the sim is still writing
+    SimDatagram d{doc->value("from", ""), doc->value("to", ""), FromHex(doc->value("hex", ""))};
+    if (!tag.empty() && (d.bytes.size() < 4 || std::memcmp(d.bytes.data(), tag.data(), 4) != 0)) continue;
+    out.push_back(std::move(d));
+  }
+  return out;
+}
+
+std::size_t SimNetwork::Mark() const {
+  const std::string text = ReadFile("received.jsonl");
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+Bytes SimNetwork::Record(const std::string& mac) const {
+  const auto doc = ReadJson(ReadFile("state.json"));
+  if (!doc || !doc->contains("units")) return {};
+  for (const json& u : doc->at("units"))
+    if (u.value("mac", "") == CanonicalMac(mac)) return FromHex(u.value("record", ""));
+  return {};
+}
+
+std::string SimNetwork::CurrentIp(const std::string& mac) const {
+  const auto doc = ReadJson(ReadFile("state.json"));
+  if (!doc || !doc->contains("units")) return {};
+  for (const json& u : doc->at("units"))
+    if (u.value("mac", "") == CanonicalMac(mac)) return u.value("ip", "");
+  return {};
+}
+
+std::optional<SimFirmware> SimNetwork::Firmware(const std::string& mac) const {
+  std::string stem = "firmware-" + CanonicalMac(mac);
+  std::erase(stem, ':');
+  const auto status = ReadJson(ReadFile(stem + ".json"));
+  if (!status) return std::nullopt;
+  const std::string payload = ReadFile(stem + ".bin");
+  SimFirmware f;
+  f.declaredLength = status->value("declaredLength", 0u);
+  f.payload.assign(payload.begin(), payload.end());
+  f.complete = status->value("complete", false);
+  f.end = status->value("end", "");
+  return f;
+}
+
+bool SimNetwork::WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+std::uint32_t SimNetwork::HostIp() const {
+  unsigned b[4] = {};
+  if (std::sscanf(hostIp_.c_str(), "%u.%u.%u.%u", &b[0], &b[1], &b[2], &b[3]) != 4) return 0;
+  const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(b[0]), static_cast<std::uint8_t>(b[1]),
+                                 static_cast<std::uint8_t>(b[2]), static_cast<std::uint8_t>(b[3])};
+  std::uint32_t address = 0;
+  std::memcpy(&address, bytes, 4);  // network order: the bytes as they go on the wire
+  return address;
+}
+
+std::string SimNetwork::UnitIp(int i) const { return pool_ + "." + std::to_string(10 + i); }
+
+}  // namespace ln48r::test
