@@ -1,0 +1,185 @@
+#include "pages/network_page.h"
+
+#include "diagnostics/debug_trace.h"
+#include "pages/field_reading.h"
+#include "pages/option_page.h"
+#include "resources/resource.h"
+#include "ui/controls.h"
+
+namespace {
+
+constexpr wchar_t kLocalPortMessage[] = L"[%s]－「ポート番号」の指定が無効または範囲外です。";
+constexpr wchar_t kLocalIpMessage[] = L"[%s]－「ローカル IP アドレス」の指定に問題があります。";
+constexpr wchar_t kMaskMessage[] = L"[%s]－「サブネットマスク」の指定に問題があります。";
+constexpr wchar_t kServerPortMessage[] = L"[%s] －「ポート番号」（オペレーションモード）の指定が無効または範囲外です。";
+
+constexpr int kAddressControls[] = {IDC_NET_LOCAL_IP_LABEL, IDC_NET_MASK_LABEL, IDC_NET_GATEWAY_LABEL,
+                                    IDC_NET_LOCAL_IP,       IDC_NET_MASK,       IDC_NET_GATEWAY};
+constexpr int kServerControls[] = {IDC_NET_SERVER_IP_LABEL, IDC_NET_SERVER_IP, IDC_NET_SERVER_PORT_LABEL,
+                                   IDC_NET_SERVER_PORT};
+
+bool IsPort(std::uint32_t value) { return value >= 1 && value <= 0xFFFF; }
+
+}  // namespace
+
+DlgNetwork::DlgNetwork(PageOwner* owner) : SettingsPage(IDD_NETWORK, IDS_PAGE_NETWORK), owner_(owner) {}
+
+BOOL DlgNetwork::OnInitDialog() {
+  LOGFONTW desc = ui::WindowFontDesc(hwnd());
+  desc.lfHeight = ui::PointsToHeight(10);
+  desc.lfWidth = 0;
+  desc.lfWeight = 600;
+  desc.lfCharSet = DEFAULT_CHARSET;
+  desc.lfPitchAndFamily = static_cast<BYTE>((desc.lfPitchAndFamily & 0xF0) | FIXED_PITCH);
+  font_ = ui::MakeFont(desc);
+  for (int id : {IDC_NET_LOCAL_IP, IDC_NET_LOCAL_PORT, IDC_NET_MASK, IDC_NET_GATEWAY, IDC_NET_SERVER_IP,
+                 IDC_NET_SERVER_PORT, IDC_NET_PEER_IP, IDC_NET_DNS_IP})
+    ui::SetWindowFont(Item(id), font_.get());
+  ApplyHiddenSettings();
+  return TRUE;
+}
+
+void DlgNetwork::OnOK() { DebugTrace(L"DlgNetwork::OnOK()\n"); }
+void DlgNetwork::OnCancel() { DebugTrace(L"DlgNetwork::OnCancel()\n"); }
+
+void DlgNetwork::ApplyHiddenSettings() {
+  const bool show = g_ShowHiddenSettings == 1;
+  for (int id : {IDC_NET_UDP_MODE, IDC_NET_PEER_IP_LABEL, IDC_NET_PEER_IP, IDC_NET_MIXED}) {
+    Show(id, show);
+    Enable(id, show);
+  }
+  for (int id : {IDC_NET_DNS_CONNECT, IDC_NET_DNS_IP_LABEL, IDC_NET_DNS_IP, IDC_NET_DOMAIN_LABEL, IDC_NET_DOMAIN})
+    Show(id, show);
+}
+
+bool DlgNetwork::OnCommand(int id, int code, HWND control) {
+  if (code == BN_CLICKED) {
+    switch (id) {
+    case IDC_NET_MANUAL:
+      OnManual();
+      return true;
+    case IDC_NET_DHCP:
+      OnDhcp();
+      return true;
+    case IDC_NET_TCP_SERVER:
+    case IDC_NET_TCP_CLIENT:
+    case IDC_NET_MIXED:
+      OnMode(id);
+      return true;
+    default:
+      break;
+    }
+  }
+  return SettingsPage::OnCommand(id, code, control);
+}
+
+void DlgNetwork::OnManual() {
+  SetChecked(IDC_NET_MANUAL, true);
+  SetChecked(IDC_NET_DHCP, false);
+  for (int id : kAddressControls) Enable(id, true);
+}
+
+void DlgNetwork::OnDhcp() {
+  SetChecked(IDC_NET_DHCP, true);
+  SetChecked(IDC_NET_MANUAL, false);
+  for (int id : kAddressControls) Enable(id, false);
+}
+
+void DlgNetwork::OnMode(int modeId) {
+  for (int id : {IDC_NET_TCP_SERVER, IDC_NET_TCP_CLIENT, IDC_NET_MIXED}) SetChecked(id, id == modeId);
+  const bool server = modeId == IDC_NET_TCP_SERVER;
+  for (int id : kServerControls) Enable(id, !server);
+  if (owner_) {
+    if (DlgOption* option = owner_->OptionPage()) option->SetServerMode(server);
+  }
+}
+
+void DlgNetwork::EnableControls(bool enable) {
+  Enable(IDC_NET_MANUAL, enable);
+  Enable(IDC_NET_DHCP, enable);
+  const bool manual = IsChecked(IDC_NET_MANUAL);
+  for (int id : kAddressControls) Enable(id, enable && manual);
+  for (int id : {IDC_NET_LOCAL_PORT_LABEL, IDC_NET_LOCAL_PORT, IDC_NET_TCP_SERVER, IDC_NET_TCP_CLIENT, IDC_NET_MIXED})
+    Enable(id, enable);
+  const bool client = IsChecked(IDC_NET_TCP_CLIENT);
+  for (int id : kServerControls) Enable(id, enable && client);
+}
+
+void DlgNetwork::LoadSettings(DeviceEntry& entry) {
+  DeviceConfigBlock record = entry.Config();
+  if (record.Flag(rec::kDhcp)) OnDhcp();
+  else OnManual();
+  SetText(IDC_NET_LOCAL_PORT, fields::DecimalText(record.Word(rec::kLocalPort)));
+  ui::IpAddress(hwnd(), IDC_NET_LOCAL_IP).Set(record.Ip(rec::kLocalIp));
+  ui::IpAddress(hwnd(), IDC_NET_MASK).Set(record.Ip(rec::kSubnetMask));
+  ui::IpAddress(hwnd(), IDC_NET_GATEWAY).Set(record.Ip(rec::kGateway));
+
+  switch (record.opMode()) {
+  case rec::kModeTcpServer: OnMode(IDC_NET_TCP_SERVER); break;
+  case rec::kModeTcpClient: OnMode(IDC_NET_TCP_CLIENT); break;
+  case rec::kModeMixed: OnMode(IDC_NET_MIXED); break;
+  default: break;  // an unknown mode keeps the buttons as they are
+  }
+  SetText(IDC_NET_SERVER_PORT, fields::DecimalText(record.Word(rec::kServerPort)));
+  ui::IpAddress(hwnd(), IDC_NET_SERVER_IP).Set(record.Ip(rec::kServerIp));
+
+  SetChecked(IDC_NET_UDP_MODE, record.Flag(rec::kUdpMode));
+  ui::IpAddress(hwnd(), IDC_NET_PEER_IP).Set(record.Ip(rec::kRemotePeerIp));
+  SetChecked(IDC_NET_DNS_CONNECT, record.Flag(rec::kDnsConnect));
+  ui::IpAddress(hwnd(), IDC_NET_DNS_IP).Set(record.Ip(rec::kDnsServerIp));
+  const std::wstring domain = fields::FromAscii(record.LoadText(rec::kDomainName));
+  SetText(IDC_NET_DOMAIN, std::wstring(fields::TrimBoth(domain)));
+}
+
+bool DlgNetwork::StoreSettings(DeviceEntry& entry, bool showMessages) {
+  DeviceConfigBlock record = entry.Config();
+  if (IsEnabled(IDC_NET_LOCAL_PORT)) {
+    const std::uint32_t port = fields::ReadDecimalField(Text(IDC_NET_LOCAL_PORT));
+    if (!IsPort(port)) return Refuse(kLocalPortMessage, IDC_NET_LOCAL_PORT, true, showMessages);
+    record.SetWord(rec::kLocalPort, static_cast<std::uint16_t>(port));
+  }
+
+  if (IsEnabled(IDC_NET_DHCP)) {
+    if (IsChecked(IDC_NET_DHCP)) {
+      record.SetFlag(rec::kDhcp, true);
+    } else {
+      record.SetFlag(rec::kDhcp, false);
+      if (IsEnabled(IDC_NET_LOCAL_IP)) {
+        const Ipv4 ip = ui::IpAddress(hwnd(), IDC_NET_LOCAL_IP).Get();
+        if (ip[0] == 0) return Refuse(kLocalIpMessage, IDC_NET_LOCAL_IP, false, showMessages);
+        record.SetIp(rec::kLocalIp, ip);
+        entry.unitIp = ip;
+      }
+      if (IsEnabled(IDC_NET_MASK)) {
+        const Ipv4 mask = ui::IpAddress(hwnd(), IDC_NET_MASK).Get();
+        if (mask == Ipv4{}) return Refuse(kMaskMessage, IDC_NET_MASK, false, showMessages);
+        record.SetIp(rec::kSubnetMask, mask);
+      }
+      if (IsEnabled(IDC_NET_GATEWAY)) record.SetIp(rec::kGateway, ui::IpAddress(hwnd(), IDC_NET_GATEWAY).Get());
+    }
+
+    if (IsEnabled(IDC_NET_TCP_SERVER) && IsEnabled(IDC_NET_TCP_CLIENT)) {
+      if (IsChecked(IDC_NET_TCP_SERVER)) {
+        record.SetByte(rec::kOpMode, rec::kModeTcpServer);
+      } else if (IsChecked(IDC_NET_TCP_CLIENT) || IsChecked(IDC_NET_MIXED)) {
+        record.SetByte(rec::kOpMode, IsChecked(IDC_NET_TCP_CLIENT) ? rec::kModeTcpClient : rec::kModeMixed);
+        if (IsEnabled(IDC_NET_SERVER_IP)) record.SetIp(rec::kServerIp, ui::IpAddress(hwnd(), IDC_NET_SERVER_IP).Get());
+        if (IsEnabled(IDC_NET_SERVER_PORT)) {
+          const std::uint32_t port = fields::ReadDecimalField(Text(IDC_NET_SERVER_PORT));
+          if (!IsPort(port)) return Refuse(kServerPortMessage, IDC_NET_SERVER_PORT, true, showMessages);
+          record.SetWord(rec::kServerPort, static_cast<std::uint16_t>(port));
+        }
+      }
+    }
+  }
+
+  if (g_ShowHiddenSettings == 1) {
+    const bool udp = IsChecked(IDC_NET_UDP_MODE);
+    record.SetFlag(rec::kUdpMode, udp);
+    if (udp) record.SetIp(rec::kRemotePeerIp, ui::IpAddress(hwnd(), IDC_NET_PEER_IP).Get());
+    record.SetFlag(rec::kDnsConnect, IsChecked(IDC_NET_DNS_CONNECT));
+    record.SetIp(rec::kDnsServerIp, ui::IpAddress(hwnd(), IDC_NET_DNS_IP).Get());
+    record.SetText(rec::kDomainName, fields::ReadDomainField(Text(IDC_NET_DOMAIN)));
+  }
+  return true;
+}

@@ -1,0 +1,166 @@
+#include "pages/option_page.h"
+
+#include "diagnostics/debug_trace.h"
+#include "pages/field_reading.h"
+#include "resources/resource.h"
+#include "ui/controls.h"
+#include "ui/strings.h"
+
+namespace {
+
+constexpr COLORREF kRangeColor = RGB(0xA7, 0x00, 0x2F);
+constexpr COLORREF kNoteColor = RGB(0x00, 0xA0, 0xFF);
+
+constexpr wchar_t kSearchPasswordMessage[] =
+    L"[%s]－「検索パスワード」の一文字目をスペースとすることはできません。\n（スペースのみであれば問題ありません）";
+constexpr wchar_t kConnectPasswordMessage[] =
+    L"[%s]－「接続時パスワード」の一文字目をスペースとすることはできません。\n（スペースのみであれば問題ありません）";
+constexpr wchar_t kDisconnectMessage[] = L"[%s]－「切断までの時間」（秒）の指定が無効または範囲外です。";
+constexpr wchar_t kKeepAliveMessage[] = L"[%s]－「keep-alive 送信間隔」（秒）の指定が無効または範囲外です。";
+
+}  // namespace
+
+DlgOption::DlgOption() : SettingsPage(IDD_OPTION, IDS_PAGE_OPTION) {}
+
+BOOL DlgOption::OnInitDialog() {
+  DebugTrace(L"=== DlgOption::OnInitDialog() ===\n");
+  const ui::Edit search(hwnd(), IDC_OPT_SEARCH_PW);
+  const ui::Edit connect(hwnd(), IDC_OPT_CONNECT_PW);
+  search.SetText(L"");
+  connect.SetText(L"");
+  search.SetLimit(8);
+  connect.SetLimit(8);
+  searchMaskChar_ = search.PasswordChar();
+  connectMaskChar_ = connect.PasswordChar();
+  SetText(IDC_OPT_KEEPALIVE_NOTE, ui::LoadResString(IDS_KEEPALIVE_NOTE));
+  SetText(IDC_OPT_DISCONNECT_NOTE, ui::LoadResString(IDS_DISCONNECT_NOTE));
+
+  LOGFONTW desc = ui::WindowFontDesc(hwnd());
+  desc.lfHeight = ui::PointsToHeight(11);
+  desc.lfWidth = 0;
+  desc.lfWeight = 600;
+  desc.lfCharSet = DEFAULT_CHARSET;
+  desc.lfPitchAndFamily = static_cast<BYTE>((desc.lfPitchAndFamily & 0xF0) | FIXED_PITCH);
+  font_ = ui::MakeFont(desc);
+  search.SetFont(font_.get());
+  connect.SetFont(font_.get());
+
+  disconnectRange_.Attach(hwnd(), IDC_OPT_DISCONNECT_RANGE);
+  keepAliveRange_.Attach(hwnd(), IDC_OPT_KEEPALIVE_RANGE);
+  disconnectNote_.Attach(hwnd(), IDC_OPT_DISCONNECT_NOTE);
+  keepAliveNote_.Attach(hwnd(), IDC_OPT_KEEPALIVE_NOTE);
+  disconnectRange_.textColor = kRangeColor;
+  keepAliveRange_.textColor = kRangeColor;
+  disconnectNote_.textColor = kNoteColor;
+  keepAliveNote_.textColor = kNoteColor;
+
+  ApplyHiddenSettings();
+  return TRUE;
+}
+
+void DlgOption::ApplyHiddenSettings() {
+  const bool show = g_ShowHiddenSettings == 1;
+  for (int id : {IDC_OPT_CONNECT_PW_GROUP, IDC_OPT_CONNECT_PW_ENABLED, IDC_OPT_CONNECT_PW_LABEL,
+                 IDC_OPT_CONNECT_PW, IDC_OPT_CONNECT_PW_SHOW})
+    Show(id, show);
+}
+
+void DlgOption::EnableControls(bool enable) {
+  for (int id : {IDC_OPT_DISCONNECT_LABEL, IDC_OPT_DISCONNECT, IDC_OPT_DISCONNECT_RANGE, IDC_OPT_DISCONNECT_NOTE,
+                 IDC_OPT_KEEPALIVE_LABEL, IDC_OPT_KEEPALIVE, IDC_OPT_KEEPALIVE_RANGE, IDC_OPT_KEEPALIVE_NOTE,
+                 IDC_OPT_SEARCH_PW_LABEL, IDC_OPT_SEARCH_PW, IDC_OPT_SEARCH_PW_SHOW, IDC_OPT_CONNECT_PW_ENABLED})
+    Enable(id, enable);
+  EnablePasswordControls(enable && IsChecked(IDC_OPT_CONNECT_PW_ENABLED));
+}
+
+void DlgOption::EnablePasswordControls(bool on) {
+  for (int id : {IDC_OPT_CONNECT_PW_LABEL, IDC_OPT_CONNECT_PW, IDC_OPT_CONNECT_PW_SHOW}) Enable(id, on);
+}
+
+void DlgOption::SetServerMode(bool tcpServer) {
+  Enable(IDC_OPT_CONNECT_PW_ENABLED, tcpServer);
+  EnablePasswordControls(tcpServer && IsChecked(IDC_OPT_CONNECT_PW_ENABLED));
+}
+
+void DlgOption::ShowCharacters(int editId, int boxId, wchar_t maskChar) {
+  const ui::Edit edit(hwnd(), editId);
+  edit.SetPasswordChar(IsChecked(boxId) ? 0 : maskChar);
+  ::RedrawWindow(edit.hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE);
+  edit.Focus();
+}
+
+bool DlgOption::OnCommand(int id, int code, HWND control) {
+  if (code == BN_CLICKED) {
+    switch (id) {
+    case IDC_OPT_SEARCH_PW_SHOW:
+      ShowCharacters(IDC_OPT_SEARCH_PW, IDC_OPT_SEARCH_PW_SHOW, searchMaskChar_);
+      return true;
+    case IDC_OPT_CONNECT_PW_SHOW:
+      ShowCharacters(IDC_OPT_CONNECT_PW, IDC_OPT_CONNECT_PW_SHOW, connectMaskChar_);
+      return true;
+    case IDC_OPT_CONNECT_PW_ENABLED: {
+      const bool ticked = IsChecked(IDC_OPT_CONNECT_PW_ENABLED);
+      EnablePasswordControls(ticked);
+      if (ticked) ::SetFocus(Item(IDC_OPT_CONNECT_PW));
+      return true;
+    }
+    default:
+      break;
+    }
+  }
+  return SettingsPage::OnCommand(id, code, control);
+}
+
+void DlgOption::LoadSettings(DeviceEntry& entry) {
+  DeviceConfigBlock record = entry.Config();
+  SetText(IDC_OPT_DISCONNECT, fields::DecimalText(record.Word(rec::kDisconnectTime)));
+  SetText(IDC_OPT_KEEPALIVE, fields::DecimalText(record.Word(rec::kKeepAliveInterval)));
+  const std::wstring search = fields::FromAscii(record.LoadText(rec::kSearchPassword));
+  SetText(IDC_OPT_SEARCH_PW, std::wstring(fields::TrimRight(search)));
+  const std::wstring connect = fields::FromAscii(record.LoadText(rec::kConnectPassword));
+  SetText(IDC_OPT_CONNECT_PW, std::wstring(fields::TrimRight(connect)));
+  const bool enabled = record.Flag(rec::kConnectPasswordEnabled);
+  SetChecked(IDC_OPT_CONNECT_PW_ENABLED, enabled);
+  EnablePasswordControls(enabled);
+  if (enabled) ::SetFocus(Item(IDC_OPT_CONNECT_PW));
+}
+
+bool DlgOption::StorePassword(const rec::Field& field, int editId, const wchar_t* message, DeviceEntry& entry,
+                              bool showMessages) {
+  std::string password;
+  if (!fields::ReadPasswordField(Text(editId), password)) return Refuse(message, editId, true, showMessages);
+  entry.Config().SetText(field, password);
+  return true;
+}
+
+bool DlgOption::StoreSettings(DeviceEntry& entry, bool showMessages) {
+  DeviceConfigBlock record = entry.Config();
+  if (IsEnabled(IDC_OPT_SEARCH_PW) &&
+      !StorePassword(rec::kSearchPassword, IDC_OPT_SEARCH_PW, kSearchPasswordMessage, entry, showMessages))
+    return false;
+
+  // The connection password counts only while its box is on the screen.
+  const HWND enabledBox = Item(IDC_OPT_CONNECT_PW_ENABLED);
+  if (::IsWindowVisible(enabledBox) && ::IsWindowEnabled(enabledBox)) {
+    if (IsChecked(IDC_OPT_CONNECT_PW_ENABLED)) {
+      record.SetFlag(rec::kConnectPasswordEnabled, true);
+      if (IsEnabled(IDC_OPT_CONNECT_PW) &&
+          !StorePassword(rec::kConnectPassword, IDC_OPT_CONNECT_PW, kConnectPasswordMessage, entry, showMessages))
+        return false;
+    } else {
+      record.SetFlag(rec::kConnectPasswordEnabled, false);
+    }
+  }
+
+  if (IsEnabled(IDC_OPT_DISCONNECT)) {
+    const std::uint32_t seconds = fields::ReadDecimalField(Text(IDC_OPT_DISCONNECT));
+    if (seconds > 0xFFFF) return Refuse(kDisconnectMessage, IDC_OPT_DISCONNECT, true, showMessages);
+    record.SetWord(rec::kDisconnectTime, static_cast<std::uint16_t>(seconds));
+  }
+  if (IsEnabled(IDC_OPT_KEEPALIVE)) {
+    const std::uint32_t seconds = fields::ReadDecimalField(Text(IDC_OPT_KEEPALIVE));
+    if (seconds > 0xFFFF) return Refuse(kKeepAliveMessage, IDC_OPT_KEEPALIVE, true, showMessages);
+    record.SetWord(rec::kKeepAliveInterval, static_cast<std::uint16_t>(seconds));
+  }
+  return true;
+}

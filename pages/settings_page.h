@@ -1,0 +1,55 @@
+// What the three settings pages have in common: the four operations the
+// main window drives them with, the hidden-settings flag, and the way a
+// page refuses a field (warning box with the page name, text selected,
+// focus moved; nothing shown when messages are off).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "protocol/device_table.h"
+#include "ui/dialog.h"
+
+// 0 at start; the main window's unmask gesture sets it to 1 for good.
+// While it is 0 the pages hide their hidden settings and never write them.
+extern int g_ShowHiddenSettings;
+
+class SettingsPage : public ui::Dialog {
+public:
+  SettingsPage(UINT templateId, UINT nameStringId);
+
+  // Fills the controls from the entry's record.
+  virtual void LoadSettings(DeviceEntry& entry) = 0;
+  // Enables or disables the page's ordinary controls.
+  virtual void EnableControls(bool enable) = 0;
+  // Validates the controls and writes each valid field into the record at
+  // once; false at the first invalid field (fields before it stay written).
+  virtual bool StoreSettings(DeviceEntry& entry, bool showMessages) = 0;
+  // Shows or hides the hidden settings as g_ShowHiddenSettings says.
+  virtual void ApplyHiddenSettings() = 0;
+
+  const std::wstring& pageName() const { return pageName_; }
+
+protected:
+  // Enter and Esc inside a page do nothing: a page never closes itself.
+  void OnOK() override {}
+  void OnCancel() override {}
+
+  // Refuses a field: with showMessages, a warning box with `message` (its
+  // "%s" replaced by the page name), then for an edit box its whole text
+  // selected, then the focus on the control. Always returns false.
+  bool Refuse(const wchar_t* message, int controlId, bool isEdit, bool showMessages) const;
+
+  // Small helpers over this page's controls.
+  void Enable(int id, bool on) const { ::EnableWindow(Item(id), on ? TRUE : FALSE); }
+  bool IsEnabled(int id) const { return ::IsWindowEnabled(Item(id)) != FALSE; }
+  void Show(int id, bool on) const { ::ShowWindow(Item(id), on ? SW_SHOW : SW_HIDE); }
+  bool IsChecked(int id) const { return ::IsDlgButtonChecked(hwnd(), id) == BST_CHECKED; }
+  void SetChecked(int id, bool on) const { ::CheckDlgButton(hwnd(), id, on ? BST_CHECKED : BST_UNCHECKED); }
+  std::wstring Text(int id) const;
+  void SetText(int id, const std::wstring& text) const { ::SetDlgItemTextW(hwnd(), id, text.c_str()); }
+
+private:
+  std::wstring pageName_;
+};
