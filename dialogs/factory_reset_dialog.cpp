@@ -1,0 +1,43 @@
+#include "dialogs/factory_reset_dialog.h"
+
+#include <algorithm>
+
+#include "dialogs/mac_text.h"
+#include "resources/tools_ids.h"
+#include "ui/controls.h"
+#include "ui/message_box.h"
+
+DlgFactoryReset::DlgFactoryReset() : ui::Dialog(IDD_FACTORY_RESET) {}
+
+BOOL DlgFactoryReset::OnInitDialog() {
+  ui::Static(hwnd(), IDC_RESET_ICON).SetIcon(::LoadIconW(nullptr, IDI_INFORMATION));
+
+  LOGFONTW desc = ui::WindowFontDesc(hwnd());
+  desc.lfHeight = ui::PointsToHeight(11);
+  desc.lfWeight = 600;
+  desc.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+  fieldFont_ = ui::MakeFont(desc);
+
+  HWND field = Item(IDC_RESET_MAC);
+  macField_.Attach(field);
+  ui::SetWindowFont(field, fieldFont_.get());
+  ui::Edit edit(field);
+  edit.SetText(mac_text::FormatMacAddress(targetMac));
+  edit.SetSel(0, 0);
+  edit.Send(EM_SCROLLCARET);
+  edit.Focus();
+  // The focus is set here: the dialog manager's default focus would select
+  // the whole text, and the caret belongs at the start.
+  return FALSE;
+}
+
+void DlgFactoryReset::OnOK() {
+  std::uint8_t mac[6] = {};
+  macField_.GetMACAddress(mac);
+  if (std::all_of(std::begin(mac), std::end(mac), [](std::uint8_t b) { return b == 0; })) {
+    ui::ShowMessage(L"MACアドレスは正しくありません。", MB_OK);
+    return;
+  }
+  std::copy(std::begin(mac), std::end(mac), targetMac.begin());
+  EndDialog(IDOK);
+}
