@@ -100,8 +100,8 @@ void LN48ConfigToolDlg::CreateFonts() {
 
   LOGFONTW versionFont = ChangedFont(dialogFont, 10, 600, L"Consolas");
   versionFont.lfWidth = 0;
-  versionDisplay_.Attach(Item(IDC_MAIN_VERSION));
-  versionDisplay_.SetOwnFont(ui::MakeFont(versionFont));
+  versionDisplay_.Attach(hwnd(), IDC_MAIN_VERSION);
+  versionDisplay_.SetFont(ui::MakeFont(versionFont));
 }
 
 void LN48ConfigToolDlg::InsertColumns() {
@@ -116,8 +116,7 @@ void LN48ConfigToolDlg::InsertColumns() {
 void LN48ConfigToolDlg::CreatePages() {
   const ui::Tab tabs(hwnd(), IDC_MAIN_TABS);
   const RECT area = tabs.DisplayRect();
-  for (ui::Dialog* page : {static_cast<ui::Dialog*>(&networkPage), static_cast<ui::Dialog*>(&serialPage),
-                           static_cast<ui::Dialog*>(&optionPage)}) {
+  for (SettingsPage* page : Pages()) {
     page->CreateModeless(tabs.hwnd());
     ::MoveWindow(page->hwnd(), area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
   }
@@ -139,9 +138,7 @@ void LN48ConfigToolDlg::SetUnitControlsEnabled(bool on) {
   ::ShowWindow(Item(IDC_MAIN_VERSION_FRAME), SW_SHOW);
   SetEnabled(IDC_MAIN_VERSION_LABEL, on);
   SetEnabled(IDC_MAIN_VERSION, on);
-  networkPage.EnableControls(on);
-  serialPage.EnableControls(on);
-  optionPage.EnableControls(on);
+  for (SettingsPage* page : Pages()) page->EnableControls(on);
 }
 
 void LN48ConfigToolDlg::ShowSelectedUnit(DeviceEntry& entry) {
@@ -152,9 +149,7 @@ void LN48ConfigToolDlg::ShowSelectedUnit(DeviceEntry& entry) {
     ::EnableMenuItem(menu, IDM_FACTORY_RESET, MF_BYCOMMAND | (FirmwareAllowsReset(entry) ? MF_ENABLED : MF_GRAYED));
   }
   SetEnabled(IDC_MAIN_FIRMWARE, true);
-  networkPage.LoadSettings(entry);
-  serialPage.LoadSettings(entry);
-  optionPage.LoadSettings(entry);
+  for (SettingsPage* page : Pages()) page->LoadSettings(entry);
 }
 
 void LN48ConfigToolDlg::ShowNoUnit(bool disableFirmware) {
@@ -164,17 +159,12 @@ void LN48ConfigToolDlg::ShowNoUnit(bool disableFirmware) {
 }
 
 bool LN48ConfigToolDlg::StoreAllPages(DeviceEntry& entry, bool showMessages, int* failedPage) {
-  if (!networkPage.StoreSettings(entry, showMessages)) {
-    if (failedPage) *failedPage = 0;
-    return false;
-  }
-  if (!serialPage.StoreSettings(entry, showMessages)) {
-    if (failedPage) *failedPage = 1;
-    return false;
-  }
-  if (!optionPage.StoreSettings(entry, showMessages)) {
-    if (failedPage) *failedPage = 2;
-    return false;
+  const auto pages = Pages();
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    if (!pages[i]->StoreSettings(entry, showMessages)) {
+      if (failedPage) *failedPage = static_cast<int>(i);
+      return false;
+    }
   }
   return true;
 }
@@ -296,7 +286,7 @@ void LN48ConfigToolDlg::OnOK() { CloseIfConfirmed(); }
 void LN48ConfigToolDlg::OnCancel() {
   // Esc on a control of the main window itself closes at once; inside a
   // page the page keeps the key (see KeyFilter).
-  if (FocusInPage()) return;
+  if (PageHolding(::GetFocus())) return;
   EndDialog(IDCANCEL);
 }
 
@@ -306,18 +296,15 @@ void LN48ConfigToolDlg::OnRightDoubleClick() {
   ++unmaskClickCount;
   if (unmaskClickCount >= kUnmaskClicksNeeded && g_MaskSetting) {
     g_ShowHiddenSettings = 1;
-    networkPage.ApplyHiddenSettings();
-    serialPage.ApplyHiddenSettings();
-    optionPage.ApplyHiddenSettings();
+    for (SettingsPage* page : Pages()) page->ApplyHiddenSettings();
   }
 }
 
-bool LN48ConfigToolDlg::FocusInPage() const {
-  const HWND focus = ::GetFocus();
-  for (HWND page : {networkPage.hwnd(), serialPage.hwnd(), optionPage.hwnd()}) {
-    if (page && focus && (focus == page || ::IsChild(page, focus))) return true;
+HWND LN48ConfigToolDlg::PageHolding(HWND window) {
+  for (SettingsPage* page : Pages()) {
+    if (page->hwnd() && window && (window == page->hwnd() || ::IsChild(page->hwnd(), window))) return page->hwnd();
   }
-  return false;
+  return nullptr;
 }
 
 LRESULT CALLBACK LN48ConfigToolDlg::KeyFilter(int code, WPARAM wp, LPARAM lp) {
@@ -325,12 +312,8 @@ LRESULT CALLBACK LN48ConfigToolDlg::KeyFilter(int code, WPARAM wp, LPARAM lp) {
     MSG* msg = reinterpret_cast<MSG*>(lp);
     const bool dialogKey = (msg->message == WM_KEYDOWN || msg->message == WM_CHAR) &&
                            (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE);
-    if (dialogKey && g_filterOwner->FocusInPage()) {
-      for (const ui::Dialog* page : {static_cast<const ui::Dialog*>(&g_filterOwner->networkPage),
-                                     static_cast<const ui::Dialog*>(&g_filterOwner->serialPage),
-                                     static_cast<const ui::Dialog*>(&g_filterOwner->optionPage)}) {
-        if (::IsChild(page->hwnd(), msg->hwnd) && ::IsDialogMessageW(page->hwnd(), msg)) return 1;
-      }
+    if (dialogKey) {
+      if (const HWND page = g_filterOwner->PageHolding(msg->hwnd); page && ::IsDialogMessageW(page, msg)) return 1;
     }
   }
   return ::CallNextHookEx(nullptr, code, wp, lp);

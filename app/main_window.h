@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -59,6 +60,8 @@ public:
   void SetEnabled(int id, bool on) const { ::EnableWindow(Item(id), on ? TRUE : FALSE); }
   // Brings a page to the front (0 network, 1 serial, 2 option).
   void ShowPage(int tab);
+  // The pages in tab order.
+  std::array<SettingsPage*, 3> Pages() { return {&networkPage, &serialPage, &optionPage}; }
 
 protected:
   INT_PTR OnMessage(UINT msg, WPARAM wp, LPARAM lp) override;
@@ -79,7 +82,8 @@ private:
   void OnRightDoubleClick();
   void SetUnitControlsEnabled(bool on);
   bool StoreAllPages(DeviceEntry& entry, bool showMessages, int* failedPage);
-  bool FocusInPage() const;
+  // The page window that holds `window`, or nullptr.
+  HWND PageHolding(HWND window);
   static LRESULT CALLBACK KeyFilter(int code, WPARAM wp, LPARAM lp);
 
   std::wstring titleText_;

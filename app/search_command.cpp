@@ -34,9 +34,7 @@ void LN48ConfigToolDlg::OnSearch() {
     password = FormattedPassword(dialog.enteredPassword);
   }
 
-  networkPage.EnableControls(false);
-  serialPage.EnableControls(false);
-  optionPage.EnableControls(false);
+  for (SettingsPage* page : Pages()) page->EnableControls(false);
   const ui::ListView list = UnitList();
   list.DeleteAll();
   g_DeviceTable.unitCount = 0;

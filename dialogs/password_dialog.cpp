@@ -54,8 +54,8 @@ BOOL DlgPassword::OnInitDialog() {
   ui::SetWindowFont(Item(IDC_PASSWORD_EDIT), fieldFont_.get());
   desc.lfHeight = ui::PointsToHeight(10.5);
   desc.lfWidth = 8;
-  prompt_.Attach(Item(IDC_PASSWORD_PROMPT));
-  prompt_.SetOwnFont(ui::MakeFont(desc));
+  prompt_.Attach(hwnd(), IDC_PASSWORD_PROMPT);
+  prompt_.SetFont(ui::MakeFont(desc));
   prompt_.textColor = kPromptColor;
 
   const bool saved = ui::ProfileGetInt(kSaveFlag, 0) != 0;

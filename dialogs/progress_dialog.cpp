@@ -142,9 +142,9 @@ void DlgProcess::SetUpDisplay() {
   const LOGFONTW dialogFont = ui::WindowFontDesc(hwnd());
   for (const FontSpec& spec : kFonts) {
     CStaticEx& text = StaticFor(spec.id);
-    text.Attach(Item(spec.id));
+    text.Attach(hwnd(), spec.id);
     text.textColor = spec.color;
-    text.SetOwnFont(ui::MakeFont(FontFor(dialogFont, spec)));
+    text.SetFont(ui::MakeFont(FontFor(dialogFont, spec)));
   }
   for (int id : {IDC_PROCESS_PERCENT, IDC_PROCESS_BYTES, IDC_PROCESS_TIME, IDC_PROCESS_CTS, IDC_PROCESS_DSR,
                  IDC_PROCESS_RI, IDC_PROCESS_DCD}) {

@@ -1,0 +1,207 @@
+#include "app/firmware_command.h"
+
+#include <commdlg.h>
+
+#include <array>
+#include <limits>
+#include <vector>
+
+#include "app/main_window.h"
+#include "diagnostics/error_information.h"
+#include "dialogs/progress_dialog.h"
+#include "protocol/firmware_image.h"
+#include "protocol/result_codes.h"
+#include "resources/resource.h"
+#include "ui/message_box.h"
+#include "ui/strings.h"
+#include "ui/wait_cursor.h"
+
+std::optional<std::wstring> (*g_FirmwareFileChooser)(HWND owner) = nullptr;
+
+namespace {
+
+// Result of a transfer that timed out on the network; the transfer reports
+// its time-outs as send failures today, but the command knows this code.
+constexpr std::int32_t kResultTimeout = 15;
+
+constexpr DWORD kDonePauseMs = 500;
+constexpr DWORD kStoppedPauseBeforeMs = 1500;
+constexpr DWORD kStoppedPauseAfterMs = 8000;
+constexpr DWORD kFailedPauseMs = 1000;
+
+// Closes a file handle when the scope ends.
+class FileHandle {
+public:
+  explicit FileHandle(HANDLE h) : handle_(h) {}
+  ~FileHandle() {
+    if (valid()) ::CloseHandle(handle_);
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return handle_; }
+
+private:
+  HANDLE handle_;
+};
+
+void ShowOpenError(const std::wstring& path, DWORD error) {
+  const int cause = FileOpenCause(error);
+  if (cause == 2) ui::ShowMessage(L"File " + path + L" not found! \n", MB_OK | MB_ICONWARNING);
+  ShowErrorInformation(error);
+  ui::ShowMessage(L" IDS_FILE_LOAD_ERROR  " + path + L"\n\n" + L"\n  (m_cause=" + std::to_wstring(cause) + L")",
+                  MB_OK | MB_ICONERROR);
+}
+
+// Reads the whole file into `image`. Returns 0, or the system error of the
+// read; a file that ends before its length is ERROR_HANDLE_EOF.
+DWORD ReadImage(HANDLE file, std::vector<std::uint8_t>& image) {
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(file, &size)) return ::GetLastError();
+  // The transfer takes the payload's length as a signed 32-bit number.
+  if (size.QuadPart > std::numeric_limits<std::int32_t>::max()) return ERROR_FILE_TOO_LARGE;
+  image.assign(static_cast<std::size_t>(size.QuadPart), 0);
+  std::size_t done = 0;
+  while (done < image.size()) {
+    DWORD got = 0;
+    const DWORD want = static_cast<DWORD>(image.size() - done);
+    if (!::ReadFile(file, image.data() + done, want, &got, nullptr)) return ::GetLastError();
+    if (got == 0) return ERROR_HANDLE_EOF;
+    done += got;
+  }
+  return 0;
+}
+
+std::wstring MacText(const MacAddress& mac) {
+  return ui::Format(L"%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+}
+
+// Frees the image however the command ends.
+struct ImageRelease {
+  std::vector<std::uint8_t>& image;
+  ~ImageRelease() { std::vector<std::uint8_t>().swap(image); }
+};
+
+}  // namespace
+
+int FileOpenCause(std::uint32_t systemError) {
+  switch (systemError) {
+  case ERROR_SUCCESS: return 0;
+  case ERROR_FILE_NOT_FOUND: return 2;
+  case ERROR_PATH_NOT_FOUND:
+  case ERROR_INVALID_NAME:
+  case ERROR_BAD_PATHNAME:
+  case ERROR_INVALID_DRIVE:
+  case ERROR_BAD_NETPATH: return 3;
+  case ERROR_TOO_MANY_OPEN_FILES: return 4;
+  case ERROR_ACCESS_DENIED: return 5;
+  case ERROR_INVALID_HANDLE: return 6;
+  case ERROR_CURRENT_DIRECTORY: return 7;
+  case ERROR_CANNOT_MAKE: return 8;
+  case ERROR_SEEK:
+  case ERROR_NEGATIVE_SEEK: return 9;
+  case ERROR_WRITE_PROTECT:
+  case ERROR_NOT_READY:
+  case ERROR_CRC:
+  case ERROR_SECTOR_NOT_FOUND:
+  case ERROR_WRITE_FAULT:
+  case ERROR_READ_FAULT:
+  case ERROR_GEN_FAILURE: return 10;
+  case ERROR_SHARING_VIOLATION: return 11;
+  case ERROR_LOCK_VIOLATION: return 12;
+  case ERROR_DISK_FULL:
+  case ERROR_HANDLE_DISK_FULL: return 13;
+  case ERROR_HANDLE_EOF: return 14;
+  default: return 1;
+  }
+}
+
+std::optional<std::wstring> ChooseFirmwareFile(HWND owner) {
+  if (g_FirmwareFileChooser) return g_FirmwareFileChooser(owner);
+  const std::wstring title = ui::LoadResString(IDS_FIRMWARE_CHOOSE);
+  // One file type; the filter list ends with two zero characters.
+  static constexpr wchar_t kFilter[] = L"LN48 firm data file (ln48R_*.bin)\0ln48R_*.bin\0";
+  std::array<wchar_t, 32768> path{};
+  const std::wstring initialName = L"ln48R_*.bin";
+  initialName.copy(path.data(), initialName.size());
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = kFilter;
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = path.data();
+  ofn.nMaxFile = static_cast<DWORD>(path.size());
+  ofn.lpstrInitialDir = L".";
+  ofn.lpstrTitle = title.c_str();
+  ofn.lpstrDefExt = L"bin";
+  ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+  if (!::GetOpenFileNameW(&ofn)) return std::nullopt;
+  return std::wstring(path.data());
+}
+
+void RunFirmwareUpdate(LN48ConfigToolDlg& window) {
+  DeviceEntry* entry = window.SelectedEntryOrWarn();
+  if (!entry) return;
+  const std::optional<std::wstring> path = ChooseFirmwareFile(window.hwnd());
+  if (!path) return;
+
+  std::vector<std::uint8_t>& image = window.firmwareImage;
+  ImageRelease release{image};
+  {
+    FileHandle file(::CreateFileW(path->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) {
+      ShowOpenError(*path, ::GetLastError());
+      return;
+    }
+    std::vector<std::uint8_t>().swap(image);
+    // An image that was not read completely is never sent: its missing part
+    // would go into the unit as zeros.
+    if (const DWORD error = ReadImage(file.get(), image); error != 0) {
+      ShowErrorInformation(error);
+      return;
+    }
+  }
+
+  const auto payload = FirmwarePayload(image);
+  if (!payload) {
+    ui::ShowMessage(ui::LoadResString(IDS_FIRMWARE_BAD_FILE), MB_OK | MB_ICONERROR);
+    return;
+  }
+  const std::wstring question = ui::LoadResString(IDS_FIRMWARE_CONFIRM) + L"\n\n" + L"MACアドレス [" +
+                                MacText(entry->macAddress) + L"]" + L"\n\n" + ui::LoadResString(IDS_CONFIRM_TAIL);
+  if (ui::ShowMessage(question, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+
+  DlgProcess runner;
+  runner.processKind = ProcessKind::UpdateFirmware;
+  runner.msg1Text = ui::LoadResString(IDS_FIRMWARE_WRITING);
+  runner.msg2Text = ui::LoadResString(IDS_FIRMWARE_NOTICE);
+  runner.target = entry;
+  runner.imageData = payload->data();
+  runner.imageLength = static_cast<std::int32_t>(payload->size());
+  const INT_PTR ended = runner.DoModal(window.hwnd());
+
+  if (ended == IDOK && runner.result == kResultOk) {
+    ui::ShowMessage(ui::LoadResString(IDS_FIRMWARE_DONE), MB_OK | MB_ICONINFORMATION);
+    ui::WaitCursor wait;
+    ::Sleep(kDonePauseMs);
+  } else if (runner.result == kResultStopped || runner.result == kResultTimeout) {
+    {
+      ui::WaitCursor wait;
+      ::Sleep(kStoppedPauseBeforeMs);
+    }
+    const UINT text = runner.result == kResultStopped ? IDS_FIRMWARE_STOPPED : IDS_FIRMWARE_TIMEOUT;
+    ui::ShowMessage(ui::LoadResString(text), MB_OK | MB_ICONERROR);
+    window.ShowNoUnit(false);
+    ui::WaitCursor wait;
+    ::Sleep(kStoppedPauseAfterMs);
+  } else {
+    ui::ShowMessage(ui::LoadResString(IDS_FIRMWARE_PROBLEM), MB_OK | MB_ICONWARNING);
+    ui::WaitCursor wait;
+    ::Sleep(kFailedPauseMs);
+  }
+
+  std::vector<std::uint8_t>().swap(image);
+  window.reuseLastPassword = true;
+  window.OnSearch();
+}

@@ -1,0 +1,145 @@
+// The progress dialog with fake workers: what it shows, how a stop request
+// and the worker's end close it, and the result it hands back.
+#include "dialogs/progress_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include "gui_driver.h"
+#include "resources/resource.h"
+#include "ui/controls.h"
+
+namespace {
+
+// Reports one firmware progress, waits for the stop request, ends with 6.
+unsigned ProgressThenStopWorker(RunnerParams* params) {
+  PostReport(params->dialogWindow, WM_SLR_PROGRESS, 2560, 12000);
+  gui::WaitUntil([] { return ExitRequested(); }, 30000);
+  PostThreadProcEnd(params->dialogWindow, 6);
+  return 0;
+}
+
+// Reports one line status (9:03:07.04), then ends like the line watch: on
+// the stop flag, half a second later, with -1.
+unsigned PinWorker(RunnerParams* params) {
+  const std::uintptr_t lines = '1' | ('0' << 8) | ('1' << 16) | ('0' << 24);
+  PostReport(params->dialogWindow, WM_SLR_PIN_STATUS, lines, (9 << 24) | (3 << 16) | (7 << 8) | 4);
+  gui::WaitUntil([] { return ExitRequested(); }, 30000);
+  ::Sleep(500);
+  PostThreadProcEnd(params->dialogWindow, -1);
+  return 0;
+}
+
+unsigned EndAtOnceWorker(RunnerParams* params) {
+  PostThreadProcEnd(params->dialogWindow, -1);
+  return 0;
+}
+
+struct HookScope {
+  explicit HookScope(WorkerProcedure procedure, bool fail = false) {
+    g_RunnerTestHooks.procedure = procedure;
+    g_RunnerTestHooks.failThreadCreation = fail;
+  }
+  ~HookScope() { g_RunnerTestHooks = RunnerTestHooks{}; }
+};
+
+class ProgressDialogTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { ui::InitCommonControlsForProgram(); }
+};
+
+}  // namespace
+
+TEST(ProgressTexts, PercentAndBytes) {
+  const struct {
+    std::uint32_t sent, total;
+    const wchar_t* percent;
+  } cases[] = {{2560, 12000, L"21.3 %"}, {12000, 12000, L"100.0 %"}, {0, 7, L"0.0 %"},
+               {0xFFFFFFFFu, 0xFFFFFFFFu, L"100.0 %"}, {0x80000000u, 0xFFFFFFFFu, L"50.0 %"}};
+  for (const auto& c : cases) EXPECT_EQ(DlgProcess::ProgressPercentText(c.sent, c.total), c.percent);
+  EXPECT_EQ(DlgProcess::ProgressBytesText(2560, 12000), L"(2560/12000\n)");
+}
+
+TEST(ProgressTexts, DotsGrowToFourAndShrink) {
+  const wchar_t* expected[] = {L"\u3000\u3000\u3000\u3000", L"\u30FB\u3000\u3000\u3000", L"\u30FB\u30FB\u3000\u3000",
+                               L"\u30FB\u30FB\u30FB\u3000", L"\u30FB\u30FB\u30FB\u30FB", L"\u30FB\u30FB\u30FB\u3000",
+                               L"\u30FB\u30FB\u3000\u3000", L"\u30FB\u3000\u3000\u3000", L"\u3000\u3000\u3000\u3000"};
+  for (std::uint32_t tick = 0; tick < std::size(expected); ++tick) {
+    EXPECT_EQ(DlgProcess::DotsText(tick), expected[tick]) << tick;
+  }
+}
+
+TEST_F(ProgressDialogTest, StopRequestWaitsForTheWorkerAndHandsBackItsResult) {
+  HookScope hooks(ProgressThenStopWorker);
+  DlgProcess dialog;
+  dialog.processKind = ProcessKind::UpdateFirmware;
+  dialog.msg1Text = L"headline";
+  dialog.msg2Text = L"notice";
+  INT_PTR ended = 0;
+  gui::RunWithDriver([&] { ended = dialog.DoModal(nullptr); },
+                     [&](DWORD ui) {
+                       const HWND window = gui::WaitForDialogWithItem(ui, IDC_PROCESS_PERCENT);
+                       ASSERT_NE(window, nullptr);
+                       EXPECT_TRUE(gui::WaitUntil([&] { return gui::ItemText(window, IDC_PROCESS_PERCENT) == L"21.3 %"; }));
+                       EXPECT_EQ(gui::ItemText(window, IDC_PROCESS_BYTES), L"(2560/12000\n)");
+                       EXPECT_EQ(gui::ItemText(window, IDC_PROCESS_HEADLINE), L"headline");
+                       EXPECT_EQ(gui::ItemText(window, IDC_PROCESS_NOTICE), L"notice");
+                       EXPECT_TRUE(gui::IsShown(window, IDC_PROCESS_PERCENT));
+                       EXPECT_FALSE(gui::IsShown(window, IDOK));
+                       EXPECT_FALSE(gui::IsShown(window, IDC_PROCESS_CTS));
+                       // The dots move while the worker runs.
+                       EXPECT_TRUE(gui::WaitUntil([&] { return !gui::ItemText(window, IDC_PROCESS_DOTS).empty(); }));
+                       // Escape only asks the worker to stop; the worker's end closes.
+                       ::PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+                       EXPECT_TRUE(gui::WaitUntil([&] { return !::IsWindow(window); }));
+                     });
+  EXPECT_EQ(ended, IDOK);
+  EXPECT_EQ(dialog.result, 6);
+  EXPECT_EQ(g_Exit_Thread.load(), 1);
+}
+
+TEST_F(ProgressDialogTest, PinMonitorShowsLinesAndItsCloseButtonNeverReportsAnError) {
+  HookScope hooks(PinWorker);
+  DlgProcess dialog;
+  dialog.processKind = ProcessKind::PinStatus;
+  INT_PTR ended = 0;
+  gui::RunWithDriver([&] { ended = dialog.DoModal(nullptr); },
+                     [&](DWORD ui) {
+                       const HWND window = gui::WaitForDialogWithItem(ui, IDC_PROCESS_CTS);
+                       ASSERT_NE(window, nullptr);
+                       EXPECT_TRUE(gui::WaitUntil([&] { return gui::ItemText(window, IDC_PROCESS_CTS) == L" CTS: 1"; }));
+                       EXPECT_EQ(gui::ItemText(window, IDC_PROCESS_DSR), L" DSR: 0");
+                       EXPECT_EQ(gui::ItemText(window, IDC_PROCESS_RI), L" RI: 1");
+                       EXPECT_EQ(gui::ItemText(window, IDC_PROCESS_DCD), L" DCD: 0");
+                       EXPECT_EQ(gui::ItemText(window, IDC_PROCESS_TIME), L"(9:03:07.040)");
+                       EXPECT_TRUE(gui::IsShown(window, IDOK));
+                       EXPECT_FALSE(gui::IsShown(window, IDC_PROCESS_DOTS));
+                       EXPECT_FALSE(gui::IsShown(window, IDC_PROCESS_PERCENT));
+                       gui::Click(window, IDOK);
+                       EXPECT_TRUE(gui::WaitUntil([&] { return !::IsWindow(window); }));
+                     });
+  EXPECT_EQ(ended, IDOK);
+  EXPECT_EQ(dialog.result, 0);
+}
+
+TEST_F(ProgressDialogTest, WorkerThatCannotStartGivesMinusOne) {
+  HookScope hooks(EndAtOnceWorker, /*fail=*/true);
+  DlgProcess dialog;
+  dialog.processKind = ProcessKind::WriteSettings;
+  EXPECT_EQ(dialog.DoModal(nullptr), IDOK);
+  EXPECT_EQ(dialog.result, -1);
+}
+
+TEST_F(ProgressDialogTest, SearchHandsThePaddedPasswordToTheWorker) {
+  static std::uint8_t seen[8];
+  HookScope hooks([](RunnerParams* params) -> unsigned {
+    std::copy(std::begin(params->payload), std::end(params->payload), seen);
+    PostThreadProcEnd(params->dialogWindow, 0);
+    return 0;
+  });
+  DlgProcess dialog;
+  dialog.processKind = ProcessKind::Search;
+  dialog.passwordText = "abc";
+  EXPECT_EQ(dialog.DoModal(nullptr), IDOK);
+  EXPECT_EQ(dialog.result, 0);
+  EXPECT_EQ(std::string(seen, seen + 8), "abc     ");
+}
