@@ -33,16 +33,16 @@ using Bytes = std::vector<std::uint8_t>;
 
 // One simulated unit. Only mac and ip are required.
 struct SimUnit {
-  std::string mac;           // "02:00:00:00:00:01"
-  std::string ip;            // its address (localIp); use SimNetwork::UnitIp(i) to reach it by TCP
-  std::string password;      // search password, up to 8 characters; blank = answers eight spaces only
+  std::string mac{};           // "02:00:00:00:00:01"
+  std::string ip{};            // its address (localIp); use SimNetwork::UnitIp(i) to reach it by TCP
+  std::string password{};      // search password, up to 8 characters; blank = answers eight spaces only
   int deviceKind = 2;        // 2 or 3 = LN48R; other values make the unit an LN46 in its whole record
   int fwMajor = 1, fwMinor = 4;
   int recordLength = 191;    // 191..2047; bytes beyond 191 hold PatternByte(offset)
   // Named record fields and their values as text, applied to the factory
   // record: codes/flags/words as numbers ("2", "0x1F"), addresses dotted,
   // text fields as text, triggerCode as "1 2 3".
-  std::map<std::string, std::string> fields;
+  std::map<std::string, std::string> fields{};
 
   // Reply faults, applied to the replies of the requests named in faultOn
   // ("FOND", "SETS", "REST", "FIRM"; empty = all):
@@ -53,9 +53,9 @@ struct SimUnit {
   //   "prefix"      faultArg (0 = 2) bytes 'x' before the tag
   //   "zero-prefix" "Z", a zero byte, then the reply
   //   "oversize"    reply padded with pattern bytes to faultArg (0 = 300) bytes
-  std::string fault;
+  std::string fault{};
   int faultArg = 0;
-  std::vector<std::string> faultOn;
+  std::vector<std::string> faultOn{};
   bool thenAnswer = false;  // send the proper reply after the faulty one
   int flood = 0;            // untagged datagrams before each answer
   int delayMs = 0;          // pause before each answer
@@ -64,11 +64,11 @@ struct SimUnit {
   // Firmware port (TCP 5055 on ip): "" accepts; "refuse" (no listener),
   // "never-accept" (connect() never completes; ip must be a pool address),
   // "reset" (reset after tcpResetAfter stream bytes, length field included).
-  std::string tcp;
+  std::string tcp{};
   int tcpResetAfter = 0;
 
   // "SCPS"+scpsChars pushed to scpsTo:5053 every scpsIntervalMs (0 = never).
-  std::string scpsTo;
+  std::string scpsTo{};
   int scpsIntervalMs = 0;
   std::string scpsChars = "0000";
 };
