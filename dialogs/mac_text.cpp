@@ -87,7 +87,8 @@ Change Paste(Field& field, std::wstring_view clip) {
   const int start = field.start;
   const int end = field.end;
   const bool selected = start != end;
-  const int limit = selected ? end : kMaskLength - static_cast<int>(field.text.size()) + start;
+  // Nothing is laid beyond the mask, also when the text is longer than it.
+  const int limit = std::min(selected ? end : kMaskLength - static_cast<int>(field.text.size()) + start, kMaskLength);
   const int clipLength = static_cast<int>(clip.size());
 
   for (int pos = start, j = 0; pos < limit && j < clipLength; ++pos, ++j) {
@@ -114,7 +115,7 @@ Change Cut(Field& field) {
     field.end = field.start;
     return {true, true, field.start, field.start};
   }
-  for (int i = field.start; i < field.end; ++i) {
+  for (int i = field.start; i < std::min(field.end, kMaskLength); ++i) {
     field.text[i] = IsDigitPosition(i) ? L'0' : kMask[i];
   }
   return {true, true, field.start, field.end};
