@@ -1,0 +1,162 @@
+// The tag search and the discovery reply rule on a device table, without
+// sockets.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "protocol/discovery.h"
+#include "protocol/exchange_socket.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes FromText(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+struct TagCase {
+  const char* name;
+  Bytes datagram;
+  std::optional<std::size_t> position;
+};
+
+class TagSearch : public ::testing::TestWithParam<TagCase> {};
+
+TEST_P(TagSearch, FindsTheTagBeforeTheFirstZeroByte) {
+  const TagCase& c = GetParam();
+  EXPECT_EQ(FindTag(c.datagram, "IAMI"), c.position);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TagSearch,
+    ::testing::Values(TagCase{"AtStart", FromText("IAMIxyz"), 0}, TagCase{"AtByte2", FromText("xxIAMI"), 2},
+                      TagCase{"ZeroBeforeTag", Bytes{'x', 0, 'I', 'A', 'M', 'I'}, std::nullopt},
+                      TagCase{"ZeroFirst", Bytes{0, 'I', 'A', 'M', 'I'}, std::nullopt},
+                      TagCase{"ZeroAfterTag", Bytes{'I', 'A', 'M', 'I', 0, 1}, 0},
+                      TagCase{"CutTag", FromText("xIAM"), std::nullopt},
+                      TagCase{"OtherTag", FromText("SETI0123"), std::nullopt},
+                      TagCase{"Empty", Bytes{}, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TagSearch, NeverReadsPastTheReceivedBytes) {
+  // The tag's letters lie beyond the span: they must not be seen.
+  const char text[] = "xxIAMI";
+  const std::span<const std::uint8_t> part(reinterpret_cast<const std::uint8_t*>(text), 4);
+  EXPECT_EQ(FindTag(part, "IAMI"), std::nullopt);
+}
+
+// An "IAMI" reply of `length` bytes from a unit with the given MAC's last
+// byte and kind.
+Bytes Reply(std::uint8_t macLast, std::size_t length, std::uint8_t kind = 2) {
+  Bytes r(length, 0x55);
+  std::memcpy(r.data(), "IAMI", std::min<std::size_t>(4, length));
+  const std::uint8_t mac[6] = {0x02, 0, 0, 0, 0x0C, macLast};
+  for (std::size_t i = 0; i < 6 && 4 + i < length; ++i) r[4 + i] = mac[i];
+  if (length > 14) {
+    r[11] = 10, r[12] = 0, r[13] = 0, r[14] = macLast;
+  }
+  if (length > 48) r[48] = kind;
+  return r;
+}
+
+constexpr std::uint32_t kHost = 0x0101A8C0;  // 192.168.1.1 in network order
+
+TEST(DiscoveryReply, A191ByteReplyIsRecordedAnd190IsNot) {
+  DeviceTable table;
+  EXPECT_EQ(HandleDiscoveryReply(Reply(1, 190), kHost, 0, table), ReplyVerdict::Ignore);
+  EXPECT_EQ(table.unitCount, 0);
+  const Bytes whole = Reply(1, 191);
+  EXPECT_EQ(HandleDiscoveryReply(whole, kHost, 0, table), ReplyVerdict::Ignore);
+  ASSERT_EQ(table.unitCount, 1);
+  const DeviceEntry& e = table.entries[0];
+  EXPECT_EQ(e.state, kEntryInUse);
+  EXPECT_EQ(e.recordLength, 191u);
+  EXPECT_EQ(e.hostIp, kHost);
+  EXPECT_EQ(FormatIpv4(e.unitIp), "10.0.0.1");
+  EXPECT_EQ(FormatMac(e.macAddress), "02:00:00:00:0C:01");
+  EXPECT_TRUE(std::equal(whole.begin(), whole.end(), e.record.get()));
+}
+
+TEST(DiscoveryReply, LongerRepliesAreKeptWhole) {
+  DeviceTable table;
+  Bytes reply = Reply(1, 300);
+  reply[299] = 0xEE;
+  HandleDiscoveryReply(reply, kHost, 0, table);
+  ASSERT_EQ(table.unitCount, 1);
+  ASSERT_EQ(table.entries[0].recordLength, 300u);
+  EXPECT_EQ(table.entries[0].record[299], 0xEE);
+}
+
+TEST(DiscoveryReply, Ln46RepliesCountAPollWhateverTheirLength) {
+  for (std::size_t length : {20u, 191u, 300u}) {
+    DeviceTable table;
+    EXPECT_EQ(HandleDiscoveryReply(Reply(1, length, 1), kHost, 0, table), ReplyVerdict::CountPoll) << length;
+    EXPECT_EQ(table.unitCount, 0);
+  }
+  // A reply too short to hold deviceKind reads it as 0: an LN46 reply.
+  DeviceTable table;
+  EXPECT_EQ(HandleDiscoveryReply(Reply(1, 30), kHost, 0, table), ReplyVerdict::CountPoll);
+}
+
+TEST(DiscoveryReply, Kind3IsHandledLikeKind2) {
+  DeviceTable table;
+  HandleDiscoveryReply(Reply(1, 191, 3), kHost, 0, table);
+  EXPECT_EQ(table.unitCount, 1);
+}
+
+TEST(DiscoveryReply, ALaterReplyOfARecordedUnitChangesNothing) {
+  DeviceTable table;
+  HandleDiscoveryReply(Reply(1, 191), kHost, 0, table);
+  Bytes again = Reply(1, 250);
+  again[20] = 0x99;
+  EXPECT_EQ(HandleDiscoveryReply(again, 0x0202A8C0, 3, table), ReplyVerdict::Ignore);
+  ASSERT_EQ(table.unitCount, 1);
+  EXPECT_EQ(table.entries[0].hostIp, kHost);
+  EXPECT_EQ(table.entries[0].recordLength, 191u);
+  EXPECT_EQ(table.entries[0].record[20], 0x55);
+}
+
+TEST(DiscoveryReply, TheSixteenthUnitFillsTheTableAndTheSeventeenthIsNotRecorded) {
+  DeviceTable table;
+  for (std::uint8_t i = 1; i <= 15; ++i) EXPECT_EQ(HandleDiscoveryReply(Reply(i, 191), kHost, 0, table), ReplyVerdict::Ignore);
+  EXPECT_EQ(HandleDiscoveryReply(Reply(16, 191), kHost, 0, table), ReplyVerdict::Done);
+  EXPECT_EQ(table.unitCount, 16);
+  EXPECT_EQ(HandleDiscoveryReply(Reply(17, 191), kHost, 0, table), ReplyVerdict::Done);
+  EXPECT_EQ(table.unitCount, 16);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(table.entries[i].macAddress[5], i + 1);
+}
+
+TEST(DiscoveryReply, ClearFreesEveryRowWhateverTheCount) {
+  DeviceTable table;
+  HandleDiscoveryReply(Reply(1, 191), kHost, 0, table);
+  HandleDiscoveryReply(Reply(2, 191), kHost, 0, table);
+  table.unitCount = 0;  // as the search command leaves it
+  ClearDeviceTable(table);
+  for (const DeviceEntry& e : table.entries) {
+    EXPECT_EQ(e.record, nullptr);
+    EXPECT_EQ(e.state, 0);
+    EXPECT_EQ(e.recordLength, 0u);
+  }
+}
+
+struct PasswordCase {
+  const char* text;
+  const char* bytes;  // exactly 8
+};
+
+class SearchPassword : public ::testing::TestWithParam<PasswordCase> {};
+
+TEST_P(SearchPassword, IsTheFirstEightCharactersPaddedWithSpaces) {
+  std::uint8_t out[kSearchPasswordLength];
+  std::memset(out, 0xCC, sizeof out);
+  FormatSearchPassword(GetParam().text, out);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 8), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SearchPassword,
+                         ::testing::Values(PasswordCase{"", "        "}, PasswordCase{nullptr, "        "},
+                                           PasswordCase{"abc", "abc     "}, PasswordCase{"12345678", "12345678"},
+                                           PasswordCase{"123456789", "12345678"}, PasswordCase{" a ", " a      "}));
+
+}  // namespace
