@@ -39,7 +39,8 @@ TEST_P(WordEncoding, ReadsAndWritesBigEndian) {
   // Nothing else moved.
   const auto before = Blank();
   for (std::size_t i = 0; i < w.size(); ++i) {
-    if (i != c.field->offset && i != c.field->offset + 1u) EXPECT_EQ(w[i], before[i]) << i;
+    if (i == c.field->offset || i == c.field->offset + 1u) continue;
+    EXPECT_EQ(w[i], before[i]) << i;
   }
 }
 
