@@ -1,8 +1,9 @@
 #include "app/main_window.h"
 
-#include <windowsx.h>
-
 #include "app/app_state.h"
+#include "app/factory_reset_command.h"
+#include "app/firmware_command.h"
+#include "app/pin_monitor_command.h"
 #include "app/record_snapshot.h"
 #include "resources/resource.h"
 #include "ui/message_box.h"
@@ -35,7 +36,7 @@ bool FirmwareAllowsReset(const DeviceEntry& entry) {
 }  // namespace
 
 LN48ConfigToolDlg::LN48ConfigToolDlg(std::wstring titleText)
-    : ui::Dialog(IDD_MAIN_WINDOW), networkPage(*this), titleText_(std::move(titleText)) {}
+    : ui::Dialog(IDD_MAIN_WINDOW), networkPage(this), titleText_(std::move(titleText)) {}
 
 LN48ConfigToolDlg::~LN48ConfigToolDlg() {
   if (keyFilter_) ::UnhookWindowsHookEx(keyFilter_);
@@ -319,8 +320,7 @@ LRESULT CALLBACK LN48ConfigToolDlg::KeyFilter(int code, WPARAM wp, LPARAM lp) {
   return ::CallNextHookEx(nullptr, code, wp, lp);
 }
 
-// The commands of the next three buttons live in their own files; until
-// they are hooked in, the buttons do nothing.
-void LN48ConfigToolDlg::OnFirmwareUpdate() {}
-void LN48ConfigToolDlg::OnPinMonitor() {}
-void LN48ConfigToolDlg::OnFactoryReset() {}
+// The commands of the next three buttons live in their own files.
+void LN48ConfigToolDlg::OnFirmwareUpdate() { RunFirmwareUpdate(*this); }
+void LN48ConfigToolDlg::OnPinMonitor() { RunPinMonitor(*this); }
+void LN48ConfigToolDlg::OnFactoryReset() { RunFactoryReset(*this); }

@@ -20,7 +20,7 @@
 #include "ui/dialog.h"
 #include "ui/gdi.h"
 
-class LN48ConfigToolDlg : public ui::Dialog {
+class LN48ConfigToolDlg : public ui::Dialog, public PageOwner {
 public:
   explicit LN48ConfigToolDlg(std::wstring titleText);
   ~LN48ConfigToolDlg() override;
@@ -39,6 +39,7 @@ public:
   DlgNetwork networkPage;
   DlgSerial serialPage;
   DlgOption optionPage;
+  DlgOption* OptionPage() override { return &optionPage; }
 
   // Shows `entry` on the pages and enables the unit controls.
   void ShowSelectedUnit(DeviceEntry& entry);
