@@ -120,6 +120,9 @@ bool SimNetwork::Write(const std::string& pushJson) {
   generation_ = std::max(generation_, std::atoll(ReadFile("applied").c_str())) + 1;
   const std::string text = "{\"generation\":" + std::to_string(generation_) + ",\"units\":" + unitsJson_ +
                            ",\"push\":" + pushJson + "}\n";
+  // A refusal of an earlier file must not be taken for this one's; the sim
+  // has finished with that file (the earlier call waited for it).
+  std::remove((dir_ + "/error").c_str());
   const std::string temp = dir_ + "/units.json.tmp";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);

@@ -1,0 +1,419 @@
+// ln48r-sim's side of every exchange, seen through raw sockets from the
+// host namespace of a private LAN, and the support library that drives it.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/sim_lan.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using ln48r::test::Bytes;
+using ln48r::test::PatternByte;
+using ln48r::test::SimNetwork;
+using ln48r::test::SimUnit;
+
+constexpr char kMac[] = "02:00:00:00:5A:01";
+
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes Cat(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+std::string Head(const Bytes& d, std::size_t n) { return std::string(d.begin(), d.begin() + std::min(n, d.size())); }
+
+// A UDP socket of the host namespace on network A; closed on scope exit.
+class HostSocket {
+public:
+  explicit HostSocket(const SimNetwork& net, std::uint16_t port = 0) {
+    fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+    const int on = 1;
+    setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    setsockopt(fd_, SOL_SOCKET, SO_BINDTODEVICE, "eth-a", 6);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(port);
+    local.sin_addr.s_addr = net.HostIp();
+    bound_ = bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
+  }
+  ~HostSocket() { close(fd_); }
+  bool bound() const { return bound_; }
+
+  void Send(const Bytes& d, const std::string& to = "255.255.255.255") {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(5053);
+    inet_pton(AF_INET, to.c_str(), &a.sin_addr);
+    ASSERT_EQ(sendto(fd_, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a),
+              static_cast<ssize_t>(d.size()));
+  }
+  // Every datagram until `quiet` passes without one (or `count` arrived).
+  std::vector<Bytes> Collect(std::chrono::milliseconds quiet = 400ms, std::size_t count = 1000000) {
+    std::vector<Bytes> out;
+    while (out.size() < count) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(quiet.count())) <= 0) break;
+      Bytes d(70000);
+      const ssize_t n = recv(fd_, d.data(), d.size(), 0);
+      if (n < 0) break;
+      d.resize(static_cast<std::size_t>(n));
+      out.push_back(std::move(d));
+    }
+    return out;
+  }
+
+private:
+  int fd_ = -1;
+  bool bound_ = false;
+};
+
+Bytes Request(const char* tag, Bytes record) {
+  std::memcpy(record.data(), tag, 4);
+  record.resize(191);
+  return record;
+}
+
+Bytes Fond(const std::string& password) { return Text("FOND" + password + std::string(8 - password.size(), ' ')); }
+
+class SimLan : public ::testing::Test {
+protected:
+  void SetUp() override { ASSERT_TRUE(net.Available()) << net.LastError(); }
+  void Play(SimUnit unit) {
+    if (unit.mac.empty()) unit.mac = kMac;
+    if (unit.ip.empty()) unit.ip = net.UnitIp(0);
+    ASSERT_TRUE(net.SetUnits({unit})) << net.LastError();
+  }
+  SimNetwork net{'A'};
+};
+
+TEST_F(SimLan, FactoryRecordCarriesTheUnitAndThePattern) {
+  Play({.password = "abc", .deviceKind = 3, .fwMajor = 2, .fwMinor = 9, .recordLength = 200,
+        .fields = {{"opMode", "0"}, {"localPort", "8080"}, {"domainName", "example"}}});
+  const Bytes r = net.Record(kMac);
+  ASSERT_EQ(r.size(), 200u);
+  EXPECT_EQ(Head(r, 4), "IAMI");
+  EXPECT_EQ(std::vector<std::uint8_t>(r.begin() + 4, r.begin() + 10), Bytes({0x02, 0, 0, 0, 0x5A, 0x01}));
+  EXPECT_EQ(std::to_string(r[11]) + "." + std::to_string(r[12]) + "." + std::to_string(r[13]) + "." +
+                std::to_string(r[14]),
+            net.UnitIp(0));
+  EXPECT_EQ(r[10], 0);                        // opMode from fields
+  EXPECT_EQ(r[23] * 256 + r[24], 8080);       // localPort
+  EXPECT_EQ(r[44], 2);
+  EXPECT_EQ(r[45], 9);
+  EXPECT_EQ(r[48], 3);
+  EXPECT_EQ(std::string(r.begin() + 54, r.begin() + 61), "example");
+  EXPECT_EQ(std::string(r.begin() + 173, r.begin() + 181), "abc     ");
+  for (std::size_t i : {90u, 153u, 163u, 172u, 187u, 190u, 191u, 199u}) EXPECT_EQ(r[i], PatternByte(i)) << i;
+}
+
+TEST_F(SimLan, AnswersOnlyItsOwnPasswordExactly) {
+  Play({.password = "abc"});
+  HostSocket s(net);
+  ASSERT_TRUE(s.bound());
+  for (const auto& [password, answers] : {std::pair{"abc", true}, {"", false}, {"ABC", false}, {"abcd", false}}) {
+    s.Send(Fond(password));
+    const auto replies = s.Collect();
+    ASSERT_EQ(replies.size(), answers ? 1u : 0u) << password;
+    if (!answers) continue;
+    Bytes record = net.Record(kMac);  // tag "IAMI" first, as the reply
+    EXPECT_EQ(replies[0], record);
+  }
+  Play({.mac = "02:00:00:00:5A:02"});  // a blank password answers eight spaces
+  s.Send(Fond(""));
+  EXPECT_EQ(s.Collect().size(), 1u);
+}
+
+TEST_F(SimLan, SettingsWriteTakesTheWritableBytesAndAnswersWithTheNewRecord) {
+  Play({.recordLength = 220});
+  const Bytes factory = net.Record(kMac);
+  Bytes sets = Request("SETS", factory);
+  sets[10] = 0;                                              // opMode
+  const std::string newIp = net.UnitIp(5);
+  inet_pton(AF_INET, newIp.c_str(), sets.data() + 11);       // localIp
+  sets[44] = 9, sets[45] = 9, sets[48] = 7;                  // never written
+  sets[100] = 0x11;                                          // uninterpreted: taken as sent
+  std::memcpy(sets.data() + 173, "new     ", 8);             // searchPassword
+  HostSocket s(net);
+  s.Send(sets);
+  const auto replies = s.Collect();
+  ASSERT_EQ(replies.size(), 1u);
+
+  Bytes expected = factory;
+  std::memcpy(expected.data(), "SETI", 4);
+  for (std::size_t i = 10; i < 191; ++i) {
+    if (i != 44 && i != 45 && i != 48) expected[i] = sets[i];
+  }
+  EXPECT_EQ(replies[0], expected);  // 220 bytes: the bytes beyond 191 kept
+  EXPECT_EQ(net.CurrentIp(kMac), newIp);
+  Bytes stored = net.Record(kMac);
+  EXPECT_EQ(Head(stored, 4), "IAMI");
+  EXPECT_TRUE(std::equal(stored.begin() + 4, stored.end(), expected.begin() + 4));
+
+  // The new password is in force.
+  s.Send(Fond("new"));
+  EXPECT_EQ(s.Collect().size(), 1u);
+  // A record that carries another MAC concerns another unit.
+  Bytes other = sets;
+  other[9] ^= 0xFF;
+  s.Send(other);
+  EXPECT_TRUE(s.Collect().empty());
+}
+
+TEST_F(SimLan, FactoryResetAnswersAndRestoresTheFactoryRecord) {
+  Play({});
+  const Bytes factory = net.Record(kMac);
+  HostSocket s(net);
+  Bytes sets = Request("SETS", factory);
+  sets[10] = 1;
+  s.Send(sets);
+  ASSERT_EQ(s.Collect().size(), 1u);
+  ASSERT_NE(net.Record(kMac), factory);
+
+  const Bytes rest = Cat(Text("REST"), Bytes{0x02, 0, 0, 0, 0x5A, 0x01});
+  s.Send(Cat(Text("REST"), Bytes{0x02, 0, 0, 0, 0x5A, 0x02}));  // another unit's MAC
+  EXPECT_TRUE(s.Collect().empty());
+  s.Send(rest);
+  const auto replies = s.Collect();
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0], Cat(Text("REOK"), Bytes{0x02, 0, 0, 0, 0x5A, 0x01}));
+  EXPECT_EQ(net.Record(kMac), factory);
+}
+
+struct FaultCase {
+  const char* name;
+  SimUnit unit;
+  // Checks the datagrams a FOND brought, given the proper reply.
+  void (*check)(const std::vector<Bytes>& got, const Bytes& proper);
+};
+
+class SimFaults : public SimLan, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(SimFaults, ShapeTheSearchReply) {
+  Play(GetParam().unit);
+  Bytes proper = net.Record(kMac);
+  HostSocket s(net);
+  s.Send(Fond(""));
+  GetParam().check(s.Collect(), proper);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SimFaults,
+    ::testing::Values(
+        FaultCase{"Silent", {.fault = "silent"}, [](const auto& got, const auto&) { EXPECT_TRUE(got.empty()); }},
+        FaultCase{"Short", {.fault = "short", .faultArg = 190},
+                  [](const auto& got, const auto& proper) {
+                    ASSERT_EQ(got.size(), 1u);
+                    EXPECT_EQ(got[0], Bytes(proper.begin(), proper.begin() + 190));
+                  }},
+        FaultCase{"Ln46", {.fault = "ln46"},
+                  [](const auto& got, const auto&) {
+                    ASSERT_EQ(got.size(), 1u);
+                    EXPECT_EQ(got[0][48], 1);
+                  }},
+        FaultCase{"OtherMac", {.fault = "other-mac"},
+                  [](const auto& got, const auto& proper) {
+                    ASSERT_EQ(got.size(), 1u);
+                    EXPECT_EQ(got[0][9], static_cast<std::uint8_t>(~proper[9]));
+                  }},
+        FaultCase{"Prefix", {.fault = "prefix", .faultArg = 2},
+                  [](const auto& got, const auto& proper) {
+                    ASSERT_EQ(got.size(), 1u);
+                    EXPECT_EQ(got[0], Cat(Text("xx"), proper));
+                  }},
+        FaultCase{"ZeroPrefix", {.fault = "zero-prefix"},
+                  [](const auto& got, const auto& proper) {
+                    ASSERT_EQ(got.size(), 1u);
+                    EXPECT_EQ(got[0], Cat(Bytes{'Z', 0}, proper));
+                  }},
+        FaultCase{"Oversize", {.fault = "oversize", .faultArg = 3000},
+                  [](const auto& got, const auto& proper) {
+                    ASSERT_EQ(got.size(), 1u);
+                    ASSERT_EQ(got[0].size(), 3000u);
+                    EXPECT_TRUE(std::equal(proper.begin(), proper.end(), got[0].begin()));
+                    EXPECT_EQ(got[0][2999], PatternByte(2999));
+                  }},
+        FaultCase{"FaultOnOtherRequestsOnly", {.fault = "silent", .faultOn = {"SETS", "REST"}},
+                  [](const auto& got, const auto& proper) {
+                    ASSERT_EQ(got.size(), 1u);
+                    EXPECT_EQ(got[0], proper);
+                  }},
+        FaultCase{"Ln46ThenAnswer", {.fault = "ln46", .thenAnswer = true},
+                  [](const auto& got, const auto& proper) {
+                    ASSERT_EQ(got.size(), 2u);
+                    EXPECT_EQ(got[0][48], 1);
+                    EXPECT_EQ(got[1], proper);
+                  }},
+        FaultCase{"FloodThenAnswerRepeated", {.flood = 50, .repeat = 3},
+                  [](const auto& got, const auto& proper) {
+                    ASSERT_EQ(got.size(), 53u);
+                    for (std::size_t i = 0; i < 50; ++i) {
+                      const std::string text(got[i].begin(), got[i].end());
+                      EXPECT_EQ(text.find("IAMI"), std::string::npos);
+                      EXPECT_EQ(std::find(got[i].begin(), got[i].end(), 0), got[i].end());
+                    }
+                    for (std::size_t i = 50; i < 53; ++i) EXPECT_EQ(got[i], proper);
+                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SimLan, DelayedReplyComesAfterItsDelay) {
+  Play({.delayMs = 500});
+  HostSocket s(net);
+  s.Send(Fond(""));
+  EXPECT_TRUE(s.Collect(250ms).empty());  // cannot be there before 500 ms
+  EXPECT_EQ(s.Collect(3000ms, 1).size(), 1u);
+}
+
+TEST_F(SimLan, LogsEveryDatagramWithItsSender) {
+  Play({});
+  const std::size_t mark = net.Mark();
+  HostSocket s(net);
+  s.Send(Text("hello"));
+  s.Send(Fond("x"), net.UnitIp(0));
+  ASSERT_TRUE(SimNetwork::WaitUntil([&] { return net.Received("", mark).size() == 2; }));
+  const auto got = net.Received("", mark);
+  EXPECT_EQ(got[0].bytes, Text("hello"));
+  EXPECT_EQ(got[0].to, "255.255.255.255");
+  EXPECT_EQ(got[0].from.substr(0, got[0].from.find(':')), net.HostIpText());
+  EXPECT_EQ(got[1].to, net.UnitIp(0));
+  EXPECT_EQ(net.Received("FOND", mark).size(), 1u);
+}
+
+// TCP to the unit's firmware port.
+int Connect(const std::string& ip, std::chrono::milliseconds wait, int& error) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(5055);
+  inet_pton(AF_INET, ip.c_str(), &a.sin_addr);
+  error = 0;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno != EINPROGRESS) {
+    error = errno;
+    return fd;
+  }
+  pollfd p{fd, POLLOUT, 0};
+  if (poll(&p, 1, static_cast<int>(wait.count())) <= 0) {
+    error = ETIMEDOUT;
+    return fd;
+  }
+  socklen_t length = sizeof error;
+  getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+  fcntl(fd, F_SETFL, 0);  // blocking again for the stream
+  return fd;
+}
+
+Bytes Stream(std::uint32_t length, std::size_t payloadBytes) {
+  Bytes s{static_cast<std::uint8_t>(length >> 24), static_cast<std::uint8_t>(length >> 16),
+          static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
+  for (std::size_t i = 0; i < payloadBytes; ++i) s.push_back(static_cast<std::uint8_t>(i * 7));
+  return s;
+}
+
+TEST_F(SimLan, FirmwareStreamIsSavedWhole) {
+  Play({});
+  HostSocket udp(net);
+  udp.Send(Request("FIRM", net.Record(kMac)), net.UnitIp(0));
+  int error = 0;
+  const int fd = Connect(net.UnitIp(0), 5000ms, error);
+  ASSERT_EQ(error, 0) << std::strerror(error);
+  const Bytes stream = Stream(12000, 12000);
+  EXPECT_EQ(send(fd, stream.data(), stream.size(), MSG_NOSIGNAL), static_cast<ssize_t>(stream.size()));
+  close(fd);
+  ASSERT_TRUE(SimNetwork::WaitUntil([&] { return net.Firmware(kMac).has_value(); }));
+  const auto fw = net.Firmware(kMac);
+  EXPECT_EQ(fw->declaredLength, 12000u);
+  EXPECT_TRUE(fw->complete);
+  EXPECT_EQ(fw->end, "complete");
+  EXPECT_EQ(fw->payload, Bytes(stream.begin() + 4, stream.end()));
+  EXPECT_EQ(net.Received("FIRM").back().to, net.UnitIp(0));
+}
+
+TEST_F(SimLan, FirmwarePortRefuses) {
+  Play({.tcp = "refuse"});
+  int error = 0;
+  close(Connect(net.UnitIp(0), 5000ms, error));
+  EXPECT_EQ(error, ECONNREFUSED);
+}
+
+TEST_F(SimLan, FirmwarePortNeverAccepts) {
+  Play({.tcp = "never-accept"});
+  int error = 0;
+  close(Connect(net.UnitIp(0), 3000ms, error));
+  EXPECT_EQ(error, ETIMEDOUT);
+}
+
+TEST_F(SimLan, FirmwarePortResetsMidStream) {
+  Play({.tcp = "reset", .tcpResetAfter = 100});
+  int error = 0;
+  const int fd = Connect(net.UnitIp(0), 5000ms, error);
+  ASSERT_EQ(error, 0) << std::strerror(error);
+  const Bytes stream = Stream(200000, 200000);
+  // Keep sending until the reset shows: the sim reads 100 bytes, then resets.
+  bool failed = false;
+  for (int i = 0; i < 100 && !failed; ++i) {
+    failed = send(fd, stream.data(), 5120, MSG_NOSIGNAL) < 0;
+    if (!failed) std::this_thread::sleep_for(50ms);
+  }
+  close(fd);
+  EXPECT_TRUE(failed);
+  ASSERT_TRUE(SimNetwork::WaitUntil([&] { return net.Firmware(kMac).has_value(); }));
+  const auto fw = net.Firmware(kMac);
+  EXPECT_EQ(fw->end, "reset");
+  EXPECT_FALSE(fw->complete);
+  EXPECT_EQ(fw->payload.size(), 96u);
+}
+
+TEST_F(SimLan, LineStatusIsPushedOnRequestAndAtAnInterval) {
+  Play({});
+  HostSocket listener(net, 5053);
+  ASSERT_TRUE(listener.bound());
+  ASSERT_TRUE(net.PushLineStatus(kMac, "10 1", 2)) << net.LastError();
+  auto got = listener.Collect(1000ms, 2);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0], Text("SCPS10 1"));
+  ASSERT_TRUE(net.PushLineStatus(kMac, "101")) << net.LastError();  // a short one
+  got = listener.Collect(1000ms, 1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0], Text("SCPS101"));
+
+  Play({.scpsTo = net.HostIpText(), .scpsIntervalMs = 100, .scpsChars = "0110"});
+  got = listener.Collect(3000ms, 3);
+  ASSERT_EQ(got.size(), 3u);
+  for (const Bytes& d : got) EXPECT_EQ(d, Text("SCPS0110"));
+  Play({});  // and stop it again
+}
+
+TEST_F(SimLan, UnchangedUnitsKeepTheirRecordAcrossUnitsFiles) {
+  const SimUnit unit{.mac = kMac, .ip = net.UnitIp(0)};
+  ASSERT_TRUE(net.SetUnits({unit})) << net.LastError();
+  HostSocket s(net);
+  Bytes sets = Request("SETS", net.Record(kMac));
+  sets[10] = 1;
+  s.Send(sets);
+  ASSERT_EQ(s.Collect().size(), 1u);
+  ASSERT_TRUE(net.SetUnits({unit, {.mac = "02:00:00:00:5A:02", .ip = net.UnitIp(1)}})) << net.LastError();
+  EXPECT_EQ(net.Record(kMac)[10], 1);
+  EXPECT_EQ(net.Record("02:00:00:00:5a:02").size(), 191u);  // MAC case does not matter
+}
+
+TEST_F(SimLan, RefusedUnitsFileIsReported) {
+  EXPECT_FALSE(net.SetUnits({{.mac = "not a mac", .ip = net.UnitIp(0)}}));
+  EXPECT_NE(net.LastError().find("mac"), std::string::npos) << net.LastError();
+  EXPECT_FALSE(net.SetUnits({{.mac = kMac, .ip = net.UnitIp(0), .fault = "no-such-fault"}}));
+  EXPECT_NE(net.LastError().find("no-such-fault"), std::string::npos) << net.LastError();
+  Play({});  // a good file is taken again
+}
+
+}  // namespace
