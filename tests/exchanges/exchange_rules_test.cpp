@@ -1,0 +1,127 @@
+// The reply rules and helpers of the exchanges as pure functions: the code
+// the exchanges run on every datagram, without sockets.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "protocol/factory_reset.h"
+#include "protocol/firmware_image.h"
+#include "protocol/firmware_transfer.h"
+#include "protocol/pin_status.h"
+#include "protocol/settings_write.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Reply(const char* tag, std::size_t length, std::uint8_t kind, const MacAddress& mac) {
+  Bytes b(length, 0x41);
+  std::memcpy(b.data(), tag, 4);
+  std::copy(mac.begin(), mac.end(), b.begin() + 4);
+  if (length > 48) b[48] = kind;
+  if (length > 14) {
+    b[11] = 10, b[12] = 0, b[13] = 0, b[14] = 7;
+  }
+  return b;
+}
+
+constexpr MacAddress kMac{0x02, 0, 0, 0, 0x0A, 0x01};
+constexpr MacAddress kOtherMac{0x02, 0, 0, 0, 0x0A, 0x02};
+
+DeviceEntry EntryFor(const MacAddress& mac) {
+  DeviceEntry e;
+  e.TakeRecord(Reply("IAMI", 191, 2, mac), 0x0100000A);
+  return e;
+}
+
+Bytes Text(const std::string& s) { return {s.begin(), s.end()}; }
+
+}  // namespace
+
+TEST(SettingsReplyRule, TakesOnlyAFullLN48ReplyWithTheEntrysMac) {
+  struct Case {
+    const char* what;
+    Bytes reply;
+    ReplyVerdict verdict;
+  } cases[] = {
+      {"190 bytes", Reply("SETI", 190, 2, kMac), ReplyVerdict::Ignore},
+      {"LN46 unit", Reply("SETI", 191, 1, kMac), ReplyVerdict::CountPoll},
+      {"other unit", Reply("SETI", 191, 2, kOtherMac), ReplyVerdict::Ignore},
+      {"kind 3", Reply("SETI", 191, 3, kMac), ReplyVerdict::Done},
+      {"220 bytes", Reply("SETI", 220, 2, kMac), ReplyVerdict::Done},
+  };
+  for (const Case& c : cases) {
+    DeviceEntry entry = EntryFor(kMac);
+    const Bytes before(entry.record.get(), entry.record.get() + entry.recordLength);
+    EXPECT_EQ(HandleSettingsReply(c.reply, entry, 0), c.verdict) << c.what;
+    const Bytes after(entry.record.get(), entry.record.get() + entry.recordLength);
+    EXPECT_EQ(after, c.verdict == ReplyVerdict::Done ? c.reply : before) << c.what;
+  }
+}
+
+TEST(SettingsReplyRule, TheAnswerReplacesRecordAndAddressButKeepsTheHost) {
+  DeviceEntry entry = EntryFor(kMac);
+  Bytes reply = Reply("SETI", 220, 2, kMac);
+  reply[11] = 192, reply[12] = 168, reply[13] = 5, reply[14] = 9;
+  reply[44] = 3, reply[45] = 1;
+  ASSERT_EQ(HandleSettingsReply(reply, entry, 4), ReplyVerdict::Done);
+  EXPECT_EQ(entry.recordLength, 220u);
+  EXPECT_EQ(entry.unitIp, (Ipv4{192, 168, 5, 9}));
+  EXPECT_EQ(entry.hostIp, 0x0100000Au);
+  EXPECT_EQ(entry.fwMajor, 3);
+  EXPECT_EQ(entry.fwMinor, 1);
+  EXPECT_EQ(entry.state, kEntryInUse);
+}
+
+TEST(ResetReplyRule, MatchesTheTargetMacOnlyAndNeverCountsAPoll) {
+  EXPECT_EQ(HandleResetReply(Reply("REOK", 10, 0, kMac), kMac, 0, 0), ReplyVerdict::Done);
+  EXPECT_EQ(HandleResetReply(Reply("REOK", 64, 0, kMac), kMac, 0, 0), ReplyVerdict::Done);
+  EXPECT_EQ(HandleResetReply(Reply("REOK", 10, 0, kOtherMac), kMac, 0, 0), ReplyVerdict::Ignore);
+  EXPECT_EQ(HandleResetReply(Reply("REOK", 9, 0, kMac), kMac, 0, 0), ReplyVerdict::Ignore);
+}
+
+TEST(PinStatusRule, ReportsTheFourCharactersOfAFullDatagram) {
+  struct Case {
+    Bytes datagram;
+    std::optional<std::uint32_t> report;
+  } cases[] = {
+      {Text("SCPS10 1"), '1' | '0' << 8 | ' ' << 16 | '1' << 24},
+      {Text("xxSCPS0101tail"), '0' | '1' << 8 | '0' << 16 | '1' << 24},
+      {Text("SCPS10 "), std::nullopt},                       // a 3-byte tail is dropped
+      {Bytes{'Z', 0, 'S', 'C', 'P', 'S', '1', '1', '1', '1'}, std::nullopt},  // not seen behind a zero byte
+      {Text("SCPX1111"), std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PinStatusFromDatagram(c.datagram), c.report);
+}
+
+TEST(PinStatusRule, TimeOfDayPacksToTheHundredth) {
+  EXPECT_EQ(PackTimeOfDay({13, 5, 42, 987}), 0x0D052A62u);
+  EXPECT_EQ(PackTimeOfDay({23, 59, 59, 999}), 0x173B3B63u);
+  EXPECT_EQ(PackTimeOfDay({0, 0, 0, 9}), 0u);
+}
+
+TEST(FirmwareStream, LengthFieldIsBigEndianAndBlocksAreAtMost5120) {
+  EXPECT_EQ(FirmwareLengthField(12000), (std::array<std::uint8_t, 4>{0x00, 0x00, 0x2E, 0xE0}));
+  EXPECT_EQ(FirmwareLengthField(0x01020304), (std::array<std::uint8_t, 4>{1, 2, 3, 4}));
+  std::vector<std::uint32_t> blocks;
+  for (std::uint32_t sent = 0; sent < 12000; sent += blocks.back()) blocks.push_back(FirmwareBlockSize(sent, 12000));
+  EXPECT_EQ(blocks, (std::vector<std::uint32_t>{5120, 5120, 1760}));
+  EXPECT_EQ(FirmwareBlockSize(0, 5120), 5120u);
+}
+
+TEST(FirmwareImage, NeedsTheMarkerAndAtLeastOneDataByte) {
+  const Bytes four = Text("S334");
+  const Bytes five = Text("S334x");
+  const Bytes lower = Text("s334xyz");
+  const Bytes other = Text("S335xyz");
+  EXPECT_FALSE(FirmwarePayload(four));
+  EXPECT_FALSE(FirmwarePayload(lower));
+  EXPECT_FALSE(FirmwarePayload(other));
+  EXPECT_FALSE(FirmwarePayload({}));
+  const auto payload = FirmwarePayload(five);
+  ASSERT_TRUE(payload);
+  ASSERT_EQ(payload->size(), 1u);
+  EXPECT_EQ((*payload)[0], 'x');
+}

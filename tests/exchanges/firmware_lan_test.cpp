@@ -1,0 +1,149 @@
+// Firmware transfer against ln48r-sim over real sockets (inside scripts/lan).
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "protocol/firmware_transfer.h"
+#include "protocol/result_codes.h"
+#include "tests/exchanges/report_log.h"
+#include "tests/support/sim_lan.h"
+
+namespace {
+
+using ln48r::test::Bytes;
+using ln48r::test::SimNetwork;
+using ln48r::test::SimUnit;
+using Clock = std::chrono::steady_clock;
+
+// Each test its own unit: the sim keeps a unit's last stream.
+constexpr char kMacBlocks[] = "02:00:00:00:0A:01";
+constexpr char kMacEmpty[] = "02:00:00:00:0A:02";
+constexpr char kMacRefused[] = "02:00:00:00:0A:03";
+constexpr char kMacStop[] = "02:00:00:00:0A:04";
+constexpr char kMacReset[] = "02:00:00:00:0A:05";
+
+Bytes Payload(std::size_t n) {
+  Bytes b(n);
+  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+  return b;
+}
+
+// Stops the transfer once the third block is reported.
+void StopAfterThirdBlock(const Report& r) {
+  if (r.message == WM_SLR_PROGRESS && r.wParam == 3 * kFirmwareBlockSize) g_Exit_Thread.store(1);
+}
+
+class Firmware : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(net.Available()) << "run inside scripts/lan";
+    g_Exit_Thread.store(0);
+  }
+  void TearDown() override { g_Exit_Thread.store(0); }
+
+  DeviceEntry EntryFor(const SimUnit& unit) {
+    DeviceEntry e;
+    if (!net.SetUnits({unit})) {
+      ADD_FAILURE() << net.LastError();
+      return e;
+    }
+    e.TakeRecord(net.Record(unit.mac), net.HostIp());
+    return e;
+  }
+  // The stream of `length` bytes as the unit saw it, once it has ended.
+  std::optional<ln48r::test::SimFirmware> Received(const std::string& mac, std::size_t length) {
+    std::optional<ln48r::test::SimFirmware> fw;
+    SimNetwork::WaitUntil([&] {
+      return (fw = net.Firmware(mac)) && fw->declaredLength == length && !fw->end.empty();
+    });
+    return fw;
+  }
+
+  SimNetwork net{'A'};
+  ReportLog log;
+};
+
+TEST_F(Firmware, PayloadArrivesByteForByteWithProgressAfterEveryBlock) {
+  struct Case {
+    std::size_t length;
+    std::vector<std::uintptr_t> progress;
+  } cases[] = {{5120, {0, 5120, 5120}}, {12000, {0, 5120, 10240, 12000, 12000}}};
+  int ip = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    const DeviceEntry entry = EntryFor({.mac = kMacBlocks, .ip = net.UnitIp(ip++)});
+    const Bytes payload = Payload(c.length);
+    const std::size_t mark = net.Mark();
+    ReportLog reports;
+    ASSERT_EQ(SendFirmware_LN48(entry, reports.Target(), payload.data(), static_cast<std::int32_t>(payload.size())),
+              kResultOk);
+
+    std::vector<std::uintptr_t> sent;
+    for (const Report& r : reports.All()) {
+      EXPECT_EQ(r.message, WM_SLR_PROGRESS);
+      EXPECT_EQ(r.lParam, static_cast<std::intptr_t>(c.length));
+      sent.push_back(r.wParam);
+    }
+    EXPECT_EQ(sent, c.progress);
+
+    const auto fw = Received(kMacBlocks, c.length);
+    ASSERT_TRUE(fw);
+    EXPECT_EQ(fw->declaredLength, c.length);  // the big-endian length field as the unit read it
+    EXPECT_TRUE(fw->complete);
+    EXPECT_EQ(fw->payload, payload);
+
+    const auto firm = net.Received("FIRM", mark);
+    ASSERT_EQ(firm.size(), 1u);
+    EXPECT_EQ(firm[0].to, FormatIpv4(entry.unitIp));  // to the unit, not broadcast
+    ASSERT_EQ(firm[0].bytes.size(), 191u);
+    EXPECT_TRUE(std::equal(firm[0].bytes.begin() + 4, firm[0].bytes.end(), entry.record.get() + 4));
+  }
+}
+
+TEST_F(Firmware, EmptyPayloadSendsNothing) {
+  const DeviceEntry entry = EntryFor({.mac = kMacEmpty, .ip = net.UnitIp(3)});
+  const std::size_t mark = net.Mark();
+  const std::uint8_t none = 0;
+  EXPECT_EQ(SendFirmware_LN48(entry, log.Target(), &none, 0), kResultSend);
+  EXPECT_EQ(SendFirmware_LN48(entry, log.Target(), &none, -5), kResultSend);
+  EXPECT_TRUE(log.All().empty());
+  EXPECT_TRUE(net.Received("", mark).empty());
+  EXPECT_FALSE(net.Firmware(kMacEmpty));
+}
+
+TEST_F(Firmware, ConnectionRefusedOrNeverAcceptedFailsWithinTheWait) {
+  for (const char* behaviour : {"refuse", "never-accept"}) {
+    SCOPED_TRACE(behaviour);
+    const DeviceEntry entry = EntryFor({.mac = kMacRefused, .ip = net.UnitIp(4), .tcp = behaviour});
+    const Bytes payload = Payload(100);
+    const auto start = Clock::now();
+    EXPECT_EQ(SendFirmware_LN48(entry, log.Target(), payload.data(), 100), kResultSend);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(13));  // 300 ms + the 10 s wait, with slack
+    EXPECT_TRUE(log.All().empty());
+  }
+}
+
+TEST_F(Firmware, StopAfterTheThirdBlockSendsNoFourth) {
+  const DeviceEntry entry = EntryFor({.mac = kMacStop, .ip = net.UnitIp(5)});
+  const Bytes payload = Payload(6 * kFirmwareBlockSize);
+  log.OnReport(StopAfterThirdBlock);
+  EXPECT_EQ(SendFirmware_LN48(entry, log.Target(), payload.data(), static_cast<std::int32_t>(payload.size())),
+            kResultStopped);
+  EXPECT_EQ(log.All().back().wParam, 3 * kFirmwareBlockSize);
+  const auto fw = Received(kMacStop, payload.size());
+  ASSERT_TRUE(fw);
+  EXPECT_EQ(fw->payload.size(), 3 * kFirmwareBlockSize);
+  EXPECT_FALSE(fw->complete);
+}
+
+TEST_F(Firmware, ConnectionResetMidStreamFails) {
+  const DeviceEntry entry =
+      EntryFor({.mac = kMacReset, .ip = net.UnitIp(6), .tcp = "reset", .tcpResetAfter = 4 + 2 * 5120 + 100});
+  const Bytes payload = Payload(8 * kFirmwareBlockSize);
+  EXPECT_EQ(SendFirmware_LN48(entry, log.Target(), payload.data(), static_cast<std::int32_t>(payload.size())),
+            kResultSend);
+  ASSERT_FALSE(log.All().empty());
+  EXPECT_LT(log.All().back().wParam, payload.size());
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// Line-status watch against ln48r-sim over real sockets (inside scripts/lan).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/time.h"
+#include "protocol/exchange_socket.h"
+#include "protocol/pin_status.h"
+#include "protocol/result_codes.h"
+#include "tests/exchanges/report_log.h"
+#include "tests/protocol/trace_capture.h"
+#include "tests/support/sim_lan.h"
+
+namespace {
+
+using ln48r::test::SimNetwork;
+using Clock = std::chrono::steady_clock;
+
+constexpr char kMac[] = "02:00:00:00:0A:01";
+
+// Runs the watch on a thread of its own, as the runner does.
+class Watch {
+public:
+  Watch(const DeviceEntry& entry, ReportLog& log)
+      : thread_([this, &entry, &log] { result_ = PinStatus_LN48(entry, log.Target()); }) {}
+  ~Watch() { Stop(); }
+  // Raises the stop flag and waits for the watch; returns how long that took.
+  Clock::duration Stop() {
+    if (!thread_.joinable()) return {};
+    const auto start = Clock::now();
+    g_Exit_Thread.store(1);
+    thread_.join();
+    return Clock::now() - start;
+  }
+  std::int32_t result() const { return result_; }
+
+private:
+  std::int32_t result_ = 99;
+  std::thread thread_;
+};
+
+class PinStatus : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(net.Available()) << "run inside scripts/lan";
+    g_Exit_Thread.store(0);
+    ASSERT_TRUE(net.SetUnits({{.mac = kMac, .ip = net.UnitIp(0)}})) << net.LastError();
+    entry.TakeRecord(net.Record(kMac), net.HostIp());
+  }
+  void TearDown() override { g_Exit_Thread.store(0); }
+
+  // Pushes `chars` until the watch reports something (it may not be bound
+  // yet when the first push goes out).
+  bool PushUntilReported(const std::string& chars) {
+    for (int i = 0; i < 20; ++i) {
+      if (!net.PushLineStatus(kMac, chars)) return false;
+      if (SimNetwork::WaitUntil([&] { return !log.All().empty(); }, std::chrono::milliseconds(500))) return true;
+    }
+    return false;
+  }
+
+  SimNetwork net{'A'};
+  DeviceEntry entry;
+  ReportLog log;
+  TraceCapture trace;
+};
+
+TEST_F(PinStatus, ReportsTheCharactersAsSentWithTheTimeOfDay) {
+  const std::uint32_t before = PackTimeOfDay(platform::LocalTimeOfDay());
+  Watch watch(entry, log);
+  ASSERT_TRUE(PushUntilReported("10 1"));
+  const std::uint32_t after = PackTimeOfDay(platform::LocalTimeOfDay());
+  const Report r = log.All().front();
+  EXPECT_EQ(r.message, WM_SLR_PIN_STATUS);
+  EXPECT_EQ(r.wParam, static_cast<std::uintptr_t>('1' | '0' << 8 | ' ' << 16 | '1' << 24));
+  const auto stamp = static_cast<std::uint32_t>(r.lParam);
+  if (before <= after) {  // not across midnight
+    EXPECT_GE(stamp, before);
+    EXPECT_LE(stamp, after);
+  }
+
+  const auto took = watch.Stop();
+  EXPECT_EQ(watch.result(), kResultNoReply);
+  EXPECT_LT(took, std::chrono::milliseconds(2500));  // the watch looks at the flag every second
+}
+
+TEST_F(PinStatus, AThreeByteTailIsDroppedAndTheWatchGoesOn) {
+  Watch watch(entry, log);
+  ASSERT_TRUE(PushUntilReported("0000"));  // the watch is listening
+  const std::size_t reported = log.All().size();
+  TraceCapture::Clear();
+  ASSERT_TRUE(net.PushLineStatus(kMac, "101"));
+  ASSERT_TRUE(SimNetwork::WaitUntil([] { return TraceCapture::Count({L" GET SCPS !!! "}) >= 1; }));
+  ASSERT_TRUE(net.PushLineStatus(kMac, "1111"));
+  ASSERT_TRUE(SimNetwork::WaitUntil([&] { return log.All().size() > reported; }));
+  const auto all = log.All();
+  ASSERT_EQ(all.size(), reported + 1);
+  EXPECT_EQ(all.back().wParam, static_cast<std::uintptr_t>(0x31313131));
+  watch.Stop();
+}
+
+TEST_F(PinStatus, PortAlreadyTakenGivesBindFailure) {
+  platform::Socket holder;
+  ASSERT_EQ(OpenExchangeSocket(net.HostIp(), DevicePort, nullptr, holder), kResultOk);
+  EXPECT_EQ(PinStatus_LN48(entry, log.Target()), kResultBind);
+  CloseExchangeSocket(holder);
+}
+
+}  // namespace
