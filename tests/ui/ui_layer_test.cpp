@@ -1,0 +1,190 @@
+// The Win32 layer: dialog dispatch, colour reflection to CStaticEx, message
+// boxes, the string table and per-user profile values.
+#include <gtest/gtest.h>
+
+#include "dialogs/colour_static.h"
+#include "message_box_observer.h"
+#include "resources/resource.h"
+#include "ui/controls.h"
+#include "ui/dialog.h"
+#include "ui/message_box.h"
+#include "ui/profile.h"
+#include "ui/strings.h"
+
+namespace testing_ui {
+namespace {
+
+TEST(StringTable, HoldsTheTextsExactly) {
+  struct Case {
+    UINT id;
+    const wchar_t* text;
+  };
+  const Case cases[] = {
+      {IDS_PAGE_NETWORK, L"ネットワーク設定"},
+      {IDS_SEARCHING, L"LN48R の検索中   "},
+      {IDS_KEEPALIVE_NOTE, L"指定の時間データ転送がなければ \"keep -alive\"パケットが送信されます。"},
+      {IDS_RESET_DONE, L"初期化（ファクトリーリセット）を行いました。\n［LN48Rの検索］を行ってください。"},
+      {IDS_SELECTED_NO, L"選択 No. %u"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ui::LoadResString(c.id), c.text) << c.id;
+  EXPECT_EQ(ui::LoadResString(999), L"");
+}
+
+TEST(MessageBoxHelper, CaptionAndDefaultIcons) {
+  struct Case {
+    UINT type;
+    int answer;
+    UINT icon;
+    std::vector<int> buttons;
+  };
+  const Case cases[] = {
+      {MB_OK, IDOK, MB_ICONEXCLAMATION, {IDOK}},
+      {MB_YESNO, IDNO, MB_ICONQUESTION, {IDYES, IDNO}},
+      {MB_OK | MB_ICONASTERISK, IDOK, MB_ICONASTERISK, {IDOK}},
+      {MB_YESNO | MB_ICONEXCLAMATION, IDYES, MB_ICONEXCLAMATION, {IDYES, IDNO}},
+  };
+  for (const Case& c : cases) {
+    MessageBoxObserver observer(c.answer);
+    EXPECT_EQ(ui::ShowMessage(L"text\nline", c.type), c.answer);
+    ASSERT_EQ(observer.boxes().size(), 1u);
+    const ObservedBox& box = observer.boxes()[0];
+    EXPECT_EQ(box.caption, L"ui_layer_test");
+    EXPECT_EQ(box.text, L"text\nline");
+    EXPECT_EQ(box.icon, c.icon) << c.type;
+    EXPECT_EQ(box.buttons, c.buttons) << c.type;
+  }
+}
+
+TEST(Profile, ValuesUnderTheProgramKey) {
+  ui::SetRegistryRoot(L"");
+  EXPECT_EQ(ui::ProfileGetInt(L"Value", 5), 5);
+  EXPECT_FALSE(ui::ProfileSetInt(L"Value", 1));
+
+  ui::SetRegistryRoot(L"LN48R Test Root");
+  EXPECT_EQ(ui::ProfileKeyPath(), L"Software\\LN48R Test Root\\ui_layer_test\\Setting");
+  EXPECT_EQ(ui::ProfileGetInt(L"PinMonitor", 0), 0);
+  ASSERT_TRUE(ui::ProfileSetInt(L"PinMonitor", -1));
+  EXPECT_EQ(ui::ProfileGetInt(L"PinMonitor", 0), -1);
+  ASSERT_TRUE(ui::ProfileSetString(L"SavePassword", L"  pw  "));
+  EXPECT_EQ(ui::ProfileGetString(L"SavePassword"), L"  pw  ");
+  EXPECT_EQ(ui::ProfileGetInt(L"SavePassword", 3), 3);  // not an integer value
+  EXPECT_TRUE(ui::ProfileDeleteValue(L"SavePassword"));
+  EXPECT_EQ(ui::ProfileGetString(L"SavePassword", L"gone"), L"gone");
+  EXPECT_TRUE(ui::ProfileDeleteValue(L"SavePassword"));
+  ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\LN48R Test Root");
+  ui::SetRegistryRoot(L"");
+}
+
+// A modeless page template with colour statics; the parent may answer the
+// colouring itself.
+class ColourHost : public ui::Dialog {
+public:
+  ColourHost() : ui::Dialog(IDD_SERIAL) {}
+  CStaticEx label;
+  HBRUSH parentBrush = nullptr;  // set: the parent answers with this brush
+
+protected:
+  BOOL OnInitDialog() override {
+    label.Attach(hwnd(), IDC_SER_TIME_RANGE);
+    return TRUE;
+  }
+  HBRUSH OnCtlColor(UINT msg, HDC dc, HWND control, HBRUSH brush) override {
+    if (parentBrush && msg == WM_CTLCOLORSTATIC) {
+      ::SetBkMode(dc, TRANSPARENT);
+      return parentBrush;
+    }
+    return ui::Dialog::OnCtlColor(msg, dc, control, brush);
+  }
+};
+
+class ColourStaticTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ui::InitCommonControlsForProgram();
+    parent_ = ::CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 400, 400, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(host_.CreateModeless(parent_), nullptr);
+    dc_ = ::CreateCompatibleDC(nullptr);
+  }
+  void TearDown() override {
+    ::DeleteDC(dc_);
+    ::DestroyWindow(parent_);
+  }
+  HBRUSH Colour(int id) {
+    return reinterpret_cast<HBRUSH>(::SendMessageW(host_.hwnd(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc_),
+                                                   reinterpret_cast<LPARAM>(host_.Item(id))));
+  }
+  HWND parent_ = nullptr;  // the page template makes a child window
+  ColourHost host_;
+  HDC dc_ = nullptr;
+};
+
+TEST_F(ColourStaticTest, UnsetLooksLikeAPlainStatic) {
+  const HBRUSH brush = Colour(IDC_SER_TIME_RANGE);
+  EXPECT_EQ(brush, host_.label.BackgroundBrush());
+  EXPECT_EQ(::GetTextColor(dc_), RGB(0, 0, 0));
+  EXPECT_EQ(::GetBkColor(dc_), ::GetSysColor(COLOR_BTNFACE));
+  LOGBRUSH lb{};
+  ASSERT_NE(::GetObjectW(brush, sizeof lb, &lb), 0);
+  EXPECT_EQ(lb.lbColor, ::GetSysColor(COLOR_BTNFACE));
+  // A static that did not ask for reflection gets the default colouring.
+  EXPECT_NE(Colour(IDC_SER_SIZE_RANGE), host_.label.BackgroundBrush());
+}
+
+TEST_F(ColourStaticTest, NewBackColourMakesANewBrushAndDeletesTheOld) {
+  host_.label.textColor = RGB(0xA7, 0x00, 0x2F);
+  const HBRUSH first = Colour(IDC_SER_TIME_RANGE);
+  host_.label.backColor = RGB(10, 20, 30);
+  const HBRUSH second = Colour(IDC_SER_TIME_RANGE);
+  EXPECT_EQ(::GetObjectType(first), 0u);  // deleted
+  EXPECT_EQ(host_.label.BrushColor(), RGB(10, 20, 30));
+  LOGBRUSH lb{};
+  ASSERT_NE(::GetObjectW(second, sizeof lb, &lb), 0);
+  EXPECT_EQ(lb.lbColor, RGB(10, 20, 30));
+  EXPECT_EQ(::GetTextColor(dc_), RGB(0xA7, 0x00, 0x2F));
+  EXPECT_EQ(Colour(IDC_SER_TIME_RANGE), second);  // same colour: brush kept
+}
+
+TEST_F(ColourStaticTest, ParentAdjustsTheAnswerAfterTheControl) {
+  ui::Brush own = ui::MakeSolidBrush(RGB(104, 120, 92));
+  host_.parentBrush = own.get();
+  host_.label.textColor = RGB(223, 216, 242);
+  EXPECT_EQ(Colour(IDC_SER_TIME_RANGE), own.get());
+  EXPECT_EQ(::GetTextColor(dc_), RGB(223, 216, 242));  // the control's colour stands
+  EXPECT_EQ(::GetBkMode(dc_), TRANSPARENT);
+}
+
+TEST_F(ColourStaticTest, ControlOwnsItsFont) {
+  LOGFONTW desc = ui::WindowFontDesc(host_.hwnd());
+  desc.lfHeight = ui::PointsToHeight(12.5);
+  desc.lfWeight = 600;
+  host_.label.SetFont(ui::MakeFont(desc));
+  const HFONT font = host_.label.Font();
+  EXPECT_EQ(reinterpret_cast<HFONT>(::SendMessageW(host_.label.hwnd(), WM_GETFONT, 0, 0)), font);
+  host_.label.SetFont(ui::MakeFont(desc));
+  EXPECT_EQ(::GetObjectType(font), 0u);  // the first font was released
+}
+
+// A modal dialog ends through its OnCancel handler.
+class ClosingDialog : public ui::Dialog {
+public:
+  ClosingDialog() : ui::Dialog(IDD_PASSWORD) {}
+  bool initialised = false;
+
+protected:
+  BOOL OnInitDialog() override {
+    initialised = true;
+    ::PostMessageW(hwnd(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    return TRUE;
+  }
+};
+
+TEST(DialogBase, ModalDialogDispatchesToItsObject) {
+  ui::InitCommonControlsForProgram();
+  ClosingDialog dialog;
+  EXPECT_EQ(dialog.DoModal(nullptr), IDCANCEL);
+  EXPECT_TRUE(dialog.initialised);
+  EXPECT_EQ(dialog.hwnd(), nullptr);
+}
+
+}  // namespace
+}  // namespace testing_ui
