@@ -2,6 +2,7 @@
 
 #include <commdlg.h>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <vector>
@@ -28,6 +29,8 @@ constexpr DWORD kDonePauseMs = 500;
 constexpr DWORD kStoppedPauseBeforeMs = 1500;
 constexpr DWORD kStoppedPauseAfterMs = 8000;
 constexpr DWORD kFailedPauseMs = 1000;
+// The file is read in pieces of this size.
+constexpr std::size_t kReadChunk = 64 * 1024;
 
 // Closes a file handle when the scope ends.
 class FileHandle {
@@ -64,7 +67,7 @@ DWORD ReadImage(HANDLE file, std::vector<std::uint8_t>& image) {
   std::size_t done = 0;
   while (done < image.size()) {
     DWORD got = 0;
-    const DWORD want = static_cast<DWORD>(image.size() - done);
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(image.size() - done, kReadChunk));
     if (!::ReadFile(file, image.data() + done, want, &got, nullptr)) return ::GetLastError();
     if (got == 0) return ERROR_HANDLE_EOF;
     done += got;

@@ -1,0 +1,74 @@
+#include "main_window_fixture.h"
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include "protocol/device_table.h"
+#include "ui/controls.h"
+#include "ui/profile.h"
+
+void MainWindowFixture::SetUpTestSuite() {
+  ui::InitCommonControlsForProgram();
+  WSADATA data;
+  ::WSAStartup(MAKEWORD(1, 1), &data);
+  ui::SetRegistryRoot(L"Velitra Systems");
+}
+
+ln48r::test::SimUnit MainWindowFixture::Unit() const {
+  ln48r::test::SimUnit unit;
+  unit.mac = kUnitMac;
+  unit.ip = net.UnitIp(0);
+  unit.password = kUnitPassword;
+  unit.fwMajor = 1;
+  unit.fwMinor = 4;
+  return unit;
+}
+
+void MainWindowFixture::SetUp() {
+  ASSERT_TRUE(net.Available()) << "run inside scripts/lan";
+  ASSERT_TRUE(net.SetUnits({Unit()})) << net.LastError();
+  boxes = std::make_unique<testing_ui::MessageBoxObserver>(IDYES);
+  window = std::make_unique<LN48ConfigToolDlg>(L"LN48R_ConfigTool test");
+  ASSERT_NE(window->CreateModeless(nullptr), nullptr);
+}
+
+void MainWindowFixture::TearDown() {
+  window.reset();
+  boxes.reset();
+  ClearDeviceTable();
+  for (const std::wstring& file : files_) ::DeleteFileW(file.c_str());
+}
+
+bool MainWindowFixture::SearchListsTheUnit() {
+  std::string password = kUnitPassword;
+  password.resize(8, ' ');
+  window->lastSearchPassword = password;
+  window->reuseLastPassword = true;
+  window->OnSearch();
+  return window->UnitList().Count() == 1 && window->selectedIndex == 0;
+}
+
+std::wstring MainWindowFixture::WriteFile(const std::wstring& name, const std::vector<std::uint8_t>& bytes) {
+  wchar_t folder[MAX_PATH] = {};
+  ::GetTempPathW(MAX_PATH, folder);
+  const std::wstring path = std::wstring(folder) + name;
+  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  if (!bytes.empty()) ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  ::CloseHandle(file);
+  files_.push_back(path);
+  return path;
+}
+
+std::vector<std::wstring> MainWindowFixture::BoxTexts() const {
+  std::vector<std::wstring> texts;
+  for (const auto& box : boxes->boxes()) texts.push_back(box.text);
+  return texts;
+}
+
+std::vector<std::uint8_t> FirmwareFile(std::size_t length) {
+  std::vector<std::uint8_t> bytes = {'S', '3', '3', '4'};
+  for (std::size_t i = 0; i < length; ++i) bytes.push_back(static_cast<std::uint8_t>((i * 7 + i / 256) & 0xFF));
+  return bytes;
+}

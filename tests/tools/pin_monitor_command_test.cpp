@@ -1,0 +1,99 @@
+// The pin monitor command with the real main window against a simulated
+// unit that pushes its line states.
+#include "app/pin_monitor_command.h"
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <chrono>
+
+#include "gui_driver.h"
+#include "main_window_fixture.h"
+#include "resources/resource.h"
+#include "ui/profile.h"
+#include "ui/strings.h"
+
+namespace {
+
+using PinMonitorCommandTest = MainWindowFixture;
+
+TEST_F(PinMonitorCommandTest, ButtonIsShownOnlyWithThePinMonitorValue) {
+  for (int value : {0, 1}) {
+    ASSERT_TRUE(ui::ProfileSetInt(L"PinMonitor", value));
+    LN48ConfigToolDlg other(L"pin monitor switch");
+    ASSERT_NE(other.CreateModeless(nullptr), nullptr);
+    EXPECT_EQ(::IsWindowVisible(other.Item(IDC_MAIN_PIN_MONITOR)) != FALSE, value != 0) << value;
+  }
+  ui::ProfileDeleteValue(L"PinMonitor");
+}
+
+TEST_F(PinMonitorCommandTest, ShowsTheStatesTheUnitSendsAndClosesPromptly) {
+  ln48r::test::SimUnit unit = Unit();
+  unit.scpsTo = net.HostIpText();
+  unit.scpsIntervalMs = 200;
+  unit.scpsChars = "10 1";
+  ASSERT_TRUE(net.SetUnits({unit})) << net.LastError();
+  ASSERT_TRUE(SearchListsTheUnit());
+  boxes->Clear();
+
+  std::wstring cts, dsr, ri, dcd, time, headline;
+  bool closed = false;
+  std::chrono::milliseconds closing{};
+  gui::RunWithDriver([&] { RunPinMonitor(*window); },
+                     [&](DWORD ui) {
+                       const HWND dialog = gui::WaitForDialogWithItem(ui, IDC_PROCESS_CTS);
+                       if (!dialog) return;
+                       gui::WaitUntil([&] { return gui::ItemText(dialog, IDC_PROCESS_CTS) == L" CTS: 1"; }, 20000);
+                       cts = gui::ItemText(dialog, IDC_PROCESS_CTS);
+                       dsr = gui::ItemText(dialog, IDC_PROCESS_DSR);
+                       ri = gui::ItemText(dialog, IDC_PROCESS_RI);
+                       dcd = gui::ItemText(dialog, IDC_PROCESS_DCD);
+                       time = gui::ItemText(dialog, IDC_PROCESS_TIME);
+                       headline = gui::ItemText(dialog, IDC_PROCESS_HEADLINE);
+                       const auto start = std::chrono::steady_clock::now();
+                       gui::Click(dialog, IDOK);
+                       closed = gui::WaitUntil([&] { return !::IsWindow(dialog); }, 20000);
+                       closing = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - start);
+                     });
+
+  EXPECT_EQ(cts, L" CTS: 1");
+  EXPECT_EQ(dsr, L" DSR: 0");
+  EXPECT_EQ(ri, L" RI:  ");
+  EXPECT_EQ(dcd, L" DCD: 1");
+  EXPECT_EQ(headline, ui::LoadResString(IDS_PIN_MONITOR));
+  // "(h:mm:ss.mmm)"
+  ASSERT_GE(time.size(), 13u);
+  EXPECT_EQ(time.front(), L'(');
+  EXPECT_EQ(time.back(), L')');
+  EXPECT_EQ(time[time.size() - 5], L'.');
+  EXPECT_TRUE(closed);
+  // About 1.5 s: one wait of the watch plus its closing pause; bounded
+  // generously here.
+  EXPECT_LT(closing.count(), 6000);
+  EXPECT_TRUE(boxes->boxes().empty());
+  EXPECT_EQ(window->UnitList().Count(), 1);
+  EXPECT_EQ(window->selectedIndex, 0);
+}
+
+TEST_F(PinMonitorCommandTest, TakenPortShowsMessage135) {
+  ASSERT_TRUE(SearchListsTheUnit());
+  boxes->Clear();
+  // Another program holds UDP port 5053 on the unit's host address.
+  SOCKET holder = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  ASSERT_NE(holder, INVALID_SOCKET);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(5053);
+  at.sin_addr.s_addr = net.HostIp();
+  ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+
+  RunPinMonitor(*window);
+  ::closesocket(holder);
+
+  ASSERT_EQ(boxes->boxes().size(), 1u);
+  EXPECT_EQ(boxes->boxes()[0].text, ui::LoadResString(IDS_ERROR_OCCURRED));
+  EXPECT_EQ(boxes->boxes()[0].icon, static_cast<UINT>(MB_ICONERROR));
+}
+
+}  // namespace
