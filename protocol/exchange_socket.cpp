@@ -90,8 +90,13 @@ Received ReceiveTagged(platform::Socket s, const char (&tag)[5], std::array<std:
   buffer.fill(0);
   sockaddr_in from{};
   SockLen fromLength = sizeof from;
-  const auto n = recvfrom(s, reinterpret_cast<char*>(buffer.data()), static_cast<int>(kMaxDatagram), 0,
-                          reinterpret_cast<sockaddr*>(&from), &fromLength);
+  auto n = recvfrom(s, reinterpret_cast<char*>(buffer.data()), static_cast<int>(kMaxDatagram), 0,
+                    reinterpret_cast<sockaddr*>(&from), &fromLength);
+#ifdef _WIN32
+  // Winsock reports a longer datagram as WSAEMSGSIZE with the buffer filled;
+  // take its first 2047 bytes, as Linux does.
+  if (n == SOCKET_ERROR && WSAGetLastError() == WSAEMSGSIZE) n = static_cast<int>(kMaxDatagram);
+#endif
   if (n <= 0) {
     const int error = platform::LastSocketError();
     if (error != platform::kWouldBlock)
