@@ -74,7 +74,8 @@ Json RecordToJson(const DeviceEntry& entry) {
 
 std::string RecordToText(const DeviceEntry& entry, bool showPasswords) {
   std::string out;
-  for (const auto& [name, value] : RecordToJson(entry).items()) {
+  const Json decoded = RecordToJson(entry);  // items() only refers to it
+  for (const auto& [name, value] : decoded.items()) {
     std::string shown;
     if (value.is_object()) {
       shown = std::to_string(value["value"].get<int>()) +

@@ -1,0 +1,85 @@
+// Runs the built `ln48r` as a child process (Linux) with its standard output
+// and error in files, so a test can read them, interrupt it and get its
+// exit status.
+#pragma once
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+class CliProcess {
+public:
+  explicit CliProcess(const std::vector<std::string>& args) {
+    static int counter = 0;
+    const std::string base = "/tmp/ln48r-cli-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    outPath_ = base + ".out";
+    errPath_ = base + ".err";
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int out = open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err = open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(out, 1);
+      dup2(err, 2);
+      std::vector<char*> argv{const_cast<char*>(LN48R_CLI_PATH)};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(LN48R_CLI_PATH, argv.data());
+      _exit(127);
+    }
+  }
+  ~CliProcess() {
+    if (pid_ > 0 && status_ < 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    std::remove(outPath_.c_str());
+    std::remove(errPath_.c_str());
+  }
+  CliProcess(const CliProcess&) = delete;
+  CliProcess& operator=(const CliProcess&) = delete;
+
+  void Interrupt() { kill(pid_, SIGINT); }
+  // The exit status, or -1 when the process has not ended within `limit`.
+  int Wait(std::chrono::seconds limit = std::chrono::seconds(120)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (status_ < 0 && std::chrono::steady_clock::now() < end) {
+      int raw = 0;
+      if (waitpid(pid_, &raw, WNOHANG) == pid_) status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+      else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return status_;
+  }
+  std::string Out() const { return Slurp(outPath_); }
+  std::string Err() const { return Slurp(errPath_); }
+
+private:
+  static std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  pid_t pid_ = -1;
+  int status_ = -1;
+  std::string outPath_, errPath_;
+};
+
+// Runs `ln48r args...` to its end.
+struct CliResult {
+  int status;
+  std::string out, err;
+};
+inline CliResult RunCli(const std::vector<std::string>& args) {
+  CliProcess p(args);
+  const int status = p.Wait();
+  return {status, p.Out(), p.Err()};
+}
