@@ -1,0 +1,109 @@
+// The apply-settings command against simulated units: values edited on each
+// page reach the unit, an invalid value sends nothing, a unit that does not
+// answer keeps the edits, and a dropped edit never leaves its address behind.
+#include "main_window_session.h"
+
+#include "protocol/device_table.h"
+
+using namespace e2e;
+
+namespace {
+
+const char* kMac = "02:48:52:00:00:01";
+const char* kMac2 = "02:48:52:00:00:02";
+
+const ui::Ipv4Bytes kTypedAddress{10, 99, 99, 99};
+
+}  // namespace
+
+TEST_F(MainWindowTest, EditsOnEveryPageReachTheUnitAndThePagesShowItsAnswer) {
+  ASSERT_TRUE(netA.SetUnits({{.mac = kMac, .ip = netA.UnitIp(0)}})) << netA.LastError();
+  ASSERT_TRUE(netB.SetUnits({})) << netB.LastError();
+  RunMainWindow([&](const MainWindowView& view) {
+    ASSERT_TRUE(view.Search(L""));
+    ASSERT_EQ(view.RowCount(), 1);
+    gui::TypeText(view.Page(0), IDC_NET_LOCAL_PORT, L"4321");
+    gui::TypeText(view.Page(1), IDC_SER_TIME, L"250");
+    gui::TypeText(view.Page(2), IDC_OPT_DISCONNECT, L"77");
+    gui::Click(view.window, IDC_MAIN_APPLY);
+    EXPECT_EQ(view.AnswerBox(IDOK), L"設定情報を LN48R に書き込みました。");
+    const auto record = netA.Record(kMac);
+    EXPECT_EQ(RecordWord(record, rec::kLocalPort), 4321);
+    EXPECT_EQ(RecordWord(record, rec::kRxTime), 250);
+    EXPECT_EQ(RecordWord(record, rec::kDisconnectTime), 77);
+    // After the pause the pages are loaded again from the unit's answer.
+    EXPECT_TRUE(gui::WaitUntil([&] { return gui::ItemText(view.Page(1), IDC_SER_TIME) == L"250"; }, 10000));
+    EXPECT_EQ(gui::ItemText(view.Page(0), IDC_NET_LOCAL_PORT), L"4321");
+    EXPECT_EQ(gui::ItemText(view.Page(2), IDC_OPT_DISCONNECT), L"77");
+    EXPECT_FALSE(view.dialog->IsUnitChanged(0));
+  });
+}
+
+TEST_F(MainWindowTest, InvalidSerialValueBringsItsTabSendsNothingAndRestoresTheAddress) {
+  ASSERT_TRUE(netA.SetUnits({{.mac = kMac, .ip = netA.UnitIp(0)}})) << netA.LastError();
+  ASSERT_TRUE(netB.SetUnits({})) << netB.LastError();
+  RunMainWindow([&](const MainWindowView& view) {
+    ASSERT_TRUE(view.Search(L""));
+    ASSERT_EQ(view.RowCount(), 1);
+    const DeviceEntry& entry = g_DeviceTable.entries[0];
+    const Ipv4 unitIpBefore = entry.unitIp;
+    const std::vector<std::uint8_t> recordBefore(entry.record.get(), entry.record.get() + entry.recordLength);
+    const std::size_t mark = netA.Mark();
+
+    // A new address and port on the network page, a bad value on the serial page.
+    ui::IpAddress(view.Page(0), IDC_NET_LOCAL_IP).Set(kTypedAddress);
+    gui::TypeText(view.Page(0), IDC_NET_LOCAL_PORT, L"4321");
+    gui::TypeText(view.Page(1), IDC_SER_CHAR, L"ZZ");
+    gui::Click(view.window, IDC_MAIN_APPLY);
+    EXPECT_EQ(view.AnswerBox(IDOK), L"[シリアル設定]－「受信キャラクター」（16進数）の指定が不正です。");
+    EXPECT_TRUE(gui::WaitUntil([&] { return view.Tab() == 1; }, 5000));
+    EXPECT_TRUE(::IsWindowVisible(view.Page(1)));
+    EXPECT_FALSE(::IsWindowVisible(view.Page(0)));
+    ::Sleep(1500);
+    EXPECT_TRUE(netA.Received("SETS", mark).empty());
+    // The record and the unit's address are as before the command.
+    EXPECT_EQ(std::vector<std::uint8_t>(entry.record.get(), entry.record.get() + entry.recordLength), recordBefore);
+    EXPECT_EQ(entry.unitIp, unitIpBefore);
+  });
+}
+
+TEST_F(MainWindowTest, UnitThatDoesNotAnswerGetsMessage131AndTheEditsStay) {
+  ASSERT_TRUE(netA.SetUnits({{.mac = kMac, .ip = netA.UnitIp(0), .fault = "silent", .faultOn = {"SETS"}}}))
+      << netA.LastError();
+  ASSERT_TRUE(netB.SetUnits({})) << netB.LastError();
+  RunMainWindow([&](const MainWindowView& view) {
+    ASSERT_TRUE(view.Search(L""));
+    ASSERT_EQ(view.RowCount(), 1);
+    gui::TypeText(view.Page(0), IDC_NET_LOCAL_PORT, L"4321");
+    gui::Click(view.window, IDC_MAIN_APPLY);
+    EXPECT_EQ(view.AnswerBox(IDOK, 30000), L"設定情報の送信に失敗しました。");
+    EXPECT_FALSE(netA.Received("SETS").empty());
+    EXPECT_NE(RecordWord(netA.Record(kMac), rec::kLocalPort), 4321);
+    EXPECT_TRUE(gui::WaitUntil([&] { return gui::ItemText(view.Page(0), IDC_NET_LOCAL_PORT) == L"4321"; }, 10000));
+    const DeviceEntry& entry = g_DeviceTable.entries[0];
+    EXPECT_EQ(entry.Config().Word(rec::kLocalPort), 4321);
+    // The failed values are the entry's now: closing asks nothing.
+    ::PostMessageW(view.window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(gui::WaitUntil([&] { return !::IsWindow(view.window); }, 10000));
+    EXPECT_EQ(gui::FindMessageBox(view.ui), nullptr);
+  });
+}
+
+TEST_F(MainWindowTest, ChangeTestLeavesTheUnitAddressAsItWas) {
+  ASSERT_TRUE(netA.SetUnits({{.mac = kMac, .ip = netA.UnitIp(0)}, {.mac = kMac2, .ip = netA.UnitIp(1)}}))
+      << netA.LastError();
+  ASSERT_TRUE(netB.SetUnits({})) << netB.LastError();
+  RunMainWindow([&](const MainWindowView& view) {
+    ASSERT_TRUE(view.Search(L""));
+    ASSERT_EQ(view.RowCount(), 2);
+    const DeviceEntry& entry = g_DeviceTable.entries[0];
+    const Ipv4 unitIpBefore = entry.unitIp;
+    ui::IpAddress(view.Page(0), IDC_NET_LOCAL_IP).Set(kTypedAddress);
+    // Leaving the unit runs the change test; Yes drops the edit.
+    view.ClickRow(1);
+    const std::wstring question = view.AnswerBox(IDYES);
+    EXPECT_NE(question.find(L"（No.1）の情報は変更されています"), std::wstring::npos) << question;
+    EXPECT_TRUE(gui::WaitUntil([&] { return view.dialog->selectedIndex == 1; }, 5000));
+    EXPECT_EQ(entry.unitIp, unitIpBefore);
+  });
+}

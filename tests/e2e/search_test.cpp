@@ -1,0 +1,110 @@
+// Search from the main window against simulated units: the list, the shown
+// unit, the password dialog's cancel, nothing answering, and Escape.
+#include "main_window_session.h"
+
+#include "protocol/device_table.h"
+
+using namespace e2e;
+
+namespace {
+
+const char* kMacA1 = "02:48:52:00:00:01";
+const char* kMacA2 = "02:48:52:00:00:02";
+const char* kMacB1 = "02:48:52:00:00:03";
+
+}  // namespace
+
+TEST_F(MainWindowTest, SearchListsTheUnitsWithThatPasswordAndShowsUnitOne) {
+  ASSERT_TRUE(netA.SetUnits({{.mac = kMacA1, .ip = netA.UnitIp(0), .password = "alpha1", .fwMajor = 1, .fwMinor = 3},
+                             {.mac = kMacA2, .ip = netA.UnitIp(1), .password = "other"}}))
+      << netA.LastError();
+  ASSERT_TRUE(netB.SetUnits({{.mac = kMacB1, .ip = netB.UnitIp(0), .password = "alpha1", .fwMajor = 2, .fwMinor = 0}}))
+      << netB.LastError();
+
+  RunMainWindow([&](const MainWindowView& view) {
+    ASSERT_TRUE(view.Search(L"alpha1"));
+    ASSERT_EQ(view.RowCount(), 2);
+    std::set<std::wstring> macs{view.Cell(0, 1), view.Cell(1, 1)};
+    EXPECT_EQ(macs, (std::set<std::wstring>{L"02:48:52:00:00:01", L"02:48:52:00:00:03"}));
+    EXPECT_EQ(view.Cell(0, 0), L"1");
+    EXPECT_EQ(view.Cell(1, 0), L"2");
+    EXPECT_EQ(view.SelectedRow(), 0);
+    EXPECT_EQ(view.dialog->selectedIndex, 0);
+    EXPECT_EQ(gui::ItemText(view.window, IDC_MAIN_SELECTION_LABEL), L"選択 No. 1");
+    const bool firstIsA = view.Cell(0, 1) == L"02:48:52:00:00:01";
+    EXPECT_EQ(gui::ItemText(view.window, IDC_MAIN_VERSION), firstIsA ? L"1.3" : L"2.0");
+    EXPECT_TRUE(gui::IsEnabled(view.window, IDC_MAIN_APPLY));
+    EXPECT_TRUE(gui::IsEnabled(view.window, IDC_MAIN_FIRMWARE));
+    EXPECT_TRUE(gui::IsEnabled(view.window, IDC_MAIN_UNIT_LIST));
+    // The factory reset item follows the shown unit's firmware (1.4 or later).
+    const UINT resetState = ::GetMenuState(::GetSystemMenu(view.window, FALSE), IDM_FACTORY_RESET, MF_BYCOMMAND);
+    EXPECT_EQ((resetState & MF_GRAYED) != 0, firstIsA);
+    // The pages show the unit's record: its own address on the network page.
+    const DeviceEntry& shown = g_DeviceTable.entries[0];
+    EXPECT_EQ(shown.unitIp, (ui::IpAddress(view.Page(0), IDC_NET_LOCAL_IP).Get()));
+    // The password went out blank-padded to eight bytes.
+    const auto fond = netA.Received("FOND");
+    ASSERT_FALSE(fond.empty());
+    EXPECT_EQ(std::string(fond[0].bytes.begin() + 4, fond[0].bytes.end()), "alpha1  ");
+
+    // A second search asks again; cancelling it leaves everything as it was.
+    gui::Click(view.window, IDC_MAIN_SEARCH);
+    const HWND asking = gui::WaitForDialogWithItem(view.ui, IDC_PASSWORD_EDIT, 20000);
+    ASSERT_NE(asking, nullptr);
+    gui::Click(asking, IDCANCEL);
+    EXPECT_TRUE(gui::WaitUntil([&] { return !::IsWindow(asking); }));
+    EXPECT_EQ(view.RowCount(), 2);
+    EXPECT_EQ(view.SelectedRow(), 0);
+    EXPECT_EQ(g_DeviceTable.unitCount, 2);
+    EXPECT_TRUE(gui::IsEnabled(view.window, IDC_MAIN_APPLY));
+    EXPECT_TRUE(view.dialog->lastSearchPassword.empty());
+  });
+}
+
+TEST_F(MainWindowTest, NothingAnsweringShowsTheMessageAndTheNoUnitState) {
+  ASSERT_TRUE(netA.SetUnits({{.mac = kMacA1, .ip = netA.UnitIp(0), .password = "secret"}})) << netA.LastError();
+  ASSERT_TRUE(netB.SetUnits({})) << netB.LastError();
+  RunMainWindow([&](const MainWindowView& view) {
+    gui::Click(view.window, IDC_MAIN_SEARCH);
+    const HWND asking = gui::WaitForDialogWithItem(view.ui, IDC_PASSWORD_EDIT, 20000);
+    ASSERT_NE(asking, nullptr);
+    gui::TypeText(asking, IDC_PASSWORD_EDIT, L"wrong");
+    gui::Click(asking, IDOK);
+    EXPECT_EQ(view.AnswerBox(IDOK, 120000), L"デバイスは見つかりません");
+    EXPECT_EQ(view.RowCount(), 0);
+    EXPECT_FALSE(gui::IsEnabled(view.window, IDC_MAIN_UNIT_LIST));
+    EXPECT_FALSE(gui::IsEnabled(view.window, IDC_MAIN_APPLY));
+    EXPECT_FALSE(gui::IsEnabled(view.window, IDC_MAIN_FIRMWARE));
+    EXPECT_FALSE(gui::IsShown(view.window, IDC_MAIN_SELECTION_LABEL));
+    EXPECT_EQ(gui::ItemText(view.window, IDC_MAIN_VERSION), L"");
+    EXPECT_FALSE(gui::IsEnabled(view.Page(0), IDC_NET_LOCAL_PORT));
+  });
+}
+
+TEST_F(MainWindowTest, EscapeDuringASearchStopsItAndKeepsTheUnitsFound) {
+  ASSERT_TRUE(netA.SetUnits({{.mac = kMacA1, .ip = netA.UnitIp(0)}})) << netA.LastError();
+  ASSERT_TRUE(netB.SetUnits({{.mac = kMacB1, .ip = netB.UnitIp(0)}})) << netB.LastError();
+  RunMainWindow([&](const MainWindowView& view) {
+    gui::Click(view.window, IDC_MAIN_SEARCH);
+    const HWND asking = gui::WaitForDialogWithItem(view.ui, IDC_PASSWORD_EDIT, 20000);
+    ASSERT_NE(asking, nullptr);
+    gui::Click(asking, IDOK);  // empty password: eight blanks
+    const HWND progress = gui::WaitForDialogWithItem(view.ui, IDC_PROCESS_HEADLINE, 20000);
+    ASSERT_NE(progress, nullptr);
+    // Once the unit on network A has been asked and has had time to answer,
+    // the user presses Escape.
+    ASSERT_TRUE(gui::WaitUntil([&] { return !netA.Received("FOND").empty(); }, 60000));
+    ::Sleep(300);
+    gui::PressKey(progress, VK_ESCAPE);
+    EXPECT_TRUE(gui::WaitUntil([&] { return !::IsWindow(progress); }, 10000));
+    ::Sleep(1000);
+    // No request went out after the stop: fewer than the five of a full
+    // scan on network A, and the unit found is listed and shown.
+    EXPECT_LT(netA.Received("FOND").size(), 5u);
+    ASSERT_GE(view.RowCount(), 1);
+    bool listed = false;
+    for (int row = 0; row < view.RowCount(); ++row) listed |= view.Cell(row, 1) == L"02:48:52:00:00:01";
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(view.SelectedRow(), 0);
+  });
+}
