@@ -1,11 +1,12 @@
 // Factory reset against ln48r-sim over real sockets (inside scripts/lan).
-// The unit sits on network A; the host namespace walks lo, then A, then B.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
 #include "protocol/factory_reset.h"
+#include "protocol/host_interfaces.h"
 #include "protocol/result_codes.h"
 #include "tests/protocol/trace_capture.h"
 #include "tests/support/sim_lan.h"
@@ -55,10 +56,21 @@ TEST_F(FactoryReset, ForeignMacIsIgnoredThenTheTargetsAnswerCounts) {
 }
 
 TEST_F(FactoryReset, SendFailureOnTheFirstInterfaceThenAMatchGivesOk) {
-  ASSERT_TRUE(a.SetUnits({{.mac = kMac, .ip = a.UnitIp(1)}})) << a.LastError();
+  // The unit sits on a network whose interface is not the first one walked
+  // (the system's order differs between Linux and Windows).
+  const auto interfaces = GetHostInterfaces();
+  ASSERT_TRUE(interfaces);
+  const auto first = std::find_if(interfaces->begin(), interfaces->end(),
+                                  [](const HostInterface& row) { return !IsSkippedInterface(row); });
+  ASSERT_NE(first, interfaces->end());
+  SimNetwork& target = first->address == a.HostIp() ? b : a;
+  ASSERT_TRUE(target.SetUnits({{.mac = kMac, .ip = target.UnitIp(1)}})) << target.LastError();
+  const std::size_t mark = target.Mark();
   const auto mac = ln48r::test::MacBytes(kMac);
   EXPECT_EQ(FactoryReset_LN48(mac.data(), FailFirstSend), kResultOk);
-  EXPECT_EQ(TraceCapture::Count({L"(TRY_COUNT:1)"}), 2);  // the failed interface tried once, the next one matched
+  EXPECT_GE(g_sends.load(), 2);
+  EXPECT_FALSE(target.Received("REST", mark).empty());
+  EXPECT_EQ(TraceCapture::Count({L" sendto( )  Fail"}), 0);  // the seam failed it, not the socket
 }
 
 TEST_F(FactoryReset, SendFailureThenSilenceEverywhereGivesSendFailure) {
