@@ -1,0 +1,48 @@
+// The firmware update command's test fixture: the real main window, a
+// simulated unit and a chosen file in place of the open-file dialog.
+#pragma once
+
+#include "app/firmware_command.h"
+
+#include <windows.h>
+
+#include "gui_driver.h"
+#include "main_window_fixture.h"
+#include "resources/resource.h"
+#include "ui/strings.h"
+
+inline std::wstring g_chosen;
+inline std::optional<std::wstring> Chosen(HWND) { return g_chosen; }
+
+class FirmwareCommandTest : public MainWindowFixture {
+protected:
+  void SetUp() override {
+    MainWindowFixture::SetUp();
+    g_FirmwareFileChooser = &Chosen;
+  }
+  void TearDown() override {
+    g_FirmwareFileChooser = nullptr;
+    MainWindowFixture::TearDown();
+  }
+
+  // Runs the command on `path`, searching first unless the unit is listed
+  // and selected already; returns the sim's log mark from before the run.
+  std::size_t RunOn(const std::wstring& path) {
+    if (window->selectedIndex != 0) {
+      EXPECT_TRUE(SearchListsTheUnit());
+    }
+    boxes->Clear();
+    const std::size_t mark = net.Mark();
+    g_chosen = path;
+    RunFirmwareUpdate(*window);
+    return mark;
+  }
+  bool SentFirmware(std::size_t mark) const { return !net.Received("FIRM", mark).empty(); }
+  bool SearchedSince(std::size_t mark) const { return !net.Received("FOND", mark).empty(); }
+  void ExpectImageFreed() const {
+    EXPECT_TRUE(window->firmwareImage.empty());
+    EXPECT_EQ(window->firmwareImage.capacity(), 0u);
+  }
+};
+
+inline std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
