@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,28 @@ Run TimedScan() {
   return {wall, CpuSeconds() - cpu0, result, table.unitCount};
 }
 
+// The host namespace's count of UDP datagrams dropped for a full receive
+// buffer (/proc/net/snmp, "Udp:" RcvbufErrors).
+long UdpReceiveBufferDrops() {
+  std::FILE* f = std::fopen("/proc/net/snmp", "r");
+  if (!f) return -1;
+  char header[512], values[512];
+  long drops = -1;
+  while (std::fgets(header, sizeof header, f) && std::fgets(values, sizeof values, f)) {
+    if (std::strncmp(header, "Udp:", 4) != 0) continue;
+    // Find the column of RcvbufErrors in the header, read that column.
+    int column = 0;
+    for (char* h = std::strtok(header, " \n"); h; h = std::strtok(nullptr, " \n"), ++column)
+      if (std::strcmp(h, "RcvbufErrors") == 0) break;
+    char* v = std::strtok(values, " \n");
+    for (int i = 0; v && i < column; ++i) v = std::strtok(nullptr, " \n");
+    if (v) drops = std::atol(v);
+    break;
+  }
+  std::fclose(f);
+  return drops;
+}
+
 int UsableInterfaces() {
   int n = 0;
   if (const auto list = GetHostInterfaces())
@@ -73,23 +97,26 @@ int main() {
               100.0 * (perInterface - kNominalPerInterface) / kNominalPerInterface, quiet.result);
   std::printf("silent scan CPU: %.3f s = %.3f %% of wall\n", quiet.cpu, 100.0 * quiet.cpu / quiet.wall);
 
-  // 16 units on network A, each answering all five requests; the first one
-  // sends 10,000 untagged datagrams before each of its answers (50,000 in
-  // five requests at most, fewer if the table fills before).
-  std::vector<SimUnit> units;
+  // 16 units on network A, each answering every request 100 ms after it,
+  // behind a silent unit that sends 50,000 untagged datagrams at once: the
+  // answers arrive while the scanner is still draining the flood.
+  std::vector<SimUnit> units{{.mac = "02:00:00:00:BE:FF", .ip = a.UnitIp(30), .fault = "silent", .flood = 50000}};
   for (int i = 0; i < 16; ++i) {
     char mac[18];
     std::snprintf(mac, sizeof mac, "02:00:00:00:BE:%02X", i);
-    units.push_back({.mac = mac, .ip = a.UnitIp(i), .flood = i == 0 ? 10000 : 0});
+    units.push_back({.mac = mac, .ip = a.UnitIp(i), .delayMs = 100});
   }
   if (!a.SetUnits(units)) {
     std::fprintf(stderr, "discovery_bench: %s\n", a.LastError().c_str());
     return 1;
   }
   const std::size_t mark = a.Mark();
+  const long drops0 = UdpReceiveBufferDrops();
   const Run burst = TimedScan();
-  std::printf("burst: 16 units answering every request behind floods of 10,000 untagged datagrams: "
-              "%d units recorded, result %d, %.3f s wall, %.3f s CPU, %zu requests sent to the units\n",
-              burst.units, burst.result, burst.wall, burst.cpu, a.Received("FOND", mark).size());
+  std::printf("burst: 16 units answering every request 100 ms after a flood of 50,000 untagged datagrams: "
+              "%d units recorded, result %d, %.3f s wall (one silent loopback interface included), "
+              "%.3f s CPU, %zu request(s) sent to the units, %ld datagrams dropped by a full receive buffer\n",
+              burst.units, burst.result, burst.wall, burst.cpu, a.Received("FOND", mark).size(),
+              UdpReceiveBufferDrops() - drops0);
   return quiet.result == kResultOk && burst.units == 16 ? 0 : 1;
 }
