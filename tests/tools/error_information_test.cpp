@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "box_watch.h"
+#include "tests/ui/message_box_observer.h"
 
 namespace {
 
@@ -46,13 +46,14 @@ TEST(ErrorInformation, MessageWithInsertionPointsKeepsItsMarks) {
 }
 
 TEST(ErrorInformation, BoxHasItsCaptionTextAndInformationIcon) {
-  BoxWatch watch;
+  testing_ui::MessageBoxObserver watch;
   ShowErrorInformation(ERROR_FILE_NOT_FOUND);
-  ASSERT_EQ(watch.boxes.size(), 1u);
-  EXPECT_EQ(watch.boxes[0].caption, L"ErrorInfomation");
-  EXPECT_EQ(watch.boxes[0].icon, static_cast<UINT>(MB_ICONINFORMATION));
+  ASSERT_EQ(watch.boxes().size(), 1u);
+  EXPECT_EQ(watch.boxes()[0].caption, L"ErrorInfomation");
+  EXPECT_EQ(watch.boxes()[0].icon, static_cast<UINT>(MB_ICONINFORMATION));
+  EXPECT_EQ(watch.boxes()[0].owner, nullptr);
   // The message box shows the text; line breaks may come back as CR LF.
-  std::wstring shown = watch.boxes[0].text;
+  std::wstring shown = watch.boxes()[0].text;
   std::wstring expected = ErrorInformationText(ERROR_FILE_NOT_FOUND);
   std::erase(shown, L'\r');
   std::erase(expected, L'\r');

@@ -6,87 +6,103 @@
 
 #include <windows.h>
 
-#include "box_watch.h"
+#include "gui_driver.h"
 #include "resources/tools_ids.h"
+#include "tests/ui/message_box_observer.h"
+#include "ui/controls.h"
 
 namespace {
 
-std::wstring ItemText(HWND dialog, int id) {
-  wchar_t buffer[256] = {};
-  ::GetDlgItemTextW(dialog, id, buffer, 256);
-  return buffer;
-}
+using Mac = std::array<std::uint8_t, 6>;
 
-void Type(HWND edit, std::wstring_view keys) {
-  for (wchar_t c : keys) ::SendMessageW(edit, WM_CHAR, c, 1);
-}
+class FactoryResetDialogTest : public testing::Test {
+protected:
+  static void SetUpTestSuite() { ui::InitCommonControlsForProgram(); }
 
-TEST(FactoryResetDialog, ShowsTheAddressWithCaretAtStart) {
-  BoxWatch watch;
+  // Runs the dialog while `script` works it from a second thread; returns
+  // the dialog's result.
+  INT_PTR Run(const std::function<void(HWND dialog, HWND field)>& script) {
+    INT_PTR result = 0;
+    gui::RunWithDriver([&] { result = dialog.DoModal(nullptr); },
+                       [&](DWORD ui) {
+                         const HWND window = gui::WaitForDialogWithItem(ui, IDC_RESET_MAC);
+                         if (!window) return;
+                         script(window, ::GetDlgItem(window, IDC_RESET_MAC));
+                         if (::IsWindow(window)) ::PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+                       });
+    return result;
+  }
+  static void Press(HWND window, int id) { ::SendMessageW(window, WM_COMMAND, id, 0); }
+
+  testing_ui::MessageBoxObserver boxes;
   DlgFactoryReset dialog;
+};
+
+TEST_F(FactoryResetDialogTest, ShowsTheAddressWithTheCaretAtTheStart) {
   dialog.targetMac = {0x00, 0x1a, 0x2b, 0xc3, 0xd4, 0xff};
   std::wstring shown;
   DWORD from = 99, to = 99;
-  HWND focus = nullptr;
-  HWND field = nullptr;
-  watch.onDialog = [&](HWND window) {
-    RunSoon(50, [&, window] {
-      field = ::GetDlgItem(window, IDC_RESET_MAC);
-      shown = ItemText(window, IDC_RESET_MAC);
-      ::SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
-      focus = ::GetFocus();
-      ::SendMessageW(window, WM_COMMAND, IDCANCEL, 0);
-    });
-  };
-  EXPECT_EQ(dialog.DoModal(nullptr), IDCANCEL);
+  bool focused = false;
+  EXPECT_EQ(Run([&](HWND window, HWND field) {
+              shown = gui::ItemText(window, IDC_RESET_MAC);
+              ::SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+              GUITHREADINFO info{};
+              info.cbSize = sizeof info;
+              focused = ::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &info) && info.hwndFocus == field;
+              Press(window, IDCANCEL);
+            }),
+            IDCANCEL);
   EXPECT_EQ(shown, L"00:1A:2B:C3:D4:FF");
   EXPECT_EQ(from, 0u);
   EXPECT_EQ(to, 0u);
-  EXPECT_EQ(focus, field);
-  EXPECT_TRUE(watch.boxes.empty());
+  EXPECT_TRUE(focused);
+  EXPECT_TRUE(boxes.boxes().empty());
 }
 
-TEST(FactoryResetDialog, AllZerosIsRefusedThenTypedAddressIsTaken) {
-  BoxWatch watch;
-  DlgFactoryReset dialog;  // targetMac all zeros, as with no unit selected
+TEST_F(FactoryResetDialogTest, AllZerosIsRefusedThenTheTypedAddressIsTaken) {
   std::wstring afterRefusal;
-  watch.onDialog = [&](HWND window) {
-    RunSoon(50, [&, window] {
-      ::SendMessageW(window, WM_COMMAND, IDOK, 0);  // refused, stays open
-      afterRefusal = ItemText(window, IDC_RESET_MAC);
-      HWND field = ::GetDlgItem(window, IDC_RESET_MAC);
-      ::SendMessageW(field, EM_SETSEL, 0, 0);
-      Type(field, L"12:34");
-      // The rest of the old text stays: 12:34:00:00:00:00.
-      ::SendMessageW(window, WM_COMMAND, IDOK, 0);
-    });
-  };
-  EXPECT_EQ(dialog.DoModal(nullptr), IDOK);
-  ASSERT_EQ(watch.boxes.size(), 1u);
-  EXPECT_EQ(watch.boxes[0].text, L"MACアドレスは正しくありません。");
+  bool openAfterRefusal = false;
+  EXPECT_EQ(Run([&](HWND window, HWND field) {
+              Press(window, IDOK);  // 00:00:00:00:00:00: refused, stays open
+              openAfterRefusal = ::IsWindow(window) != FALSE;
+              afterRefusal = gui::ItemText(window, IDC_RESET_MAC);
+              ::SendMessageW(field, EM_SETSEL, 0, 0);
+              for (wchar_t c : std::wstring_view(L"12:34")) ::SendMessageW(field, WM_CHAR, c, 1);
+              Press(window, IDOK);
+            }),
+            IDOK);
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].text, L"MACアドレスは正しくありません。");
+  EXPECT_TRUE(openAfterRefusal);
   EXPECT_EQ(afterRefusal, L"00:00:00:00:00:00");
-  EXPECT_EQ(dialog.targetMac, (std::array<std::uint8_t, 6>{0x12, 0x34, 0, 0, 0, 0}));
+  EXPECT_EQ(dialog.targetMac, (Mac{0x12, 0x34, 0, 0, 0, 0}));
 }
 
-TEST(FactoryResetDialog, ShortFieldTextReadsWithZerosAndFFIsAccepted) {
-  struct Case {
+TEST_F(FactoryResetDialogTest, ShortTextReadsWithZerosAndAllOnesIsAccepted) {
+  const struct {
     const wchar_t* text;
-    std::array<std::uint8_t, 6> mac;
-  };
-  for (const Case& c : {Case{L"12:34", {0x12, 0x34, 0, 0, 0, 0}},
-                        Case{L"FF:FF:FF:FF:FF:FF", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}}) {
-    BoxWatch watch;
-    DlgFactoryReset dialog;
-    watch.onDialog = [&](HWND window) {
-      RunSoon(50, [&, window] {
-        ::SetDlgItemTextW(window, IDC_RESET_MAC, c.text);
-        ::SendMessageW(window, WM_COMMAND, IDOK, 0);
-      });
-    };
-    EXPECT_EQ(dialog.DoModal(nullptr), IDOK) << c.text;
-    EXPECT_EQ(dialog.targetMac, c.mac) << c.text;
-    EXPECT_TRUE(watch.boxes.empty());
+    Mac mac;
+  } cases[] = {{L"12:34", {0x12, 0x34, 0, 0, 0, 0}}, {L"FF:FF:FF:FF:FF:FF", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}};
+  for (const auto& c : cases) {
+    dialog.targetMac = {};
+    EXPECT_EQ(Run([&](HWND window, HWND field) {
+                ::SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.text));
+                Press(window, IDOK);
+              }),
+              IDOK);
+    EXPECT_EQ(dialog.targetMac, c.mac);
   }
+  EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(FactoryResetDialogTest, CancelKeepsTheAddressItWasGiven) {
+  dialog.targetMac = {1, 2, 3, 4, 5, 6};
+  EXPECT_EQ(Run([&](HWND window, HWND field) {
+              ::SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"AA:BB:CC:DD:EE:FF"));
+              Press(window, IDCANCEL);
+            }),
+            IDCANCEL);
+  EXPECT_EQ(dialog.targetMac, (Mac{1, 2, 3, 4, 5, 6}));
 }
 
 }  // namespace
