@@ -85,7 +85,11 @@ Bytes FactoryRecord(const UnitSpec& spec) {
 
 Unit::Unit(UnitSpec spec) : spec_(std::move(spec)), record_(FactoryRecord(spec_)) {}
 
-Ipv4 Unit::ip() const { return DeviceConfigBlock(const_cast<std::uint8_t*>(record_.data())).localIp(); }
+Ipv4 Unit::ip() const {
+  Ipv4 ip;
+  std::copy_n(record_.begin() + rec::kLocalIp.offset, 4, ip.begin());
+  return ip;
+}
 
 Bytes Unit::RecordReply(const char (&tag)[5]) const {
   Bytes reply = record_;

@@ -256,6 +256,10 @@ std::optional<SimSetup> ParseSetup(const json& doc, std::string& error) {
     }
   }
   if (doc.contains("push")) {
+    if (!doc.at("push").is_array()) {
+      error = "\"push\" must be an array";
+      return std::nullopt;
+    }
     for (const json& p : doc.at("push")) {
       PushSpec push;
       const auto mac = p.contains("mac") ? ParseMac(TextValue(p.at("mac"))) : std::nullopt;

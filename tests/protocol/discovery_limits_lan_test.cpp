@@ -65,7 +65,7 @@ TEST_F(DiscoveryLimits, AStopDuringTheScanKeepsTheUnitsFound) {
   ASSERT_TRUE(a.SetUnits({{.mac = MacOf('A', 0), .ip = a.UnitIp(0)}, {.mac = MacOf('A', 1), .ip = a.UnitIp(1)}}))
       << a.LastError();
   // B's unit would answer only after the stop has been seen.
-  ASSERT_TRUE(b.SetUnits({{.mac = MacOf('B', 0), .ip = b.UnitIp(0), .delayMs = 1500}})) << b.LastError();
+  ASSERT_TRUE(b.SetUnits({{.mac = MacOf('B', 0), .ip = b.UnitIp(0), .delayMs = 5000}})) << b.LastError();
 
   // Stop from another thread once the scan has reached network B.
   std::thread stopper([&] {
