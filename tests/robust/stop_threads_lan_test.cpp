@@ -1,31 +1,20 @@
-// The code that runs on more than one thread, as the program and the CLI run
-// it; scripts/test-extra runs this program under ThreadSanitizer too.
-//   - The runner's worker procedures on a worker thread, reporting through
-//     posted reports, with a stop request from the other thread.
-//   - `ln48r search` stopped by Ctrl-C (SIGINT) part-way through its scan.
+// The runner's worker procedures as the program runs them: on a worker
+// thread, reporting only through posted reports, with stop requests from the
+// other thread. scripts/test-extra runs this program under ThreadSanitizer
+// too (with the CLI's Ctrl-C tests of tests/cli).
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <thread>
-#include <vector>
 
 #include "protocol/discovery.h"
 #include "protocol/result_codes.h"
 #include "protocol/runner.h"
 #include "tests/support/sim_lan.h"
-
-extern char** environ;
 
 namespace {
 
@@ -80,12 +69,11 @@ protected:
     ASSERT_TRUE(a.SetUnits({{.mac = kMac, .ip = a.UnitIp(1)}})) << a.LastError();
     ASSERT_TRUE(b.SetUnits({})) << b.LastError();
   }
-  // Requests the sims received during this test (their logs span the program).
+  // Requests sim A received during this test (its log spans the program).
   std::size_t FondA() const { return a.Received("FOND", markA).size(); }
-  std::size_t Fond() const { return FondA() + b.Received("FOND", markB).size(); }
 
   SimNetwork a{'A'}, b{'B'};
-  std::size_t markA = a.Mark(), markB = b.Mark();
+  std::size_t markA = a.Mark();
 };
 
 TEST_F(StopThreads, WorkerProceduresReportTheirEndAcrossThreads) {
@@ -110,42 +98,6 @@ TEST_F(StopThreads, WorkerProceduresReportTheirEndAcrossThreads) {
   std::copy(unit.macAddress.begin(), unit.macAddress.end(), reset.payload);
   EXPECT_EQ(RunWorker(FactoryResetProc, reset, [] { g_Exit_Thread = 1; }), kResultOk);
   ClearDeviceTable();
-}
-
-TEST_F(StopThreads, CliSearchEndsOnInterruptWithTheUnitsFoundAndSendsNoMore) {
-  const std::string out = std::string(std::getenv("LN48R_LAN_DIR")) + "/search.json";
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> args{LN48R_CLI, "search", "--json"};
-  std::vector<char*> argv;
-  for (auto& s : args) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  ASSERT_EQ(posix_spawn(&child, LN48R_CLI, &files, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&files);
-
-  // The unit has answered a request of this search; then Ctrl-C.
-  const bool asked = SimNetwork::WaitUntil([&] { return FondA() >= 2; }, 60s);
-  const std::size_t sentBeforeStop = Fond();
-  kill(child, SIGINT);
-  const auto stopped = std::chrono::steady_clock::now();
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(asked);
-  // A stop is seen within one poll; the generous bound only catches a hang.
-  EXPECT_LT(std::chrono::steady_clock::now() - stopped, 5s);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-
-  std::stringstream printed;
-  printed << std::ifstream(out).rdbuf();
-  EXPECT_NE(printed.str().find("\"result\":0"), std::string::npos) << printed.str();
-  EXPECT_NE(printed.str().find(kMac), std::string::npos) << printed.str();
-
-  // No further request after the stop (one may have crossed the signal).
-  std::this_thread::sleep_for(300ms);
-  EXPECT_LE(Fond(), sentBeforeStop + 1);
 }
 
 }  // namespace

@@ -1,0 +1,93 @@
+// Fault matrix, line-status column. The watch sends no request, so the sim's
+// reply faults never reach it; the same shapes are sent here as datagrams to
+// the watched address and port: silence, a zero byte before the tag, a
+// short tail, a bounded flood of untagged datagrams, bytes before the tag,
+// an oversize datagram and a foreign sender. See FAULT_MATRIX.md.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/net.h"
+#include "protocol/pin_status.h"
+#include "protocol/result_codes.h"
+#include "tests/exchanges/report_log.h"
+#include "tests/support/sim_lan.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using ln48r::test::SimNetwork;
+
+// The four line characters of a report.
+std::string Chars(const Report& r) {
+  std::string s;
+  for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((r.wParam >> (8 * i)) & 0xFF));
+  return s;
+}
+
+TEST(FaultMatrixPinStatus, OnlyWholeTaggedDatagramsAreShown) {
+  SimNetwork a('A'), b('B');
+  ASSERT_TRUE(a.Available()) << "run inside scripts/lan";
+  ASSERT_TRUE(a.SetUnits({{.mac = "02:00:00:00:10:01", .ip = a.UnitIp(1)}})) << a.LastError();
+  DeviceEntry entry;
+  entry.TakeRecord(a.Record("02:00:00:00:10:01"), a.HostIp());
+
+  // A sender in the host namespace with an address of its own (network B).
+  const platform::Socket sender = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  from.sin_addr.s_addr = b.HostIp();
+  ASSERT_EQ(bind(sender, reinterpret_cast<const sockaddr*>(&from), sizeof from), 0);
+  const auto send = [&](const std::string& bytes) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(DevicePort);
+    to.sin_addr.s_addr = a.HostIp();
+    sendto(sender, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  };
+
+  ReportLog log;
+  g_Exit_Thread = 0;
+  std::int32_t result = 99;
+  std::thread watch([&] { result = PinStatus_LN48(entry, log.Target()); });
+  const auto statuses = [&] {
+    std::vector<std::string> out;
+    for (const Report& r : log.All())
+      if (r.message == WM_SLR_PIN_STATUS) out.push_back(Chars(r));
+    return out;
+  };
+
+  // Silence: more than one wait of the watch passes without a report.
+  std::this_thread::sleep_for(1200ms);
+  EXPECT_TRUE(statuses().empty());
+  // The watch is listening once a first whole datagram is shown.
+  ASSERT_TRUE(SimNetwork::WaitUntil([&] {
+    send("SCPS0000");
+    return !statuses().empty();
+  }, 10s));
+
+  send(std::string("Z\0SCPS1111", 10));  // zero byte before the tag: not seen
+  send("SCPS11");                       // 6 bytes from the tag: dropped
+  for (int i = 0; i < 200; ++i) send("noise " + std::to_string(i));
+  send("xxSCPS2222");                   // bytes before the tag: shown
+  send("SCPS3333" + std::string(2040, '\x85'));  // oversize: the four characters shown
+  send("SCPS4444");
+  const bool last = SimNetwork::WaitUntil([&] { return !statuses().empty() && statuses().back() == "4444"; }, 10s);
+  std::this_thread::sleep_for(1200ms);  // anything else would have been taken by now
+  g_Exit_Thread = 1;
+  watch.join();
+  g_Exit_Thread = 0;
+  close(sender);
+
+  ASSERT_TRUE(last);
+  std::vector<std::string> shown = statuses();
+  std::erase(shown, "0000");  // the probes, however many were queued
+  EXPECT_EQ(shown, (std::vector<std::string>{"2222", "3333", "4444"}));
+  EXPECT_EQ(result, kResultNoReply);  // the normal end after a stop
+}
+
+}  // namespace
