@@ -101,9 +101,6 @@ void ControlDir::SaveFirmware(const MacAddress& mac, std::uint32_t declaredLengt
                     {"complete", complete},
                     {"end", end}};
   WriteFileAtomically(dir_ / (stem + ".json"), status.dump() + "\n");
-  std::printf("ln48r-sim: firmware for %s: %zu of %u bytes (%s)\n", FormatMac(mac).c_str(), payload.size(),
-              declaredLength, end.c_str());
-  std::fflush(stdout);
 }
 
 }  // namespace sim

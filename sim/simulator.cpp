@@ -1,0 +1,176 @@
+#include "sim/simulator.h"
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "protocol/result_codes.h"
+#include "sim/faults.h"
+
+namespace sim {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+sockaddr_in Address(const Ipv4& ip, std::uint16_t port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  std::memcpy(&a.sin_addr, ip.data(), 4);
+  return a;
+}
+
+std::string Text(const sockaddr_in& a, bool withPort) {
+  char ip[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &a.sin_addr, ip, sizeof ip);
+  return withPort ? std::string(ip) + ":" + std::to_string(ntohs(a.sin_port)) : std::string(ip);
+}
+
+Bytes ScpsDatagram(const std::string& chars) {
+  Bytes d{'S', 'C', 'P', 'S'};
+  d.insert(d.end(), chars.begin(), chars.end());
+  return d;
+}
+
+}  // namespace
+
+Simulator::Simulator(Fd udp, std::optional<ControlDir> control)
+    : udp_(std::move(udp)), control_(std::move(control)),
+      firmware_([this](const MacAddress& mac, std::uint32_t declared, const Bytes& payload, bool complete,
+                       const char* end) {
+        if (control_) control_->SaveFirmware(mac, declared, payload, complete, end);
+        std::printf("ln48r-sim: firmware for %s: %zu of %u bytes (%s)\n", FormatMac(mac).c_str(), payload.size(),
+                    declared, end);
+        std::fflush(stdout);
+      }) {}
+
+void Simulator::Apply(const SimSetup& setup) {
+  std::vector<Unit> next;
+  for (const UnitSpec& spec : setup.units) {
+    const auto kept = std::find_if(units_.begin(), units_.end(), [&](const Unit& u) {
+      return u.spec().definition == spec.definition && !spec.definition.empty();
+    });
+    if (kept != units_.end()) next.push_back(std::move(*kept));
+    else next.emplace_back(spec);
+  }
+  units_ = std::move(next);
+  nextScps_.assign(units_.size(), Clock::now());
+  UnitsChanged();
+  for (const PushSpec& p : setup.push)
+    for (int i = 0; i < p.count; ++i) Send(Address(*ParseIpv4(p.to), DevicePort), ScpsDatagram(p.chars));
+  if (control_) control_->WriteApplied(setup.generation);
+  std::printf("ln48r-sim: %zu unit(s), generation %lld\n", units_.size(), setup.generation);
+  std::fflush(stdout);
+}
+
+void Simulator::UnitsChanged() {
+  firmware_.Sync(units_);
+  if (control_) control_->WriteState(units_);
+}
+
+void Simulator::Send(const sockaddr_in& to, const Bytes& bytes) {
+  sendto(udp_.get(), bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+}
+
+void Simulator::SendDue(Clock::time_point now) {
+  while (!pending_.empty() && pending_.begin()->first <= now) {
+    Send(pending_.begin()->second.to, pending_.begin()->second.bytes);
+    pending_.erase(pending_.begin());
+  }
+  for (std::size_t i = 0; i < units_.size(); ++i) {
+    const UnitSpec& s = units_[i].spec();
+    if (s.scpsIntervalMs <= 0 || nextScps_[i] > now) continue;
+    Send(Address(*ParseIpv4(s.scpsTo), DevicePort), ScpsDatagram(s.scpsChars));
+    nextScps_[i] = now + std::chrono::milliseconds(s.scpsIntervalMs);
+  }
+}
+
+void Simulator::Receive() {
+  std::uint8_t buffer[65536];
+  for (;;) {
+    sockaddr_in from{};
+    char cmsg[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    iovec iov{buffer, sizeof buffer};
+    msghdr msg{};
+    msg.msg_name = &from;
+    msg.msg_namelen = sizeof from;
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = cmsg;
+    msg.msg_controllen = sizeof cmsg;
+    const ssize_t n = recvmsg(udp_.get(), &msg, MSG_DONTWAIT);
+    if (n < 0) return;
+    sockaddr_in to{};
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
+      if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO)
+        to.sin_addr = reinterpret_cast<const in_pktinfo*>(CMSG_DATA(c))->ipi_addr;
+    const std::span<const std::uint8_t> datagram(buffer, static_cast<std::size_t>(n));
+    if (control_) control_->LogReceived(Text(from, true), Text(to, false), datagram);
+    else std::printf("ln48r-sim: %zd bytes from %s\n", n, Text(from, true).c_str());
+
+    const std::string tag(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(std::min<ssize_t>(n, 4)));
+    bool changed = false;
+    const auto now = Clock::now();
+    for (Unit& unit : units_) {
+      RequestEffect effect;
+      const Bytes reply = unit.Handle(datagram, effect);
+      changed |= effect == RequestEffect::RecordChanged;
+      if (effect == RequestEffect::FirmwareAnnounced)
+        std::printf("ln48r-sim: %s expects firmware on TCP %u\n", FormatMac(unit.mac()).c_str(), kFirmwarePort);
+      if (reply.empty()) continue;
+      const auto at = now + std::chrono::milliseconds(unit.spec().delayMs);
+      for (Bytes& d : ShapeReply(unit.spec(), tag, reply)) {
+        if (unit.spec().delayMs == 0) Send(from, d);
+        else pending_.emplace(at, PendingSend{from, std::move(d)});
+      }
+    }
+    if (changed) UnitsChanged();
+  }
+}
+
+int Simulator::Run(const volatile std::sig_atomic_t& stop) {
+  auto nextControlPoll = Clock::now();
+  while (!stop) {
+    auto now = Clock::now();
+    if (control_ && now >= nextControlPoll) {
+      if (auto setup = control_->PollUnitsFile()) Apply(*setup);
+      nextControlPoll = now + 20ms;
+    }
+    SendDue(now);
+
+    auto wake = now + 20ms;
+    if (!pending_.empty()) wake = std::min(wake, pending_.begin()->first);
+    for (std::size_t i = 0; i < units_.size(); ++i)
+      if (units_[i].spec().scpsIntervalMs > 0) wake = std::min(wake, nextScps_[i]);
+    const int timeout = static_cast<int>(
+        std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(wake - now).count()));
+
+    std::vector<pollfd> fds{{udp_.get(), POLLIN, 0}};
+    firmware_.AddPollFds(fds);
+    if (poll(fds.data(), fds.size(), timeout) < 0) continue;  // EINTR: a signal, checked above
+    if (fds[0].revents & POLLIN) Receive();
+    firmware_.Handle(fds);
+  }
+  std::printf("ln48r-sim: stopped\n");
+  return 0;
+}
+
+Fd OpenUnitSocket() {
+  Fd fd(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (!fd) return {};
+  const int on = 1;
+  setsockopt(fd.get(), SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+  setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  setsockopt(fd.get(), IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
+  const sockaddr_in any = Address({0, 0, 0, 0}, DevicePort);
+  if (bind(fd.get(), reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) return {};
+  return fd;
+}
+
+}  // namespace sim
