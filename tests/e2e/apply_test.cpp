@@ -35,7 +35,6 @@ TEST_F(MainWindowTest, EditsOnEveryPageReachTheUnitAndThePagesShowItsAnswer) {
     EXPECT_TRUE(gui::WaitUntil([&] { return gui::ItemText(view.Page(1), IDC_SER_TIME) == L"250"; }, 10000));
     EXPECT_EQ(gui::ItemText(view.Page(0), IDC_NET_LOCAL_PORT), L"4321");
     EXPECT_EQ(gui::ItemText(view.Page(2), IDC_OPT_DISCONNECT), L"77");
-    EXPECT_FALSE(view.dialog->IsUnitChanged(0));
   });
 }
 

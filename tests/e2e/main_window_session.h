@@ -40,13 +40,14 @@ struct MainWindowView {
   std::wstring Cell(int row, int column) const { return ui::ListView(window, IDC_MAIN_UNIT_LIST).ItemText(row, column); }
   int SelectedRow() const { return ui::ListView(window, IDC_MAIN_UNIT_LIST).Selected(); }
   int Tab() const { return static_cast<int>(::SendDlgItemMessageW(window, IDC_MAIN_TABS, TCM_GETCURSEL, 0, 0)); }
-  // Clicks a row of the unit list (selects it as a click would).
+  // Clicks a row of the unit list (selects it as a click would). Posted:
+  // the selection may open a question that the driver has to answer.
   void ClickRow(int row) const {
-    LVITEMW item{};
+    static LVITEMW item{};
     item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
     item.state = LVIS_SELECTED | LVIS_FOCUSED;
-    ::SendDlgItemMessageW(window, IDC_MAIN_UNIT_LIST, LVM_SETITEMSTATE, static_cast<WPARAM>(row),
-                          reinterpret_cast<LPARAM>(&item));
+    ::PostMessageW(::GetDlgItem(window, IDC_MAIN_UNIT_LIST), LVM_SETITEMSTATE, static_cast<WPARAM>(row),
+                   reinterpret_cast<LPARAM>(&item));
   }
 
   // Presses "LN48R の検索", answers the password dialog with `password` and

@@ -88,19 +88,20 @@ TEST_F(MainWindowTest, EscapeDuringASearchStopsItAndKeepsTheUnitsFound) {
     gui::Click(view.window, IDC_MAIN_SEARCH);
     const HWND asking = gui::WaitForDialogWithItem(view.ui, IDC_PASSWORD_EDIT, 20000);
     ASSERT_NE(asking, nullptr);
+    const std::size_t mark = netA.Mark();
     gui::Click(asking, IDOK);  // empty password: eight blanks
     const HWND progress = gui::WaitForDialogWithItem(view.ui, IDC_PROCESS_HEADLINE, 20000);
     ASSERT_NE(progress, nullptr);
     // Once the unit on network A has been asked and has had time to answer,
     // the user presses Escape.
-    ASSERT_TRUE(gui::WaitUntil([&] { return !netA.Received("FOND").empty(); }, 60000));
+    ASSERT_TRUE(gui::WaitUntil([&] { return !netA.Received("FOND", mark).empty(); }, 60000));
     ::Sleep(300);
     gui::PressKey(progress, VK_ESCAPE);
     EXPECT_TRUE(gui::WaitUntil([&] { return !::IsWindow(progress); }, 10000));
     ::Sleep(1000);
     // No request went out after the stop: fewer than the five of a full
     // scan on network A, and the unit found is listed and shown.
-    EXPECT_LT(netA.Received("FOND").size(), 5u);
+    EXPECT_LT(netA.Received("FOND", mark).size(), 5u);
     ASSERT_GE(view.RowCount(), 1);
     bool listed = false;
     for (int row = 0; row < view.RowCount(); ++row) listed |= view.Cell(row, 1) == L"02:48:52:00:00:01";
