@@ -3,12 +3,12 @@
 #include <commdlg.h>
 
 #include <algorithm>
-#include <array>
 #include <limits>
 #include <vector>
 
 #include "app/main_window.h"
 #include "diagnostics/error_information.h"
+#include "dialogs/mac_text.h"
 #include "dialogs/progress_dialog.h"
 #include "protocol/firmware_image.h"
 #include "protocol/result_codes.h"
@@ -75,10 +75,6 @@ DWORD ReadImage(HANDLE file, std::vector<std::uint8_t>& image) {
   return 0;
 }
 
-std::wstring MacText(const MacAddress& mac) {
-  return ui::Format(L"%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
-}
-
 // Frees the image however the command ends.
 struct ImageRelease {
   std::vector<std::uint8_t>& image;
@@ -124,9 +120,9 @@ std::optional<std::wstring> ChooseFirmwareFile(HWND owner) {
   const std::wstring title = ui::LoadResString(IDS_FIRMWARE_CHOOSE);
   // One file type; the filter list ends with two zero characters.
   static constexpr wchar_t kFilter[] = L"LN48 firm data file (ln48R_*.bin)\0ln48R_*.bin\0";
-  std::array<wchar_t, 32768> path{};
-  const std::wstring initialName = L"ln48R_*.bin";
-  initialName.copy(path.data(), initialName.size());
+  // The initial file name, in a buffer large enough for any long path.
+  std::wstring path = L"ln48R_*.bin";
+  path.resize(32768, L'\0');
   OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = owner;
@@ -139,7 +135,7 @@ std::optional<std::wstring> ChooseFirmwareFile(HWND owner) {
   ofn.lpstrDefExt = L"bin";
   ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
   if (!::GetOpenFileNameW(&ofn)) return std::nullopt;
-  return std::wstring(path.data());
+  return std::wstring(path.c_str());
 }
 
 void RunFirmwareUpdate(LN48ConfigToolDlg& window) {
@@ -172,7 +168,8 @@ void RunFirmwareUpdate(LN48ConfigToolDlg& window) {
     return;
   }
   const std::wstring question = ui::LoadResString(IDS_FIRMWARE_CONFIRM) + L"\n\n" + L"MACアドレス [" +
-                                MacText(entry->macAddress) + L"]" + L"\n\n" + ui::LoadResString(IDS_CONFIRM_TAIL);
+                                mac_text::FormatMacAddress(entry->macAddress) + L"]" + L"\n\n" +
+                                ui::LoadResString(IDS_CONFIRM_TAIL);
   if (ui::ShowMessage(question, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
 
   DlgProcess runner;

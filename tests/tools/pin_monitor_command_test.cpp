@@ -76,6 +76,13 @@ TEST_F(PinMonitorCommandTest, ShowsTheStatesTheUnitSendsAndClosesPromptly) {
   EXPECT_EQ(window->selectedIndex, 0);
 }
 
+TEST_F(PinMonitorCommandTest, NoSelectedUnitShows120) {
+  RunPinMonitor(*window);
+  ASSERT_EQ(boxes->boxes().size(), 1u);
+  EXPECT_EQ(boxes->boxes()[0].text, ui::LoadResString(IDS_SELECT_UNIT));
+  EXPECT_EQ(boxes->boxes()[0].icon, static_cast<UINT>(MB_ICONINFORMATION));
+}
+
 TEST_F(PinMonitorCommandTest, TakenPortShowsMessage135) {
   ASSERT_TRUE(SearchListsTheUnit());
   boxes->Clear();
