@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "sim/unit.h"
-#include "sim/unit_spec.h"
+#include "sim/unit_definition.h"
 
 namespace sim {
 

@@ -6,9 +6,9 @@ namespace sim {
 
 namespace {
 
-Bytes Faulty(const UnitSpec& spec, const Bytes& reply) {
-  const std::size_t arg = static_cast<std::size_t>(spec.faultArg);
-  switch (spec.fault) {
+Bytes Faulty(const UnitDefinition& def, const Bytes& reply) {
+  const std::size_t arg = static_cast<std::size_t>(def.faultArg);
+  switch (def.fault) {
     case ReplyFault::None: return reply;
     case ReplyFault::Silent: return {};
     case ReplyFault::Short: {
@@ -53,18 +53,18 @@ Bytes UntaggedDatagram(std::size_t index) {
   return Bytes(text, text + n);
 }
 
-std::vector<Bytes> ShapeReply(const UnitSpec& spec, std::string_view requestTag, const Bytes& reply) {
+std::vector<Bytes> ShapeReply(const UnitDefinition& def, std::string_view requestTag, const Bytes& reply) {
   std::vector<Bytes> out;
-  for (int i = 0; i < spec.flood; ++i) out.push_back(UntaggedDatagram(static_cast<std::size_t>(i)));
+  for (int i = 0; i < def.flood; ++i) out.push_back(UntaggedDatagram(static_cast<std::size_t>(i)));
   std::vector<Bytes> replies;
-  if (spec.fault != ReplyFault::None && spec.FaultAppliesTo(requestTag)) {
-    if (Bytes faulty = Faulty(spec, reply); !faulty.empty()) replies.push_back(std::move(faulty));
-    if (spec.thenAnswer) replies.push_back(reply);
+  if (def.fault != ReplyFault::None && def.FaultAppliesTo(requestTag)) {
+    if (Bytes faulty = Faulty(def, reply); !faulty.empty()) replies.push_back(std::move(faulty));
+    if (def.thenAnswer) replies.push_back(reply);
   } else {
     replies.push_back(reply);
   }
   for (const Bytes& d : replies)
-    for (int r = 0; r < spec.repeat; ++r) out.push_back(d);
+    for (int r = 0; r < def.repeat; ++r) out.push_back(d);
   return out;
 }
 

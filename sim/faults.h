@@ -11,7 +11,7 @@ namespace sim {
 // The datagrams to send, in order, for one reply to a request with
 // `requestTag`: flood datagrams first, then the reply as the fault shapes it
 // (and the proper reply after it when thenAnswer is set), each repeated.
-std::vector<Bytes> ShapeReply(const UnitSpec& spec, std::string_view requestTag, const Bytes& reply);
+std::vector<Bytes> ShapeReply(const UnitDefinition& def, std::string_view requestTag, const Bytes& reply);
 
 // One datagram that carries no request or reply tag (and no zero byte).
 Bytes UntaggedDatagram(std::size_t index);

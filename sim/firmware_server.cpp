@@ -82,7 +82,7 @@ int Fd::release() {
 void FirmwareServer::Sync(const std::vector<Unit>& units) {
   std::vector<Listener> next;
   for (const Unit& u : units) {
-    const UnitSpec& s = u.spec();
+    const UnitDefinition& s = u.definition();
     if (s.tcp == TcpMode::Refuse) continue;
     const auto same = std::find_if(listeners_.begin(), listeners_.end(), [&](const Listener& l) {
       return l.fd && l.mac == u.mac() && l.ip == u.ip() && l.mode == s.tcp && l.resetAfter == s.tcpResetAfter;

@@ -12,7 +12,7 @@
 
 #include "protocol/result_codes.h"
 #include "sim/simulator.h"
-#include "sim/unit_spec.h"
+#include "sim/unit_definition.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ namespace {
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
-const char kHelp[] = R"(Usage: ln48r-sim [--control DIR] [--unit SPEC]...
+const char kHelp[] = R"(Usage: ln48r-sim [--control DIR] [--unit KEYS]...
 
 Simulated LN48R units. Binds UDP 0.0.0.0:5053 (broadcasts allowed), answers
 "FOND", "SETS", "REST" and "FIRM" requests from there to the sender's address
@@ -32,7 +32,7 @@ Run it only inside a private network namespace (scripts/lan does that).
 
 Options:
   --control DIR   follow DIR/units.json and report in DIR (see below)
-  --unit SPEC     add a unit: key=value pairs separated by commas, with the
+  --unit KEYS     add a unit: key=value pairs separated by commas, with the
                   unit keys below, e.g.
                   --unit mac=02:00:00:00:00:01,ip=10.203.1.10,password=abc,kind=2,fw=1.4
   --help          show this text
@@ -119,10 +119,10 @@ int main(int argc, char** argv) {
       controlDir = argv[++i];
     } else if (arg == "--unit") {
       std::string error;
-      auto spec = sim::ParseUnitOption(argv[++i], error);
-      if (!spec) return Usage(error);
-      spec->definition.clear();  // option units are never replaced by a reload
-      initial.units.push_back(std::move(*spec));
+      auto def = sim::ParseUnitOption(argv[++i], error);
+      if (!def) return Usage(error);
+      def->jsonText.clear();  // option units are never replaced by a reload
+      initial.units.push_back(std::move(*def));
     } else {
       return Usage("unknown option \"" + arg + "\"");
     }

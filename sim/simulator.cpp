@@ -52,17 +52,17 @@ Simulator::Simulator(Fd udp, std::optional<ControlDir> control)
 
 void Simulator::Apply(const SimSetup& setup) {
   std::vector<Unit> next;
-  for (const UnitSpec& spec : setup.units) {
+  for (const UnitDefinition& def : setup.units) {
     const auto kept = std::find_if(units_.begin(), units_.end(), [&](const Unit& u) {
-      return u.spec().definition == spec.definition && !spec.definition.empty();
+      return u.definition().jsonText == def.jsonText && !def.jsonText.empty();
     });
     if (kept != units_.end()) next.push_back(std::move(*kept));
-    else next.emplace_back(spec);
+    else next.emplace_back(def);
   }
   units_ = std::move(next);
   nextScps_.assign(units_.size(), Clock::now());
   UnitsChanged();
-  for (const PushSpec& p : setup.push)
+  for (const PushRequest& p : setup.push)
     for (int i = 0; i < p.count; ++i) Send(Address(*ParseIpv4(p.to), DevicePort), ScpsDatagram(p.chars));
   if (control_) control_->WriteApplied(setup.generation);
   std::printf("ln48r-sim: %zu unit(s), generation %lld\n", units_.size(), setup.generation);
@@ -84,7 +84,7 @@ void Simulator::SendDue(Clock::time_point now) {
     pending_.erase(pending_.begin());
   }
   for (std::size_t i = 0; i < units_.size(); ++i) {
-    const UnitSpec& s = units_[i].spec();
+    const UnitDefinition& s = units_[i].definition();
     if (s.scpsIntervalMs <= 0 || nextScps_[i] > now) continue;
     Send(Address(*ParseIpv4(s.scpsTo), DevicePort), ScpsDatagram(s.scpsChars));
     nextScps_[i] = now + std::chrono::milliseconds(s.scpsIntervalMs);
@@ -124,9 +124,9 @@ void Simulator::Receive() {
       if (effect == RequestEffect::FirmwareAnnounced)
         std::printf("ln48r-sim: %s expects firmware on TCP %u\n", FormatMac(unit.mac()).c_str(), kFirmwarePort);
       if (reply.empty()) continue;
-      const auto at = now + std::chrono::milliseconds(unit.spec().delayMs);
-      for (Bytes& d : ShapeReply(unit.spec(), tag, reply)) {
-        if (unit.spec().delayMs == 0) Send(from, d);
+      const auto at = now + std::chrono::milliseconds(unit.definition().delayMs);
+      for (Bytes& d : ShapeReply(unit.definition(), tag, reply)) {
+        if (unit.definition().delayMs == 0) Send(from, d);
         else pending_.emplace(at, PendingSend{from, std::move(d)});
       }
     }
@@ -147,7 +147,7 @@ int Simulator::Run(const volatile std::sig_atomic_t& stop) {
     auto wake = now + 20ms;
     if (!pending_.empty()) wake = std::min(wake, pending_.begin()->first);
     for (std::size_t i = 0; i < units_.size(); ++i)
-      if (units_[i].spec().scpsIntervalMs > 0) wake = std::min(wake, nextScps_[i]);
+      if (units_[i].definition().scpsIntervalMs > 0) wake = std::min(wake, nextScps_[i]);
     const int timeout = static_cast<int>(
         std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(wake - now).count()));
 

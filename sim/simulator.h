@@ -14,7 +14,7 @@
 #include "sim/control_dir.h"
 #include "sim/firmware_server.h"
 #include "sim/unit.h"
-#include "sim/unit_spec.h"
+#include "sim/unit_definition.h"
 
 namespace sim {
 

@@ -45,21 +45,21 @@ void ApplyField(DeviceConfigBlock& block, const rec::Field& f, const std::string
 
 }  // namespace
 
-Bytes FactoryRecord(const UnitSpec& spec) {
-  Bytes r(static_cast<std::size_t>(spec.recordLength), 0);
+Bytes FactoryRecord(const UnitDefinition& def) {
+  Bytes r(static_cast<std::size_t>(def.recordLength), 0);
   for (const auto& [from, to] : kUninterpreted)
     for (std::size_t i = from; i < to; ++i) r[i] = PatternByte(i);
   for (std::size_t i = rec::kRecordSize; i < r.size(); ++i) r[i] = PatternByte(i);
 
   DeviceConfigBlock b(r.data());
   std::memcpy(r.data(), "IAMI", 4);
-  std::copy(spec.mac.begin(), spec.mac.end(), r.begin() + rec::kMacAddress.offset);
+  std::copy(def.mac.begin(), def.mac.end(), r.begin() + rec::kMacAddress.offset);
   b.SetByte(rec::kOpMode, rec::kModeTcpServer);
-  b.SetIp(rec::kLocalIp, spec.ip);
+  b.SetIp(rec::kLocalIp, def.ip);
   b.SetIp(rec::kSubnetMask, {255, 255, 255, 0});
-  b.SetIp(rec::kGateway, {spec.ip[0], spec.ip[1], spec.ip[2], 1});
+  b.SetIp(rec::kGateway, {def.ip[0], def.ip[1], def.ip[2], 1});
   b.SetWord(rec::kLocalPort, 10001);
-  b.SetIp(rec::kServerIp, {spec.ip[0], spec.ip[1], spec.ip[2], 1});
+  b.SetIp(rec::kServerIp, {def.ip[0], def.ip[1], def.ip[2], 1});
   b.SetWord(rec::kServerPort, 10001);
   b.SetByte(rec::kBaudCode, rec::BaudCodeForRate(9600));
   b.SetByte(rec::kDataBits, 8);
@@ -71,19 +71,19 @@ Bytes FactoryRecord(const UnitSpec& spec) {
   b.SetWord(rec::kRxTime, 10);
   b.SetWord(rec::kDisconnectTime, 0);
   b.SetFlag(rec::kDebugModeOff, false);  // debug mode off (byte 1)
-  b.SetByte(rec::kFwMajor, static_cast<std::uint8_t>(spec.fwMajor));
-  b.SetByte(rec::kFwMinor, static_cast<std::uint8_t>(spec.fwMinor));
-  b.SetByte(rec::kDeviceKind, static_cast<std::uint8_t>(spec.deviceKind));
+  b.SetByte(rec::kFwMajor, static_cast<std::uint8_t>(def.fwMajor));
+  b.SetByte(rec::kFwMinor, static_cast<std::uint8_t>(def.fwMinor));
+  b.SetByte(rec::kDeviceKind, static_cast<std::uint8_t>(def.deviceKind));
   b.SetText(rec::kDomainName, "");
   b.SetTriggerCode({0x2B, 0x2B, 0x2B});
   b.SetText(rec::kConnectPassword, "");
-  b.SetText(rec::kSearchPassword, spec.password);
+  b.SetText(rec::kSearchPassword, def.password);
   b.SetWord(rec::kKeepAliveInterval, 60);
-  for (const auto& [name, value] : spec.fields) ApplyField(b, *rec::FindField(name), value);
+  for (const auto& [name, value] : def.fields) ApplyField(b, *rec::FindField(name), value);
   return r;
 }
 
-Unit::Unit(UnitSpec spec) : spec_(std::move(spec)), record_(FactoryRecord(spec_)) {}
+Unit::Unit(UnitDefinition def) : definition_(std::move(def)), record_(FactoryRecord(definition_)) {}
 
 Ipv4 Unit::ip() const {
   Ipv4 ip;
@@ -107,7 +107,7 @@ Bytes Unit::Handle(std::span<const std::uint8_t> d, RequestEffect& effect) {
     return RecordReply("IAMI");
   }
   if (TagIs(d, "SETS")) {
-    if (d.size() < rec::kRecordSize || !CarriesMac(d, spec_.mac)) return {};
+    if (d.size() < rec::kRecordSize || !CarriesMac(d, definition_.mac)) return {};
     // Bytes 10..190 as sent, except the fields a unit never lets a host write.
     for (std::size_t i = 10; i < rec::kRecordSize; ++i) {
       if (i == rec::kFwMajor.offset || i == rec::kFwMinor.offset || i == rec::kDeviceKind.offset) continue;
@@ -117,16 +117,16 @@ Bytes Unit::Handle(std::span<const std::uint8_t> d, RequestEffect& effect) {
     return RecordReply("SETI");
   }
   if (TagIs(d, "REST")) {
-    if (!CarriesMac(d, spec_.mac)) return {};
-    record_ = FactoryRecord(spec_);
+    if (!CarriesMac(d, definition_.mac)) return {};
+    record_ = FactoryRecord(definition_);
     effect = RequestEffect::RecordChanged;
     Bytes reply(10);
     std::memcpy(reply.data(), "REOK", 4);
-    std::copy(spec_.mac.begin(), spec_.mac.end(), reply.begin() + 4);
+    std::copy(definition_.mac.begin(), definition_.mac.end(), reply.begin() + 4);
     return reply;
   }
   if (TagIs(d, "FIRM")) {
-    if (d.size() < rec::kRecordSize || !CarriesMac(d, spec_.mac)) return {};
+    if (d.size() < rec::kRecordSize || !CarriesMac(d, definition_.mac)) return {};
     effect = RequestEffect::FirmwareAnnounced;
   }
   return {};

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/unit_spec.h"
+#include "sim/unit_definition.h"
 
 namespace sim {
 
@@ -17,18 +17,18 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint8_t PatternByte(std::size_t offset) { return static_cast<std::uint8_t>(0x80 | (offset & 0x7F)); }
 
 // The record a unit starts with and returns to on a factory reset.
-Bytes FactoryRecord(const UnitSpec& spec);
+Bytes FactoryRecord(const UnitDefinition& def);
 
 // What a request asks of the sim beyond the reply.
 enum class RequestEffect { None, RecordChanged, FirmwareAnnounced };
 
 class Unit {
 public:
-  explicit Unit(UnitSpec spec);
+  explicit Unit(UnitDefinition def);
 
-  const UnitSpec& spec() const { return spec_; }
+  const UnitDefinition& definition() const { return definition_; }
   const Bytes& record() const { return record_; }
-  MacAddress mac() const { return spec_.mac; }
+  MacAddress mac() const { return definition_.mac; }
   // The unit's current address (the record's localIp: a settings write may change it).
   Ipv4 ip() const;
 
@@ -40,7 +40,7 @@ public:
 private:
   Bytes RecordReply(const char (&tag)[5]) const;
 
-  UnitSpec spec_;
+  UnitDefinition definition_;
   Bytes record_;
 };
 

@@ -35,7 +35,7 @@ enum class TcpMode {
   Reset,        // accepts, then resets the connection after `tcpResetAfter` bytes
 };
 
-struct UnitSpec {
+struct UnitDefinition {
   MacAddress mac{};
   Ipv4 ip{};
   std::string password;  // up to 8 characters, space padded in the record
@@ -60,13 +60,13 @@ struct UnitSpec {
   int scpsIntervalMs = 0;   // 0 = none
   std::string scpsChars = "0000";
 
-  std::string definition;  // the unit's JSON text: an unchanged unit keeps its state on reload
+  std::string jsonText;  // the unit's JSON text: an unchanged unit keeps its state on reload
 
   bool FaultAppliesTo(std::string_view tag) const;
 };
 
 // "SCPS" datagrams pushed once, when the units file that asks for them is applied.
-struct PushSpec {
+struct PushRequest {
   MacAddress mac{};
   std::string to;  // host address; port 5053
   std::string chars;
@@ -75,17 +75,17 @@ struct PushSpec {
 
 struct SimSetup {
   long long generation = 0;
-  std::vector<UnitSpec> units;
-  std::vector<PushSpec> push;
+  std::vector<UnitDefinition> units;
+  std::vector<PushRequest> push;
 };
 
 // Parses the units file's JSON. On failure returns nothing and says why.
 std::optional<SimSetup> ParseSetup(const nlohmann::json& doc, std::string& error);
 // Parses one unit of the units file.
-std::optional<UnitSpec> ParseUnit(const nlohmann::json& unit, std::string& error);
+std::optional<UnitDefinition> ParseUnit(const nlohmann::json& unit, std::string& error);
 // Parses "--unit key=value,key=value,...": the keys of the units file's unit
 // objects with scalar values; faultOn takes tags joined by '+'.
-std::optional<UnitSpec> ParseUnitOption(std::string_view text, std::string& error);
+std::optional<UnitDefinition> ParseUnitOption(std::string_view text, std::string& error);
 
 std::optional<MacAddress> ParseMac(std::string_view text);
 std::optional<Ipv4> ParseIpv4(std::string_view text);

@@ -1,4 +1,4 @@
-#include "sim/unit_spec.h"
+#include "sim/unit_definition.h"
 
 #include <algorithm>
 #include <charconv>
@@ -53,7 +53,7 @@ bool ReadInt(const json& unit, const char* key, int low, int high, int& out, std
   return true;
 }
 
-bool ReadFirmwareVersion(const json& unit, UnitSpec& spec, std::string& error) {
+bool ReadFirmwareVersion(const json& unit, UnitDefinition& def, std::string& error) {
   if (!unit.contains("fw")) return true;
   const std::string text = TextValue(unit.at("fw"));
   unsigned major = 0, minor = 0;
@@ -62,12 +62,12 @@ bool ReadFirmwareVersion(const json& unit, UnitSpec& spec, std::string& error) {
     error = "\"fw\" must look like 1.4 (two numbers 0..255)";
     return false;
   }
-  spec.fwMajor = static_cast<int>(major);
-  spec.fwMinor = static_cast<int>(minor);
+  def.fwMajor = static_cast<int>(major);
+  def.fwMinor = static_cast<int>(minor);
   return true;
 }
 
-bool ReadFields(const json& unit, UnitSpec& spec, std::string& error) {
+bool ReadFields(const json& unit, UnitDefinition& def, std::string& error) {
   if (!unit.contains("fields")) return true;
   const json& fields = unit.at("fields");
   if (!fields.is_object()) {
@@ -79,12 +79,12 @@ bool ReadFields(const json& unit, UnitSpec& spec, std::string& error) {
       error = "unknown record field \"" + name + "\"";
       return false;
     }
-    spec.fields.emplace_back(name, TextValue(value));
+    def.fields.emplace_back(name, TextValue(value));
   }
   return true;
 }
 
-bool ReadFaultOn(const json& unit, UnitSpec& spec, std::string& error) {
+bool ReadFaultOn(const json& unit, UnitDefinition& def, std::string& error) {
   if (!unit.contains("faultOn")) return true;
   std::vector<std::string> tags;
   const json& v = unit.at("faultOn");
@@ -105,7 +105,7 @@ bool ReadFaultOn(const json& unit, UnitSpec& spec, std::string& error) {
       return false;
     }
   }
-  spec.faultOn = std::move(tags);
+  def.faultOn = std::move(tags);
   return true;
 }
 
@@ -124,11 +124,11 @@ bool ReadName(const json& unit, const char* key, const std::pair<Enum, std::stri
   return false;
 }
 
-bool ReadScps(const json& unit, UnitSpec& spec, std::string& error) {
-  if (unit.contains("scpsTo")) spec.scpsTo = TextValue(unit.at("scpsTo"));
-  if (unit.contains("scpsChars")) spec.scpsChars = TextValue(unit.at("scpsChars"));
-  if (!ReadInt(unit, "scpsIntervalMs", 0, 3600000, spec.scpsIntervalMs, error)) return false;
-  if (spec.scpsIntervalMs > 0 && !ParseIpv4(spec.scpsTo)) {
+bool ReadScps(const json& unit, UnitDefinition& def, std::string& error) {
+  if (unit.contains("scpsTo")) def.scpsTo = TextValue(unit.at("scpsTo"));
+  if (unit.contains("scpsChars")) def.scpsChars = TextValue(unit.at("scpsChars"));
+  if (!ReadInt(unit, "scpsIntervalMs", 0, 3600000, def.scpsIntervalMs, error)) return false;
+  if (def.scpsIntervalMs > 0 && !ParseIpv4(def.scpsTo)) {
     error = "\"scpsIntervalMs\" needs \"scpsTo\", a host address";
     return false;
   }
@@ -142,7 +142,7 @@ const std::vector<std::string> kUnitKeys = {
 
 }  // namespace
 
-bool UnitSpec::FaultAppliesTo(std::string_view tag) const {
+bool UnitDefinition::FaultAppliesTo(std::string_view tag) const {
   return faultOn.empty() || std::find(faultOn.begin(), faultOn.end(), tag) != faultOn.end();
 }
 
@@ -177,7 +177,7 @@ std::optional<Ipv4> ParseIpv4(std::string_view text) {
   return ip;
 }
 
-std::optional<UnitSpec> ParseUnit(const json& unit, std::string& error) {
+std::optional<UnitDefinition> ParseUnit(const json& unit, std::string& error) {
   if (!unit.is_object()) {
     error = "a unit must be a JSON object";
     return std::nullopt;
@@ -188,41 +188,41 @@ std::optional<UnitSpec> ParseUnit(const json& unit, std::string& error) {
       return std::nullopt;
     }
   }
-  UnitSpec spec;
-  spec.definition = unit.dump();
+  UnitDefinition def;
+  def.jsonText = unit.dump();
   const auto mac = unit.contains("mac") ? ParseMac(TextValue(unit.at("mac"))) : std::nullopt;
   if (!mac) {
     error = "a unit needs \"mac\" like 02:00:00:00:00:01";
     return std::nullopt;
   }
-  spec.mac = *mac;
+  def.mac = *mac;
   const auto ip = unit.contains("ip") ? ParseIpv4(TextValue(unit.at("ip"))) : std::nullopt;
   if (!ip) {
-    error = "unit " + FormatMac(spec.mac) + " needs \"ip\" like 10.203.1.10";
+    error = "unit " + FormatMac(def.mac) + " needs \"ip\" like 10.203.1.10";
     return std::nullopt;
   }
-  spec.ip = *ip;
-  if (unit.contains("password")) spec.password = TextValue(unit.at("password"));
-  if (spec.password.size() > 8) {
+  def.ip = *ip;
+  if (unit.contains("password")) def.password = TextValue(unit.at("password"));
+  if (def.password.size() > 8) {
     error = "\"password\" has at most 8 characters";
     return std::nullopt;
   }
   int then = 0;
-  const bool ok = ReadInt(unit, "kind", 0, 255, spec.deviceKind, error) && ReadFirmwareVersion(unit, spec, error) &&
-                  ReadInt(unit, "recordLength", 191, 2047, spec.recordLength, error) &&
-                  ReadFields(unit, spec, error) && ReadName(unit, "fault", kFaultNames, spec.fault, error) &&
-                  ReadInt(unit, "faultArg", 0, 65000, spec.faultArg, error) && ReadFaultOn(unit, spec, error) &&
-                  ReadInt(unit, "thenAnswer", 0, 1, then, error) && ReadInt(unit, "flood", 0, 100000, spec.flood, error) &&
-                  ReadInt(unit, "delayMs", 0, 60000, spec.delayMs, error) &&
-                  ReadInt(unit, "repeat", 1, 100, spec.repeat, error) &&
-                  ReadName(unit, "tcp", kTcpNames, spec.tcp, error) &&
-                  ReadInt(unit, "tcpResetAfter", 0, 1 << 30, spec.tcpResetAfter, error) && ReadScps(unit, spec, error);
+  const bool ok = ReadInt(unit, "kind", 0, 255, def.deviceKind, error) && ReadFirmwareVersion(unit, def, error) &&
+                  ReadInt(unit, "recordLength", 191, 2047, def.recordLength, error) &&
+                  ReadFields(unit, def, error) && ReadName(unit, "fault", kFaultNames, def.fault, error) &&
+                  ReadInt(unit, "faultArg", 0, 65000, def.faultArg, error) && ReadFaultOn(unit, def, error) &&
+                  ReadInt(unit, "thenAnswer", 0, 1, then, error) && ReadInt(unit, "flood", 0, 100000, def.flood, error) &&
+                  ReadInt(unit, "delayMs", 0, 60000, def.delayMs, error) &&
+                  ReadInt(unit, "repeat", 1, 100, def.repeat, error) &&
+                  ReadName(unit, "tcp", kTcpNames, def.tcp, error) &&
+                  ReadInt(unit, "tcpResetAfter", 0, 1 << 30, def.tcpResetAfter, error) && ReadScps(unit, def, error);
   if (!ok) {
-    error = "unit " + FormatMac(spec.mac) + ": " + error;
+    error = "unit " + FormatMac(def.mac) + ": " + error;
     return std::nullopt;
   }
-  spec.thenAnswer = then != 0;
-  return spec;
+  def.thenAnswer = then != 0;
+  return def;
 }
 
 std::optional<SimSetup> ParseSetup(const json& doc, std::string& error) {
@@ -244,15 +244,15 @@ std::optional<SimSetup> ParseSetup(const json& doc, std::string& error) {
       return std::nullopt;
     }
     for (const json& u : doc.at("units")) {
-      auto spec = ParseUnit(u, error);
-      if (!spec) return std::nullopt;
-      for (const UnitSpec& other : setup.units) {
-        if (other.mac == spec->mac) {
-          error = "two units share the MAC address " + FormatMac(spec->mac);
+      auto def = ParseUnit(u, error);
+      if (!def) return std::nullopt;
+      for (const UnitDefinition& other : setup.units) {
+        if (other.mac == def->mac) {
+          error = "two units share the MAC address " + FormatMac(def->mac);
           return std::nullopt;
         }
       }
-      setup.units.push_back(std::move(*spec));
+      setup.units.push_back(std::move(*def));
     }
   }
   if (doc.contains("push")) {
@@ -261,7 +261,7 @@ std::optional<SimSetup> ParseSetup(const json& doc, std::string& error) {
       return std::nullopt;
     }
     for (const json& p : doc.at("push")) {
-      PushSpec push;
+      PushRequest push;
       const auto mac = p.contains("mac") ? ParseMac(TextValue(p.at("mac"))) : std::nullopt;
       if (!mac || !p.contains("to") || !ParseIpv4(TextValue(p.at("to")))) {
         error = "a push entry needs \"mac\" and \"to\" (a host address)";
@@ -277,7 +277,7 @@ std::optional<SimSetup> ParseSetup(const json& doc, std::string& error) {
   return setup;
 }
 
-std::optional<UnitSpec> ParseUnitOption(std::string_view text, std::string& error) {
+std::optional<UnitDefinition> ParseUnitOption(std::string_view text, std::string& error) {
   json unit = json::object();
   std::size_t start = 0;
   while (start < text.size()) {
