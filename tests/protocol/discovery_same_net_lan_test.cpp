@@ -107,4 +107,16 @@ TEST_F(TaggedReceive, NothingWaitingIsNothing) {
   EXPECT_EQ(ReceiveTagged(receiver.get(), "IAMI", buffer, 0).kind, Received::Kind::Nothing);
 }
 
+TEST(ExchangeSocketOpen, AnAddressTheHostDoesNotHaveFailsToBind) {
+  const std::uint8_t bytes[4] = {192, 0, 2, 77};  // a documentation address, on no interface
+  std::uint32_t address = 0;
+  std::memcpy(&address, bytes, 4);
+  platform::Socket s = platform::kInvalidSocket;
+  TraceCapture capture;
+  EXPECT_EQ(OpenExchangeSocket(address, 0, L"Scan  NIC IP Address [%S] ...\n", s), kResultBind);
+  EXPECT_EQ(s, platform::kInvalidSocket);
+  EXPECT_EQ(TraceCapture::Count({L"Scan  NIC IP Address [192.0.2.77] ..."}), 1);
+  EXPECT_EQ(TraceCapture::Count({L" bind()  SOCKET_ERROR  -1"}), 1);
+}
+
 }  // namespace
