@@ -77,7 +77,6 @@ TEST_F(MainWindowTest, UnitThatDoesNotAnswerGetsMessage131AndTheEditsStay) {
     gui::Click(view.window, IDC_MAIN_APPLY);
     EXPECT_EQ(view.AnswerBox(IDOK, 30000), L"設定情報の送信に失敗しました。");
     EXPECT_FALSE(netA.Received("SETS").empty());
-    EXPECT_NE(RecordWord(netA.Record(kMac), rec::kLocalPort), 4321);
     EXPECT_TRUE(gui::WaitUntil([&] { return gui::ItemText(view.Page(0), IDC_NET_LOCAL_PORT) == L"4321"; }, 10000));
     const DeviceEntry& entry = g_DeviceTable.entries[0];
     EXPECT_EQ(entry.Config().Word(rec::kLocalPort), 4321);

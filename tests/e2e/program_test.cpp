@@ -192,9 +192,9 @@ TEST_F(ProgramTest, RightDoubleClicksRevealHiddenSettingsOnlyWithMaskSetting) {
       ::PostMessageW(window, WM_RBUTTONDBLCLK, MK_RBUTTON, MAKELPARAM(4, 4));
       ::PostMessageW(window, WM_RBUTTONUP, 0, MAKELPARAM(4, 4));
     }
-    // A message after the clicks: once it is answered, they have been handled.
-    gui::Text(window);
-    EXPECT_EQ(::IsWindowVisible(udpMode) != FALSE, c.revealed) << "MaskSetting " << c.mask << ", clicks " << c.clicks;
+    // Given time to handle the clicks, the hidden settings show or stay hidden.
+    const bool shown = gui::WaitUntil([&] { return ::IsWindowVisible(udpMode) != FALSE; }, 3000);
+    EXPECT_EQ(shown, c.revealed) << "MaskSetting " << c.mask << ", clicks " << c.clicks;
   }
 }
 
