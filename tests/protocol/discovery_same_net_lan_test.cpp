@@ -107,6 +107,9 @@ TEST_F(TaggedReceive, NothingWaitingIsNothing) {
   EXPECT_EQ(ReceiveTagged(receiver.get(), "IAMI", buffer, 0).kind, Received::Kind::Nothing);
 }
 
+// Native only: Wine accepts binding a UDP socket to an address the host
+// does not have, so the failure cannot be provoked under it.
+#ifndef _WIN32
 TEST(ExchangeSocketOpen, AnAddressTheHostDoesNotHaveFailsToBind) {
   const std::uint8_t bytes[4] = {192, 0, 2, 77};  // a documentation address, on no interface
   std::uint32_t address = 0;
@@ -118,5 +121,6 @@ TEST(ExchangeSocketOpen, AnAddressTheHostDoesNotHaveFailsToBind) {
   EXPECT_EQ(TraceCapture::Count({L"Scan  NIC IP Address [192.0.2.77] ..."}), 1);
   EXPECT_EQ(TraceCapture::Count({L" bind()  SOCKET_ERROR  -1"}), 1);
 }
+#endif
 
 }  // namespace
