@@ -72,7 +72,7 @@ TEST(FaultMatrixPinStatus, OnlyWholeTaggedDatagramsAreShown) {
 
   send(std::string("Z\0SCPS1111", 10));  // zero byte before the tag: not seen
   send("SCPS11");                       // 6 bytes from the tag: dropped
-  for (int i = 0; i < 200; ++i) send("noise " + std::to_string(i));
+  for (int i = 0; i < 50; ++i) send("noise " + std::to_string(i));  // well within the socket buffer
   send("xxSCPS2222");                   // bytes before the tag: shown
   send("SCPS3333" + std::string(2040, '\x85'));  // oversize: the four characters shown
   send("SCPS4444");
