@@ -4,6 +4,7 @@
 #include "main_window_session.h"
 
 #include "protocol/device_table.h"
+#include "window_capture.h"
 
 using namespace e2e;
 
@@ -56,6 +57,7 @@ TEST_F(MainWindowTest, InvalidSerialValueBringsItsTabSendsNothingAndRestoresTheA
     gui::Click(view.window, IDC_MAIN_APPLY);
     EXPECT_EQ(view.AnswerBox(IDOK), L"[シリアル設定]－「受信キャラクター」（16進数）の指定が不正です。");
     EXPECT_TRUE(gui::WaitUntil([&] { return view.Tab() == 1; }, 5000));
+    gui::CaptureIfAsked(view.window, L"main-window-serial-page-refused");
     EXPECT_TRUE(::IsWindowVisible(view.Page(1)));
     EXPECT_FALSE(::IsWindowVisible(view.Page(0)));
     ::Sleep(1500);

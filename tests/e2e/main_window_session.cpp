@@ -2,6 +2,7 @@
 
 #include "dialogs/password_dialog.h"
 #include "protocol/device_table.h"
+#include "window_capture.h"
 
 namespace e2e {
 
@@ -10,11 +11,14 @@ bool MainWindowView::Search(const std::wstring& password) const {
   const HWND asking = gui::WaitForDialogWithItem(ui, IDC_PASSWORD_EDIT, 20000);
   if (!asking) return false;
   gui::TypeText(asking, IDC_PASSWORD_EDIT, password);
+  gui::CaptureIfAsked(asking, L"password-dialog");
   gui::Click(asking, IDOK);
   // The progress dialog comes and goes; a full scan of three interfaces
   // takes about half a minute.
   if (!gui::WaitUntil([&] { return !::IsWindow(asking); }, 20000)) return false;
-  gui::WaitUntil([&] { return gui::FindDialogWithItem(ui, IDC_PROCESS_HEADLINE) != nullptr; }, 5000);
+  if (gui::WaitUntil([&] { return gui::FindDialogWithItem(ui, IDC_PROCESS_HEADLINE) != nullptr; }, 5000)) {
+    gui::CaptureIfAsked(gui::FindDialogWithItem(ui, IDC_PROCESS_HEADLINE), L"progress-dialog-search");
+  }
   return gui::WaitUntil([&] { return gui::FindDialogWithItem(ui, IDC_PROCESS_HEADLINE) == nullptr; }, 120000);
 }
 
