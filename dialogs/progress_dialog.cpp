@@ -19,7 +19,7 @@ constexpr int kDragExcludedBottom = 25;  // pixels where the close button sits
 
 constexpr COLORREF kPinStatusBack = RGB(80, 96, 60);
 
-struct FontSpec {
+struct TextLook {
   int id;
   bool consolas;
   double points;
@@ -29,7 +29,7 @@ struct FontSpec {
 
 // Headline and dots share one look; the Consolas texts keep the 10-pt
 // description's other fields.
-constexpr FontSpec kFonts[] = {
+constexpr TextLook kFonts[] = {
     {IDC_PROCESS_HEADLINE, false, 12.5, 600, RGB(135, 206, 235)},
     {IDC_PROCESS_DOTS, false, 12.5, 600, RGB(204, 255, 255)},
     {IDC_PROCESS_NOTICE, false, 10, 400, RGB(223, 216, 242)},
@@ -42,17 +42,17 @@ constexpr FontSpec kFonts[] = {
     {IDC_PROCESS_DCD, true, 13, 400, RGB(204, 255, 255)},
 };
 
-LOGFONTW FontFor(const LOGFONTW& dialogFont, const FontSpec& spec) {
+LOGFONTW FontFor(const LOGFONTW& dialogFont, const TextLook& look) {
   LOGFONTW desc = dialogFont;
-  desc.lfHeight = ui::PointsToHeight(spec.points);
-  desc.lfWeight = spec.weight;
-  if (spec.consolas) {
+  desc.lfHeight = ui::PointsToHeight(look.points);
+  desc.lfWeight = look.weight;
+  if (look.consolas) {
     desc.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
     wcscpy_s(desc.lfFaceName, L"Consolas");
   } else {
     desc.lfItalic = FALSE;
     desc.lfPitchAndFamily = static_cast<BYTE>((desc.lfPitchAndFamily & 0xF0) | FIXED_PITCH);
-    if (spec.id == IDC_PROCESS_NOTICE) desc.lfCharSet = DEFAULT_CHARSET;
+    if (look.id == IDC_PROCESS_NOTICE) desc.lfCharSet = DEFAULT_CHARSET;
   }
   return desc;
 }
@@ -140,11 +140,11 @@ void DlgProcess::SetUpDisplay() {
   backBrush_ = ui::MakeSolidBrush(backColor_);
 
   const LOGFONTW dialogFont = ui::WindowFontDesc(hwnd());
-  for (const FontSpec& spec : kFonts) {
-    CStaticEx& text = StaticFor(spec.id);
-    text.Attach(hwnd(), spec.id);
-    text.textColor = spec.color;
-    text.SetFont(ui::MakeFont(FontFor(dialogFont, spec)));
+  for (const TextLook& look : kFonts) {
+    CStaticEx& text = StaticFor(look.id);
+    text.Attach(hwnd(), look.id);
+    text.textColor = look.color;
+    text.SetFont(ui::MakeFont(FontFor(dialogFont, look)));
   }
   for (int id : {IDC_PROCESS_PERCENT, IDC_PROCESS_BYTES, IDC_PROCESS_TIME, IDC_PROCESS_CTS, IDC_PROCESS_DSR,
                  IDC_PROCESS_RI, IDC_PROCESS_DCD}) {
