@@ -17,9 +17,10 @@ Field At(std::wstring text, int start, int end = -1) { return {std::move(text), 
 
 struct TypeCase {
   const char* name;
-  Field before;
-  std::wstring_view keys;
-  std::wstring text;
+  const wchar_t* before;  // the field's text, selected from selStart to selEnd
+  int selStart, selEnd;
+  const wchar_t* keys;
+  const wchar_t* text;
   int caret;
 };
 
@@ -27,7 +28,7 @@ class TypeTest : public testing::TestWithParam<TypeCase> {};
 
 TEST_P(TypeTest, GivesTextAndCaret) {
   const TypeCase& c = GetParam();
-  const Field after = Type(c.before, c.keys);
+  const Field after = Type(At(c.before, c.selStart, c.selEnd), c.keys);
   EXPECT_EQ(after.text, c.text);
   EXPECT_EQ(after.start, c.caret);
   EXPECT_EQ(after.end, c.caret);
@@ -36,20 +37,20 @@ TEST_P(TypeTest, GivesTextAndCaret) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, TypeTest,
     testing::Values(
-        TypeCase{"ColonsComeByThemselves", {}, L"0011AABBCCDD", L"00:11:AA:BB:CC:DD", 17},
-        TypeCase{"LowerCaseBecomesUpper", {}, L"ab", L"AB", 2},
-        TypeCase{"ColonOverwritesColon", At(L"12:34", 2), L":", L"12:34", 3},
-        TypeCase{"ColonAtDigitIgnored", At(L"12:34", 3), L":", L"12:34", 3},
-        TypeCase{"NonHexIgnored", At(L"12", 2), L"G-z ", L"12", 2},
-        TypeCase{"FullFieldIgnoresTyping", At(L"00:11:22:33:44:55", 17), L"A:", L"00:11:22:33:44:55", 17},
-        TypeCase{"TypingReplacesAtCaret", At(L"00:11:22", 0), L"FF", L"FF:11:22", 2},
-        TypeCase{"SelectionOnlyItsStartCounts", At(L"00:11:22", 0, 8), L"A", L"A0:11:22", 1},
-        TypeCase{"BackspaceAtEndDeletesColonToo", At(L"12:34", 5), L"\b\b\b", L"12", 2},
-        TypeCase{"BackspaceInsideZeroesDigit", At(L"12:34", 1), L"\b", L"02:34", 0},
-        TypeCase{"BackspaceAfterColonMovesOnly", At(L"12:34", 3), L"\b", L"12:34", 2},
-        TypeCase{"BackspaceOverSelectionInside", At(L"12:34:56", 1, 5), L"\b", L"10:00:56", 1},
-        TypeCase{"BackspaceOverSelectionToEnd", At(L"12:34:56", 4, 8), L"\b", L"12:3", 4},
-        TypeCase{"BackspaceAtStartNothing", At(L"12", 0), L"\b", L"12", 0}),
+        TypeCase{"ColonsComeByThemselves", L"", 0, 0, L"0011AABBCCDD", L"00:11:AA:BB:CC:DD", 17},
+        TypeCase{"LowerCaseBecomesUpper", L"", 0, 0, L"ab", L"AB", 2},
+        TypeCase{"ColonOverwritesColon", L"12:34", 2, 2, L":", L"12:34", 3},
+        TypeCase{"ColonAtDigitIgnored", L"12:34", 3, 3, L":", L"12:34", 3},
+        TypeCase{"NonHexIgnored", L"12", 2, 2, L"G-z ", L"12", 2},
+        TypeCase{"FullFieldIgnoresTyping", L"00:11:22:33:44:55", 17, 17, L"A:", L"00:11:22:33:44:55", 17},
+        TypeCase{"TypingReplacesAtCaret", L"00:11:22", 0, 0, L"FF", L"FF:11:22", 2},
+        TypeCase{"SelectionOnlyItsStartCounts", L"00:11:22", 0, 8, L"A", L"A0:11:22", 1},
+        TypeCase{"BackspaceAtEndDeletesColonToo", L"12:34", 5, 5, L"\b\b\b", L"12", 2},
+        TypeCase{"BackspaceInsideZeroesDigit", L"12:34", 1, 1, L"\b", L"02:34", 0},
+        TypeCase{"BackspaceAfterColonMovesOnly", L"12:34", 3, 3, L"\b", L"12:34", 2},
+        TypeCase{"BackspaceOverSelectionInside", L"12:34:56", 1, 5, L"\b", L"10:00:56", 1},
+        TypeCase{"BackspaceOverSelectionToEnd", L"12:34:56", 4, 8, L"\b", L"12:3", 4},
+        TypeCase{"BackspaceAtStartNothing", L"12", 0, 0, L"\b", L"12", 0}),
     [](const testing::TestParamInfo<TypeCase>& info) { return info.param.name; });
 
 TEST(MacTextCut, NothingSelectedChangesNothing) {
