@@ -2,7 +2,7 @@
 // answers: for every reply fault of ln48r-sim, the datagrams it sends to a
 // search, a settings write and a factory reset, framed as DatagramFeed reads
 // them; its line-status datagrams; its factory record for the field decoding.
-// Usage: fuzz_make_seeds CORPUS_DIR   (normally tests/fuzz/corpus)
+// Usage: make_fuzz_seeds CORPUS_DIR   (normally tests/fuzz/corpus)
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -71,7 +71,7 @@ Bytes Request(const char* tag, const Bytes& body) {
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: fuzz_make_seeds CORPUS_DIR\n");
+    std::fprintf(stderr, "usage: make_fuzz_seeds CORPUS_DIR\n");
     return 2;
   }
   const fs::path root = argv[1];
