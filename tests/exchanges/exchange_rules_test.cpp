@@ -2,6 +2,7 @@
 // the exchanges run on every datagram, without sockets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,7 +20,8 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes Reply(const char* tag, std::size_t length, std::uint8_t kind, const MacAddress& mac) {
   Bytes b(length, 0x41);
   std::memcpy(b.data(), tag, 4);
-  std::copy(mac.begin(), mac.end(), b.begin() + 4);
+  // A short reply carries as much of the MAC as fits.
+  std::copy_n(mac.begin(), std::min<std::size_t>(6, length > 4 ? length - 4 : 0), b.begin() + 4);
   if (length > 48) b[48] = kind;
   if (length > 14) {
     b[11] = 10, b[12] = 0, b[13] = 0, b[14] = 7;
