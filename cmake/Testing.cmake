@@ -16,12 +16,16 @@ macro(ln48r_enable_gtest)
   endif()
 endmacro()
 
-# ln48r_add_test(NAME n SOURCES s... [LIBS l...] [LAN [LAN_ARGS a...]] [LABELS x...] [TIMEOUT sec])
+# ln48r_add_test(NAME n SOURCES s... [LIBS l...] [LAN [LAN_ARGS a...]] [LABELS x...] [TIMEOUT sec]
+#                [SHARDS k])
 # Builds one GoogleTest program and registers it with CTest. LAN runs it inside
 # a private network of namespaces with simulated units (scripts/lan); Windows
 # builds run it under Wine with a prefix of its own (scripts/wine-exec).
+# SHARDS splits a program whose cases mostly wait on the protocol's pacing
+# into k CTest tests (GoogleTest sharding), each with its own network and
+# prefix, so they run side by side.
 function(ln48r_add_test)
-  cmake_parse_arguments(T "LAN;NO_MAIN" "NAME;TIMEOUT" "SOURCES;LIBS;LAN_ARGS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "LAN;NO_MAIN" "NAME;TIMEOUT;SHARDS" "SOURCES;LIBS;LAN_ARGS;LABELS" ${ARGN})
   ln48r_enable_gtest()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} gtest)
@@ -47,9 +51,18 @@ function(ln48r_add_test)
     set(run ${lan} ${T_LAN_ARGS} -- ${run})
     list(APPEND labels lan)
   endif()
-  add_test(NAME ${T_NAME} COMMAND ${run})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
-  set_tests_properties(${T_NAME} PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT})
+  if(NOT T_SHARDS OR T_SHARDS LESS 2)
+    add_test(NAME ${T_NAME} COMMAND ${run})
+    set_tests_properties(${T_NAME} PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT})
+    return()
+  endif()
+  math(EXPR last "${T_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    add_test(NAME ${T_NAME}_${shard} COMMAND ${run})
+    set_tests_properties(${T_NAME}_${shard} PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT}
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${shard}")
+  endforeach()
 endfunction()

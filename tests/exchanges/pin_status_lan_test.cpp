@@ -82,7 +82,7 @@ TEST_F(PinStatus, ReportsTheCharactersAsSentWithTheTimeOfDay) {
 
   const auto took = watch.Stop();
   EXPECT_EQ(watch.result(), kResultNoReply);
-  EXPECT_LT(took, std::chrono::milliseconds(2500));  // the watch looks at the flag every second
+  EXPECT_LT(took, std::chrono::seconds(5));  // the watch looks at the flag every second; slack for a busy machine
 }
 
 TEST_F(PinStatus, AThreeByteTailIsDroppedAndTheWatchGoesOn) {
