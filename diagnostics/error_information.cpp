@@ -18,7 +18,7 @@ std::wstring WithCodeLine(const std::wstring& message, std::uint32_t code) {
 
 }  // namespace
 
-std::wstring ErrorInformationText(std::uint32_t code) {
+std::wstring ErrorInformationText(std::uint32_t code, const void* messageModule) {
   std::wstring text;
   if (code == kTimeoutCode) {
     text = WithCodeLine(L"Time out  occured", code);
@@ -26,8 +26,9 @@ std::wstring ErrorInformationText(std::uint32_t code) {
     std::array<wchar_t, kSystemTextChars> system{};
     // The message's insertion points have no arguments here: ignoring them
     // keeps marks such as "%1" in the text instead of reading arguments.
-    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                                          system.data(), kSystemTextChars, nullptr);
+    const DWORD from = FORMAT_MESSAGE_FROM_SYSTEM | (messageModule ? FORMAT_MESSAGE_FROM_HMODULE : 0);
+    const DWORD length = ::FormatMessageW(from | FORMAT_MESSAGE_IGNORE_INSERTS, messageModule, code, 0, system.data(),
+                                          kSystemTextChars, nullptr);
     if (length > 0) {
       text = WithCodeLine(std::wstring(system.data(), length), code);
     } else {

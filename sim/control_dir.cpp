@@ -99,7 +99,8 @@ void ControlDir::SaveFirmware(const MacAddress& mac, std::uint32_t declaredLengt
                     {"declaredLength", declaredLength},
                     {"received", payload.size()},
                     {"complete", complete},
-                    {"end", end}};
+                    {"end", end},
+                    {"stream", ++firmwareStreams_}};
   WriteFileAtomically(dir_ / (stem + ".json"), status.dump() + "\n");
 }
 

@@ -7,7 +7,9 @@
 //   state.json      {"units":[{"mac":..,"ip":..,"record":hex}]}: every unit's current record
 //   received.jsonl  one line per datagram received: {"from":"ip:port","to":"ip","hex":..}
 //   firmware-<MAC without colons>.bin   the last firmware payload a unit received
-//   firmware-<MAC without colons>.json  {"declaredLength":n,"received":m,"complete":bool,"end":..}
+//   firmware-<MAC without colons>.json  {"declaredLength":n,"received":m,"complete":bool,"end":..,
+//                                        "stream":k}  (k counts the streams this sim has ended, so a
+//                                        reader can wait for the one after those it has seen)
 #pragma once
 
 #include <cstdint>
@@ -41,6 +43,7 @@ public:
 private:
   std::filesystem::path dir_;
   std::string lastStamp_;
+  long long firmwareStreams_ = 0;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> received_{nullptr, &std::fclose};
 };
 

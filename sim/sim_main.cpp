@@ -91,9 +91,12 @@ beyond 191 hold the pattern 0x80 | (offset & 0x7F).
 Control directory reports:
   applied          the generation in force (0 when started without units.json)
   error            why the last units file was refused
-  state.json       every unit's current record (hex), rewritten on change
-  received.jsonl   every datagram received: {"from":"ip:port","to":"ip","hex":...}
-  firmware-<MAC>.bin / .json   last payload received and how the stream ended
+  state.json       every unit's current record (hex), rewritten on change,
+                   before the reply that reports the change is sent
+  received.jsonl   every datagram received, logged before it is answered:
+                   {"from":"ip:port","to":"ip","hex":...}
+  firmware-<MAC>.bin / .json   last payload received, how the stream ended and its
+                               number among the streams ended ("stream")
 
 Bad options give a message on stderr and exit status 2.
 )";

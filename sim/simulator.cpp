@@ -115,8 +115,12 @@ void Simulator::Receive() {
     else std::printf("ln48r-sim: %zd bytes from %s\n", n, Text(from, true).c_str());
 
     const std::string tag(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(std::min<ssize_t>(n, 4)));
+    // Every unit handles the request before any reply leaves: whoever gets
+    // an answer may read state.json at once, so it must already hold what
+    // the answer reports.
     bool changed = false;
     const auto now = Clock::now();
+    std::vector<PendingSend> immediate;
     for (Unit& unit : units_) {
       RequestEffect effect;
       const Bytes reply = unit.Handle(datagram, effect);
@@ -126,11 +130,12 @@ void Simulator::Receive() {
       if (reply.empty()) continue;
       const auto at = now + std::chrono::milliseconds(unit.definition().delayMs);
       for (Bytes& d : ShapeReply(unit.definition(), tag, reply)) {
-        if (unit.definition().delayMs == 0) Send(from, d);
+        if (unit.definition().delayMs == 0) immediate.push_back(PendingSend{from, std::move(d)});
         else pending_.emplace(at, PendingSend{from, std::move(d)});
       }
     }
     if (changed) UnitsChanged();
+    for (const PendingSend& p : immediate) Send(p.to, p.bytes);
   }
 }
 

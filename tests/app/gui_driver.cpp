@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <atomic>
 #include <vector>
 
 namespace gui {
@@ -9,6 +10,40 @@ namespace gui {
 namespace {
 
 constexpr int kMessageTextId = 0xFFFF;
+constexpr UINT kFlushMessage = WM_APP + 0x3F0;
+constexpr wchar_t kFlushClass[] = L"ln48r-test-flush";
+
+// A message-only window of the UI thread: a posted kFlushMessage reaches it
+// after everything posted to the thread before, in whatever loop runs then.
+std::atomic<HWND> g_flushWindow{nullptr};
+std::atomic<WPARAM> g_flushed{0};
+
+LRESULT CALLBACK FlushProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kFlushMessage) {
+    g_flushed.store(wParam);
+    return 0;
+  }
+  return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+struct FlushWindow {
+  FlushWindow() {
+    WNDCLASSW cls{};
+    cls.lpfnWndProc = FlushProc;
+    cls.hInstance = ::GetModuleHandleW(nullptr);
+    cls.lpszClassName = kFlushClass;
+    ::RegisterClassW(&cls);  // fails harmlessly when registered by an earlier run
+    window = ::CreateWindowExW(0, kFlushClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, cls.hInstance, nullptr);
+    g_flushWindow.store(window);
+  }
+  ~FlushWindow() {
+    g_flushWindow.store(nullptr);
+    if (window) ::DestroyWindow(window);
+  }
+  FlushWindow(const FlushWindow&) = delete;
+  FlushWindow& operator=(const FlushWindow&) = delete;
+  HWND window = nullptr;
+};
 
 std::vector<HWND> ThreadDialogs(DWORD thread) {
   std::vector<HWND> found;
@@ -95,8 +130,17 @@ bool Answer(HWND box, int buttonId, int timeoutMs) {
   return WaitUntil([&] { return !::IsWindow(box); }, timeoutMs);
 }
 
+bool Flush(int timeoutMs) {
+  static std::atomic<WPARAM> next{0};
+  const WPARAM token = ++next;
+  const HWND window = g_flushWindow.load();
+  if (!window || !::PostMessageW(window, kFlushMessage, token, 0)) return false;
+  return WaitUntil([&] { return g_flushed.load() >= token; }, timeoutMs);
+}
+
 void RunWithDriver(const std::function<void()>& dialogRun, const std::function<void(DWORD uiThread)>& script) {
   const DWORD ui = ::GetCurrentThreadId();
+  const FlushWindow flush;
   std::thread driver([&] { script(ui); });
   dialogRun();
   driver.join();

@@ -39,7 +39,14 @@ void Click(HWND dialog, int id);
 // Presses a key on the focused control of `window`'s thread.
 void PressKey(HWND window, WPARAM key);
 // Presses a button of a message box; true when the box went away.
-bool Answer(HWND box, int buttonId, int timeoutMs = 10000);
+bool Answer(HWND box, int buttonId, int timeoutMs = 30000);
+
+// Returns once the UI thread of the running RunWithDriver has handled every
+// message posted to it before this call (clicks, keys, row changes) and has
+// come back to a message loop: a window or message box those messages open
+// exists by then, so its absence afterwards means it will not come. False
+// when the UI thread did not get there within `timeoutMs`.
+bool Flush(int timeoutMs = 60000);
 
 // Runs `dialogRun` (a modal run) on this thread while `script` runs on a
 // second thread that gets this thread's id. The script must leave nothing

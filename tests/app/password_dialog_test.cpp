@@ -57,7 +57,7 @@ TEST_F(PasswordDialogTest, EnteredTextIsPaddedToEightBytes) {
                   [&](HWND window, DWORD) {
                     gui::TypeText(window, IDC_PASSWORD_EDIT, c.typed);
                     gui::Click(window, IDOK);
-                    gui::WaitUntil([&] { return !::IsWindow(window); }, 10000);
+                    gui::WaitUntil([&] { return !::IsWindow(window); });
                   }),
               IDOK);
     EXPECT_EQ(dialog.enteredPassword, c.entered);
@@ -96,7 +96,7 @@ TEST_F(PasswordDialogTest, SavedPasswordIsStoredProtectedAndFillsTheFieldNextTim
       gui::Click(window, IDC_PASSWORD_SAVE);
       gui::Click(window, IDC_PASSWORD_SHOW);
       gui::Click(window, IDOK);
-      gui::WaitUntil([&] { return !::IsWindow(window); }, 10000);
+      gui::WaitUntil([&] { return !::IsWindow(window); });
     });
     EXPECT_EQ(dialog.enteredPassword, "pw-A1   ");
   }
@@ -153,7 +153,7 @@ TEST_F(PasswordDialogTest, CancelWritesNothingAndDeleteForgetsAtOnce) {
   bool saveChecked = true;
   Run(dialog, [&](HWND window, DWORD) {
     gui::Click(window, IDC_PASSWORD_DELETE);
-    gui::WaitUntil([&] { return ::IsDlgButtonChecked(window, IDC_PASSWORD_SAVE) != BST_CHECKED; }, 10000);
+    gui::WaitUntil([&] { return ::IsDlgButtonChecked(window, IDC_PASSWORD_SAVE) != BST_CHECKED; });
     saveChecked = ::IsDlgButtonChecked(window, IDC_PASSWORD_SAVE) == BST_CHECKED;
     field = gui::ItemText(window, IDC_PASSWORD_EDIT);
   });

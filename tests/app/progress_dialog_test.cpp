@@ -80,6 +80,7 @@ TEST_F(ProgressDialogTest, StopRequestWaitsForTheWorkerAndHandsBackItsResult) {
                        const HWND window = gui::WaitForDialogWithItem(ui, IDC_PROCESS_PERCENT);
                        ASSERT_NE(window, nullptr);
                        EXPECT_TRUE(gui::WaitUntil([&] { return gui::ItemText(window, IDC_PROCESS_PERCENT) == L"21.3 %"; }));
+                       ASSERT_TRUE(gui::Flush());  // the rest of the report's texts
                        EXPECT_EQ(gui::ItemText(window, IDC_PROCESS_BYTES), L"(2560/12000\n)");
                        EXPECT_EQ(gui::ItemText(window, IDC_PROCESS_HEADLINE), L"headline");
                        EXPECT_EQ(gui::ItemText(window, IDC_PROCESS_NOTICE), L"notice");
@@ -107,6 +108,7 @@ TEST_F(ProgressDialogTest, PinMonitorShowsLinesAndItsCloseButtonNeverReportsAnEr
                        const HWND window = gui::WaitForDialogWithItem(ui, IDC_PROCESS_CTS);
                        ASSERT_NE(window, nullptr);
                        EXPECT_TRUE(gui::WaitUntil([&] { return gui::ItemText(window, IDC_PROCESS_CTS) == L" CTS: 1"; }));
+                       ASSERT_TRUE(gui::Flush());  // the rest of the report's texts
                        EXPECT_EQ(gui::ItemText(window, IDC_PROCESS_DSR), L" DSR: 0");
                        EXPECT_EQ(gui::ItemText(window, IDC_PROCESS_RI), L" RI: 1");
                        EXPECT_EQ(gui::ItemText(window, IDC_PROCESS_DCD), L" DCD: 0");

@@ -62,12 +62,13 @@ TEST_F(CliDevice, FirmwareSendsThePayloadWithoutTheMarker) {
   Bytes image{'S', '3', '3', '4'};
   for (int i = 0; i < 6000; ++i) image.push_back(static_cast<std::uint8_t>(i * 13));
   const std::string path = WriteFile("ln48R_test.bin", image);
+  const long long before = net.FirmwareStream(kMac);
   const CliResult r = RunCli({"firmware", "--mac", kMac, "--json", path});
   std::remove(path.c_str());
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Json::parse(r.out), Json::parse(R"({"result":0,"bytes":6000})"));
-  std::optional<ln48r::test::SimFirmware> fw;
-  ASSERT_TRUE(SimNetwork::WaitUntil([&] { return (fw = net.Firmware(kMac)) && !fw->end.empty(); }));
+  const auto fw = net.NextFirmware(kMac, before);
+  ASSERT_TRUE(fw) << net.LastError();
   EXPECT_TRUE(fw->complete);
   EXPECT_EQ(fw->payload, Bytes(image.begin() + 4, image.end()));
 }
@@ -82,7 +83,7 @@ TEST_F(CliDevice, MonitorPrintsEachLineStatusUntilCtrlC) {
       },
       std::chrono::seconds(90)));
   p.Interrupt();
-  ASSERT_EQ(p.Wait(std::chrono::seconds(5)), 0) << p.Err();
+  ASSERT_EQ(p.Wait(std::chrono::seconds(30)), 0) << p.Err();
   const std::string out = p.Out();
   const Json first = Json::parse(out.substr(0, out.find('\n')), nullptr, false);
   ASSERT_FALSE(first.is_discarded()) << out;

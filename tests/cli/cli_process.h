@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
@@ -18,7 +19,8 @@
 
 class CliProcess {
 public:
-  explicit CliProcess(const std::vector<std::string>& args) {
+  // `environment` adds "NAME=value" entries to the child's environment.
+  explicit CliProcess(const std::vector<std::string>& args, const std::vector<std::string>& environment = {}) {
     static int counter = 0;
     const std::string base = "/tmp/ln48r-cli-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
     outPath_ = base + ".out";
@@ -29,6 +31,7 @@ public:
       const int err = open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(out, 1);
       dup2(err, 2);
+      for (const std::string& e : environment) putenv(const_cast<char*>(e.c_str()));
       std::vector<char*> argv{const_cast<char*>(LN48R_CLI_PATH)};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);

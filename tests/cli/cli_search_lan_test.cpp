@@ -91,19 +91,16 @@ TEST_F(CliSearch, WrongPasswordFindsNothingAndStillExits0) {
 
 TEST_F(CliSearch, CtrlCMidScanPrintsTheUnitsFoundSoFar) {
   const std::size_t markA = a.Mark(), markB = b.Mark();
-  CliProcess p({"search", "--password", "pw", "--json"});
-  // Wait until one network has been searched for a moment, then interrupt.
-  char first = 0;
-  ASSERT_TRUE(SimNetwork::WaitUntil(
-      [&] {
-        if (!a.Received("FOND", markA).empty()) first = 'A';
-        else if (!b.Received("FOND", markB).empty()) first = 'B';
-        return first != 0;
-      },
-      std::chrono::seconds(60)));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // With the trace on, stderr says the moment the search has taken a unit.
+  CliProcess p({"search", "--password", "pw", "--json"}, {"LN48R_TRACE=1"});
+  ASSERT_TRUE(SimNetwork::WaitUntil([&] { return p.Err().find("+[0]---") != std::string::npos; },
+                                    std::chrono::seconds(60)));
   p.Interrupt();
-  ASSERT_EQ(p.Wait(std::chrono::seconds(5)), 0) << p.Err();
+  ASSERT_EQ(p.Wait(std::chrono::seconds(30)), 0) << p.Err();
+  // The unit taken is the one of the network asked first (the sim logs a
+  // request before it answers, so the log holds it by now).
+  const char first = !a.Received("FOND", markA).empty() ? 'A' : 'B';
+  EXPECT_TRUE(first == 'A' || !b.Received("FOND", markB).empty());
 
   const Json j = Json::parse(p.Out(), nullptr, false);
   ASSERT_FALSE(j.is_discarded()) << p.Out();

@@ -33,7 +33,7 @@ TEST_F(MainWindowTest, EditsOnEveryPageReachTheUnitAndThePagesShowItsAnswer) {
     EXPECT_EQ(RecordWord(record, rec::kRxTime), 250);
     EXPECT_EQ(RecordWord(record, rec::kDisconnectTime), 77);
     // After the pause the pages are loaded again from the unit's answer.
-    EXPECT_TRUE(gui::WaitUntil([&] { return gui::ItemText(view.Page(1), IDC_SER_TIME) == L"250"; }, 10000));
+    EXPECT_TRUE(gui::WaitUntil([&] { return gui::ItemText(view.Page(1), IDC_SER_TIME) == L"250"; }));
     EXPECT_EQ(gui::ItemText(view.Page(0), IDC_NET_LOCAL_PORT), L"4321");
     EXPECT_EQ(gui::ItemText(view.Page(2), IDC_OPT_DISCONNECT), L"77");
   });
@@ -56,11 +56,13 @@ TEST_F(MainWindowTest, InvalidSerialValueBringsItsTabSendsNothingAndRestoresTheA
     gui::TypeText(view.Page(1), IDC_SER_CHAR, L"ZZ");
     gui::Click(view.window, IDC_MAIN_APPLY);
     EXPECT_EQ(view.AnswerBox(IDOK), L"[シリアル設定]－「受信キャラクター」（16進数）の指定が不正です。");
-    EXPECT_TRUE(gui::WaitUntil([&] { return view.Tab() == 1; }, 5000));
+    EXPECT_TRUE(gui::WaitUntil([&] { return view.Tab() == 1; }));
     gui::CaptureIfAsked(view.window, L"main-window-serial-page-refused");
     EXPECT_TRUE(::IsWindowVisible(view.Page(1)));
     EXPECT_FALSE(::IsWindowVisible(view.Page(0)));
-    ::Sleep(1500);
+    // Once the window has handled the refusal, no write is under way.
+    ASSERT_TRUE(gui::Flush());
+    EXPECT_EQ(gui::FindDialogWithItem(view.ui, IDC_PROCESS_HEADLINE), nullptr);
     EXPECT_TRUE(netA.Received("SETS", mark).empty());
     // The record and the unit's address are as before the command.
     EXPECT_EQ(std::vector<std::uint8_t>(entry.record.get(), entry.record.get() + entry.recordLength), recordBefore);
@@ -77,14 +79,14 @@ TEST_F(MainWindowTest, UnitThatDoesNotAnswerGetsMessage131AndTheEditsStay) {
     ASSERT_EQ(view.RowCount(), 1);
     gui::TypeText(view.Page(0), IDC_NET_LOCAL_PORT, L"4321");
     gui::Click(view.window, IDC_MAIN_APPLY);
-    EXPECT_EQ(view.AnswerBox(IDOK, 30000), L"設定情報の送信に失敗しました。");
+    EXPECT_EQ(view.AnswerBox(IDOK), L"設定情報の送信に失敗しました。");
     EXPECT_FALSE(netA.Received("SETS").empty());
-    EXPECT_TRUE(gui::WaitUntil([&] { return gui::ItemText(view.Page(0), IDC_NET_LOCAL_PORT) == L"4321"; }, 10000));
+    EXPECT_TRUE(gui::WaitUntil([&] { return gui::ItemText(view.Page(0), IDC_NET_LOCAL_PORT) == L"4321"; }));
     const DeviceEntry& entry = g_DeviceTable.entries[0];
     EXPECT_EQ(entry.Config().Word(rec::kLocalPort), 4321);
     // The failed values are the entry's now: closing asks nothing.
     ::PostMessageW(view.window, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(gui::WaitUntil([&] { return !::IsWindow(view.window); }, 10000));
+    EXPECT_TRUE(gui::WaitUntil([&] { return !::IsWindow(view.window); }));
     EXPECT_EQ(gui::FindMessageBox(view.ui), nullptr);
   });
 }
@@ -103,7 +105,7 @@ TEST_F(MainWindowTest, ChangeTestLeavesTheUnitAddressAsItWas) {
     view.ClickRow(1);
     const std::wstring question = view.AnswerBox(IDYES);
     EXPECT_NE(question.find(L"（No.1）の情報は変更されています"), std::wstring::npos) << question;
-    EXPECT_TRUE(gui::WaitUntil([&] { return view.dialog->selectedIndex == 1; }, 5000));
+    EXPECT_TRUE(gui::WaitUntil([&] { return view.dialog->selectedIndex == 1; }));
     EXPECT_EQ(entry.unitIp, unitIpBefore);
   });
 }

@@ -8,25 +8,28 @@ namespace e2e {
 
 bool MainWindowView::Search(const std::wstring& password) const {
   gui::Click(window, IDC_MAIN_SEARCH);
-  const HWND asking = gui::WaitForDialogWithItem(ui, IDC_PASSWORD_EDIT, 20000);
+  const HWND asking = gui::WaitForDialogWithItem(ui, IDC_PASSWORD_EDIT);
   if (!asking) return false;
   gui::TypeText(asking, IDC_PASSWORD_EDIT, password);
   gui::CaptureIfAsked(asking, L"password-dialog");
   gui::Click(asking, IDOK);
   // The progress dialog comes and goes; a full scan of three interfaces
   // takes about half a minute.
-  if (!gui::WaitUntil([&] { return !::IsWindow(asking); }, 20000)) return false;
-  if (gui::WaitUntil([&] { return gui::FindDialogWithItem(ui, IDC_PROCESS_HEADLINE) != nullptr; }, 5000)) {
-    gui::CaptureIfAsked(gui::FindDialogWithItem(ui, IDC_PROCESS_HEADLINE), L"progress-dialog-search");
-  }
-  return gui::WaitUntil([&] { return gui::FindDialogWithItem(ui, IDC_PROCESS_HEADLINE) == nullptr; }, 120000);
+  // The dialog stays up for at least one round of polls, so waiting for it
+  // to come before waiting for it to go cannot miss it.
+  if (!gui::WaitUntil([&] { return !::IsWindow(asking); })) return false;
+  const HWND progress = gui::WaitForDialogWithItem(ui, IDC_PROCESS_HEADLINE);
+  if (!progress) return false;
+  gui::CaptureIfAsked(progress, L"progress-dialog-search");
+  return gui::WaitUntil([&] { return !::IsWindow(progress); }, 120000);
 }
 
 std::wstring MainWindowView::AnswerBox(int button, int timeoutMs) const {
   const HWND box = gui::WaitForMessageBox(ui, timeoutMs);
   if (!box) return L"<no message box>";
   std::wstring text = gui::MessageBoxText(box);
-  gui::Answer(box, button);
+  // Back from the box, the window goes on with the command: wait for it.
+  if (!gui::Answer(box, button) || !gui::Flush()) return L"<message box not answered>";
   return text;
 }
 
@@ -59,7 +62,7 @@ void MainWindowTest::RunMainWindow(const std::function<void(const MainWindowView
                        MainWindowView view;
                        view.ui = ui;
                        view.dialog = dialog_.get();
-                       view.window = gui::WaitForDialogWithItem(ui, IDC_MAIN_UNIT_LIST, 30000);
+                       view.window = gui::WaitForDialogWithItem(ui, IDC_MAIN_UNIT_LIST);
                        if (!view.window) {
                          ADD_FAILURE() << "main window did not open";
                          return;

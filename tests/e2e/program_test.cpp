@@ -154,7 +154,7 @@ TEST_F(ProgramTest, SecondStartBringsTheFirstWindowToTheFront) {
   ASSERT_TRUE(second.Started());
   EXPECT_EQ(second.WaitForExit(), 0);
   EXPECT_TRUE(second.TopLevel().empty());
-  EXPECT_TRUE(gui::WaitUntil([&] { return ::GetForegroundWindow() == window; }, 10000));
+  EXPECT_TRUE(gui::WaitUntil([&] { return ::GetForegroundWindow() == window; }));
   ::DestroyWindow(other);
   EXPECT_FALSE(gui::IsShown(window, IDC_MAIN_PIN_MONITOR));
 }
@@ -186,15 +186,16 @@ TEST_F(ProgramTest, RightDoubleClicksRevealHiddenSettingsOnlyWithMaskSetting) {
     const HWND udpMode = FindDescendant(window, IDC_NET_UDP_MODE, L"Button");
     ASSERT_NE(udpMode, nullptr);
     EXPECT_FALSE(::IsWindowVisible(udpMode));
+    // Sent, not posted: each click has been handled when the call returns,
+    // so what shows afterwards is the whole answer.
+    const auto send = [&](UINT message, WPARAM w) {
+      return ::SendMessageTimeoutW(window, message, w, MAKELPARAM(4, 4), SMTO_NORMAL, 30000, nullptr) != 0;
+    };
     for (int i = 0; i < c.clicks; ++i) {
-      ::PostMessageW(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(4, 4));
-      ::PostMessageW(window, WM_RBUTTONUP, 0, MAKELPARAM(4, 4));
-      ::PostMessageW(window, WM_RBUTTONDBLCLK, MK_RBUTTON, MAKELPARAM(4, 4));
-      ::PostMessageW(window, WM_RBUTTONUP, 0, MAKELPARAM(4, 4));
+      ASSERT_TRUE(send(WM_RBUTTONDOWN, MK_RBUTTON) && send(WM_RBUTTONUP, 0) && send(WM_RBUTTONDBLCLK, MK_RBUTTON) &&
+                  send(WM_RBUTTONUP, 0));
     }
-    // Given time to handle the clicks, the hidden settings show or stay hidden.
-    const bool shown = gui::WaitUntil([&] { return ::IsWindowVisible(udpMode) != FALSE; }, 3000);
-    EXPECT_EQ(shown, c.revealed) << "MaskSetting " << c.mask << ", clicks " << c.clicks;
+    EXPECT_EQ(::IsWindowVisible(udpMode) != FALSE, c.revealed) << "MaskSetting " << c.mask << ", clicks " << c.clicks;
   }
 }
 
@@ -210,11 +211,14 @@ TEST_F(ProgramTest, SavedSearchPasswordIsProtectedAndComesBackAtTheNextStart) {
     gui::Click(asking, IDC_PASSWORD_SAVE);
     gui::Click(asking, IDOK);
     // Stop the search at once and close.
-    const HWND progress = program.WaitForWindowWithItem(IDC_PROCESS_HEADLINE, 20000);
+    const HWND progress = program.WaitForWindowWithItem(IDC_PROCESS_HEADLINE);
     ASSERT_NE(progress, nullptr);
     ::PostMessageW(progress, WM_COMMAND, IDCANCEL, 0);
-    ASSERT_TRUE(gui::WaitUntil([&] { return !::IsWindow(progress); }, 20000));
-    if (HWND box = program.WaitForWindowWithItem(0xFFFF, 5000)) gui::Answer(box, IDOK);
+    ASSERT_TRUE(gui::WaitUntil([&] { return !::IsWindow(progress); }));
+    // The stopped search found nothing and says so.
+    const HWND box = program.WaitForWindowWithItem(0xFFFF);
+    ASSERT_NE(box, nullptr);
+    gui::Answer(box, IDOK);
     ::PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(program.WaitForExit(), 0);
   }

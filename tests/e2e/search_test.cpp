@@ -3,6 +3,7 @@
 #include "main_window_session.h"
 
 #include "protocol/device_table.h"
+#include "tests/protocol/trace_capture.h"
 #include "window_capture.h"
 
 using namespace e2e;
@@ -51,10 +52,11 @@ TEST_F(MainWindowTest, SearchListsTheUnitsWithThatPasswordAndShowsUnitOne) {
 
     // A second search asks again; cancelling it leaves everything as it was.
     gui::Click(view.window, IDC_MAIN_SEARCH);
-    const HWND asking = gui::WaitForDialogWithItem(view.ui, IDC_PASSWORD_EDIT, 20000);
+    const HWND asking = gui::WaitForDialogWithItem(view.ui, IDC_PASSWORD_EDIT);
     ASSERT_NE(asking, nullptr);
     gui::Click(asking, IDCANCEL);
     EXPECT_TRUE(gui::WaitUntil([&] { return !::IsWindow(asking); }));
+    ASSERT_TRUE(gui::Flush());  // the command has returned
     EXPECT_EQ(view.RowCount(), 2);
     EXPECT_EQ(view.SelectedRow(), 0);
     EXPECT_EQ(g_DeviceTable.unitCount, 2);
@@ -68,7 +70,7 @@ TEST_F(MainWindowTest, NothingAnsweringShowsTheMessageAndTheNoUnitState) {
   ASSERT_TRUE(netB.SetUnits({})) << netB.LastError();
   RunMainWindow([&](const MainWindowView& view) {
     gui::Click(view.window, IDC_MAIN_SEARCH);
-    const HWND asking = gui::WaitForDialogWithItem(view.ui, IDC_PASSWORD_EDIT, 20000);
+    const HWND asking = gui::WaitForDialogWithItem(view.ui, IDC_PASSWORD_EDIT);
     ASSERT_NE(asking, nullptr);
     gui::TypeText(asking, IDC_PASSWORD_EDIT, L"wrong");
     gui::Click(asking, IDOK);
@@ -87,24 +89,25 @@ TEST_F(MainWindowTest, NothingAnsweringShowsTheMessageAndTheNoUnitState) {
 TEST_F(MainWindowTest, EscapeDuringASearchStopsItAndKeepsTheUnitsFound) {
   ASSERT_TRUE(netA.SetUnits({{.mac = kMacA1, .ip = netA.UnitIp(0)}})) << netA.LastError();
   ASSERT_TRUE(netB.SetUnits({{.mac = kMacB1, .ip = netB.UnitIp(0)}})) << netB.LastError();
+  // The search's own trace says when it has taken a unit and what it sent.
+  const TraceCapture trace;
+  const auto sent = [] { return TraceCapture::Count({L"SEARCH CMD", L"sendto()"}); };
   RunMainWindow([&](const MainWindowView& view) {
     gui::Click(view.window, IDC_MAIN_SEARCH);
-    const HWND asking = gui::WaitForDialogWithItem(view.ui, IDC_PASSWORD_EDIT, 20000);
+    const HWND asking = gui::WaitForDialogWithItem(view.ui, IDC_PASSWORD_EDIT);
     ASSERT_NE(asking, nullptr);
-    const std::size_t mark = netA.Mark();
     gui::Click(asking, IDOK);  // empty password: eight blanks
-    const HWND progress = gui::WaitForDialogWithItem(view.ui, IDC_PROCESS_HEADLINE, 20000);
+    const HWND progress = gui::WaitForDialogWithItem(view.ui, IDC_PROCESS_HEADLINE);
     ASSERT_NE(progress, nullptr);
-    // Once the unit on network A has been asked and has had time to answer,
-    // the user presses Escape.
-    ASSERT_TRUE(gui::WaitUntil([&] { return !netA.Received("FOND", mark).empty(); }, 60000));
-    ::Sleep(300);
+    // Once the search has taken a unit, the user presses Escape.
+    ASSERT_TRUE(gui::WaitUntil([&] { return TraceCapture::Count({L"+[0]---"}) >= 1; }));
+    const int sentBeforeStop = sent();
     gui::PressKey(progress, VK_ESCAPE);
-    EXPECT_TRUE(gui::WaitUntil([&] { return !::IsWindow(progress); }, 10000));
-    ::Sleep(1000);
-    // No request went out after the stop: fewer than the five of a full
-    // scan on network A, and the unit found is listed and shown.
-    EXPECT_LT(netA.Received("FOND", mark).size(), 5u);
+    // The dialog closes when the search has ended, so its trace is complete.
+    EXPECT_TRUE(gui::WaitUntil([&] { return !::IsWindow(progress); }));
+    // At most the request already on its way when the key came: not the
+    // rest of the scan (five per network), and the unit found is listed and shown.
+    EXPECT_LE(sent() - sentBeforeStop, 1);
     ASSERT_GE(view.RowCount(), 1);
     bool listed = false;
     for (int row = 0; row < view.RowCount(); ++row) listed |= view.Cell(row, 1) == L"02:48:52:00:00:01";

@@ -16,7 +16,8 @@ TEST_F(MainWindowTest, SwitchingUnitsAsksOnlyWithUnsavedEditsAndNoReselectsThePr
 
     // No edit: the switch happens at once, without a question.
     view.ClickRow(1);
-    EXPECT_TRUE(gui::WaitUntil([&] { return view.dialog->selectedIndex == 1; }, 5000));
+    EXPECT_TRUE(gui::WaitUntil([&] { return view.dialog->selectedIndex == 1; }));
+    ASSERT_TRUE(gui::Flush());
     EXPECT_EQ(gui::FindMessageBox(view.ui), nullptr);
     EXPECT_EQ(gui::ItemText(view.window, IDC_MAIN_SELECTION_LABEL), L"選択 No. 2");
 
@@ -27,17 +28,17 @@ TEST_F(MainWindowTest, SwitchingUnitsAsksOnlyWithUnsavedEditsAndNoReselectsThePr
     EXPECT_EQ(view.AnswerBox(IDNO),
               L"（No.2）の情報は変更されていますが、［設定］が行われずに（No.1）が選択されました。\n"
               L"（No.2）への変更内容は反映されませんが、よろしいですか？");
-    EXPECT_TRUE(gui::WaitUntil([&] { return view.SelectedRow() == 1; }, 5000));
+    EXPECT_TRUE(gui::WaitUntil([&] { return view.SelectedRow() == 1; }));
     EXPECT_EQ(view.dialog->selectedIndex, 1);
     EXPECT_EQ(gui::ItemText(view.Page(0), IDC_NET_LOCAL_PORT), L"0");
     EXPECT_EQ(gui::ItemText(view.window, IDC_MAIN_SELECTION_LABEL), L"選択 No. 2");
-    ::Sleep(500);
+    ASSERT_TRUE(gui::Flush());
     EXPECT_EQ(gui::FindMessageBox(view.ui), nullptr) << "the reselection asks nothing";
 
     // Yes drops the edit and shows the other unit.
     view.ClickRow(0);
     view.AnswerBox(IDYES);
-    EXPECT_TRUE(gui::WaitUntil([&] { return view.dialog->selectedIndex == 0; }, 5000));
+    EXPECT_TRUE(gui::WaitUntil([&] { return view.dialog->selectedIndex == 0; }));
     EXPECT_NE(gui::ItemText(view.Page(0), IDC_NET_LOCAL_PORT), L"0");
   });
 }
@@ -53,10 +54,10 @@ TEST_F(MainWindowTest, ClosingWithUnsavedEditsAsks) {
     EXPECT_EQ(view.AnswerBox(IDNO),
               L"情報は変更されています。このまま終了すると変更内容は反映されません。\n"
               L"（LN48Rに反映させるためには、終了の前に［設定］を行ってください）\n\n．．．終了しますか？");
-    ::Sleep(300);
+    ASSERT_TRUE(gui::Flush());
     EXPECT_TRUE(::IsWindow(view.window));
     ::PostMessageW(view.window, WM_CLOSE, 0, 0);
     view.AnswerBox(IDYES);
-    EXPECT_TRUE(gui::WaitUntil([&] { return !::IsWindow(view.window); }, 10000));
+    EXPECT_TRUE(gui::WaitUntil([&] { return !::IsWindow(view.window); }));
   });
 }

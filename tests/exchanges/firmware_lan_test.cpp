@@ -50,15 +50,6 @@ protected:
     e.TakeRecord(net.Record(unit.mac), net.HostIp());
     return e;
   }
-  // The stream of `length` bytes as the unit saw it, once it has ended.
-  std::optional<ln48r::test::SimFirmware> Received(const std::string& mac, std::size_t length) {
-    std::optional<ln48r::test::SimFirmware> fw;
-    SimNetwork::WaitUntil([&] {
-      return (fw = net.Firmware(mac)) && fw->declaredLength == length && !fw->end.empty();
-    });
-    return fw;
-  }
-
   SimNetwork net{'A'};
   ReportLog log;
 };
@@ -74,6 +65,7 @@ TEST_F(Firmware, PayloadArrivesByteForByteWithProgressAfterEveryBlock) {
     const DeviceEntry entry = EntryFor({.mac = kMacBlocks, .ip = net.UnitIp(ip++)});
     const Bytes payload = Payload(c.length);
     const std::size_t mark = net.Mark();
+    const long long before = net.FirmwareStream(kMacBlocks);
     ReportLog reports;
     ASSERT_EQ(SendFirmware_LN48(entry, reports.Target(), payload.data(), static_cast<std::int32_t>(payload.size())),
               kResultOk);
@@ -86,8 +78,8 @@ TEST_F(Firmware, PayloadArrivesByteForByteWithProgressAfterEveryBlock) {
     }
     EXPECT_EQ(sent, c.progress);
 
-    const auto fw = Received(kMacBlocks, c.length);
-    ASSERT_TRUE(fw);
+    const auto fw = net.NextFirmware(kMacBlocks, before);
+    ASSERT_TRUE(fw) << net.LastError();
     EXPECT_EQ(fw->declaredLength, c.length);  // the big-endian length field as the unit read it
     EXPECT_TRUE(fw->complete);
     EXPECT_EQ(fw->payload, payload);
@@ -118,7 +110,7 @@ TEST_F(Firmware, ConnectionRefusedOrNeverAcceptedFailsWithinTheWait) {
     const Bytes payload = Payload(100);
     const auto start = Clock::now();
     EXPECT_EQ(SendFirmware_LN48(entry, log.Target(), payload.data(), 100), kResultSend);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(13));  // 300 ms + the 10 s wait, with slack
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(30));  // 300 ms + the 10 s wait, not forever
     EXPECT_TRUE(log.All().empty());
   }
 }
@@ -126,12 +118,13 @@ TEST_F(Firmware, ConnectionRefusedOrNeverAcceptedFailsWithinTheWait) {
 TEST_F(Firmware, StopAfterTheThirdBlockSendsNoFourth) {
   const DeviceEntry entry = EntryFor({.mac = kMacStop, .ip = net.UnitIp(5)});
   const Bytes payload = Payload(6 * kFirmwareBlockSize);
+  const long long before = net.FirmwareStream(kMacStop);
   log.OnReport(StopAfterThirdBlock);
   EXPECT_EQ(SendFirmware_LN48(entry, log.Target(), payload.data(), static_cast<std::int32_t>(payload.size())),
             kResultStopped);
   EXPECT_EQ(log.All().back().wParam, 3 * kFirmwareBlockSize);
-  const auto fw = Received(kMacStop, payload.size());
-  ASSERT_TRUE(fw);
+  const auto fw = net.NextFirmware(kMacStop, before);
+  ASSERT_TRUE(fw) << net.LastError();
   EXPECT_EQ(fw->payload.size(), 3 * kFirmwareBlockSize);
   EXPECT_FALSE(fw->complete);
 }

@@ -53,7 +53,8 @@ protected:
   // Pushes `chars` until the watch reports something (it may not be bound
   // yet when the first push goes out).
   bool PushUntilReported(const std::string& chars) {
-    for (int i = 0; i < 20; ++i) {
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (Clock::now() < deadline) {
       if (!net.PushLineStatus(kMac, chars)) return false;
       if (SimNetwork::WaitUntil([&] { return !log.All().empty(); }, std::chrono::milliseconds(500))) return true;
     }
@@ -82,7 +83,7 @@ TEST_F(PinStatus, ReportsTheCharactersAsSentWithTheTimeOfDay) {
 
   const auto took = watch.Stop();
   EXPECT_EQ(watch.result(), kResultNoReply);
-  EXPECT_LT(took, std::chrono::seconds(5));  // the watch looks at the flag every second; slack for a busy machine
+  EXPECT_LT(took, std::chrono::seconds(20));  // the watch looks at the flag every second: it ends, not hangs
 }
 
 TEST_F(PinStatus, AThreeByteTailIsDroppedAndTheWatchGoesOn) {

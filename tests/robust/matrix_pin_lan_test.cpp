@@ -61,14 +61,15 @@ TEST(FaultMatrixPinStatus, OnlyWholeTaggedDatagramsAreShown) {
     return out;
   };
 
-  // Silence: more than one wait of the watch passes without a report.
+  // Silence: more than one wait of the watch passes without a report (a
+  // window of time: a report in it is a fault, a slow machine only widens it).
   std::this_thread::sleep_for(1200ms);
   EXPECT_TRUE(statuses().empty());
   // The watch is listening once a first whole datagram is shown.
   ASSERT_TRUE(SimNetwork::WaitUntil([&] {
     send("SCPS0000");
     return !statuses().empty();
-  }, 10s));
+  }, 30s));
 
   send(std::string("Z\0SCPS1111", 10));  // zero byte before the tag: not seen
   send("SCPS11");                       // 6 bytes from the tag: dropped
@@ -76,8 +77,9 @@ TEST(FaultMatrixPinStatus, OnlyWholeTaggedDatagramsAreShown) {
   send("xxSCPS2222");                   // bytes before the tag: shown
   send("SCPS3333" + std::string(2040, '\x85'));  // oversize: the four characters shown
   send("SCPS4444");
-  const bool last = SimNetwork::WaitUntil([&] { return !statuses().empty() && statuses().back() == "4444"; }, 10s);
-  std::this_thread::sleep_for(1200ms);  // anything else would have been taken by now
+  // One socket keeps the order: once "4444" is shown, everything sent
+  // before it has been taken or dropped.
+  const bool last = SimNetwork::WaitUntil([&] { return !statuses().empty() && statuses().back() == "4444"; }, 30s);
   g_Exit_Thread = 1;
   watch.join();
   g_Exit_Thread = 0;

@@ -145,7 +145,7 @@ bool SimNetwork::Write(const std::string& pushJson) {
     return !refused.empty();
   });
   if (applied && refused.empty()) return true;
-  error_ = refused.empty() ? "the sim did not apply generation " + want + " within 10 s"
+  error_ = refused.empty() ? "the sim did not apply generation " + want + " within 30 s"
                            : "the sim refused the units file: " + refused;
   return false;
 }
@@ -209,7 +209,22 @@ std::optional<SimFirmware> SimNetwork::Firmware(const std::string& mac) const {
   f.payload.assign(payload.begin(), payload.end());
   f.complete = status->value("complete", false);
   f.end = status->value("end", "");
+  f.stream = status->value("stream", 0LL);
   return f;
+}
+
+long long SimNetwork::FirmwareStream(const std::string& mac) const {
+  const auto f = Firmware(mac);
+  return f ? f->stream : 0;
+}
+
+std::optional<SimFirmware> SimNetwork::NextFirmware(const std::string& mac, long long after,
+                                                    std::chrono::milliseconds timeout) const {
+  std::optional<SimFirmware> f;
+  if (WaitUntil([&] { return (f = Firmware(mac)) && f->stream > after; }, timeout)) return f;
+  error_ = "the sim ended no firmware stream of " + mac + " within " +
+           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(timeout).count()) + " s";
+  return std::nullopt;
 }
 
 bool SimNetwork::WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {

@@ -14,7 +14,7 @@
 //   auto fond = net.Received("FOND");               // datagrams the sim got
 //   auto record = net.Record("02:00:00:00:00:01");  // the unit's current record
 //
-// Every wait is bounded (generous, default 10 s) and reports failure through
+// Every wait is bounded (generous, default 30 s) and reports failure through
 // the return value and LastError(); nothing here throws or aborts.
 #pragma once
 
@@ -86,6 +86,7 @@ struct SimFirmware {
   Bytes payload;                     // the bytes after the length field
   bool complete = false;             // payload.size() == declaredLength
   std::string end;                   // "complete", "eof", "reset" or "error"
+  long long stream = 0;              // how many streams the sim had ended with this one
 };
 
 // The byte the sim puts at `offset` of a record where the tool interprets
@@ -125,10 +126,18 @@ public:
   std::string CurrentIp(const std::string& mac) const;
   // The last firmware stream the unit received, if any.
   std::optional<SimFirmware> Firmware(const std::string& mac) const;
+  // The number of the unit's last ended stream (0 = none yet): take it
+  // before a transfer and pass it to NextFirmware.
+  long long FirmwareStream(const std::string& mac) const;
+  // Waits for the sim to end a stream of the unit's numbered above `after`
+  // and returns it. The sender finishes before the sim has read it all, so
+  // reading Firmware() right after a transfer would race the sim.
+  std::optional<SimFirmware> NextFirmware(const std::string& mac, long long after,
+                                          std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
 
   // Waits (polling every 20 ms) until `done` returns true; false on timeout.
   static bool WaitUntil(const std::function<bool()>& done,
-                        std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
+                        std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
   // The host namespace's address on this network: network byte order (as
   // HostInterface::address and DeviceEntry::hostIp hold it), and as text.

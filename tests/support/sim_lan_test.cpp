@@ -148,8 +148,12 @@ TEST_F(SimLan, SettingsWriteTakesTheWritableBytesAndAnswersWithTheNewRecord) {
   std::memcpy(sets.data() + 173, "new     ", 8);             // searchPassword
   HostSocket s(net);
   s.Send(sets);
-  const auto replies = s.Collect();
+  // Read the state the moment the answer is here: the sim writes it first.
+  const auto replies = s.Collect(5000ms, 1);
   ASSERT_EQ(replies.size(), 1u);
+  const std::string currentIp = net.CurrentIp(kMac);
+  const Bytes stored = net.Record(kMac);
+  EXPECT_TRUE(s.Collect().empty());  // one answer only
 
   Bytes expected = factory;
   std::memcpy(expected.data(), "SETI", 4);
@@ -157,8 +161,7 @@ TEST_F(SimLan, SettingsWriteTakesTheWritableBytesAndAnswersWithTheNewRecord) {
     if (i != 44 && i != 45 && i != 48) expected[i] = sets[i];
   }
   EXPECT_EQ(replies[0], expected);  // 220 bytes: the bytes beyond 191 kept
-  EXPECT_EQ(net.CurrentIp(kMac), newIp);
-  Bytes stored = net.Record(kMac);
+  EXPECT_EQ(currentIp, newIp);
   EXPECT_EQ(Head(stored, 4), "IAMI");
   EXPECT_TRUE(std::equal(stored.begin() + 4, stored.end(), expected.begin() + 4));
 
@@ -325,14 +328,15 @@ TEST_F(SimLan, FirmwareStreamIsSavedWhole) {
   Play({});
   HostSocket udp(net);
   udp.Send(Request("FIRM", net.Record(kMac)), net.UnitIp(0));
+  const long long before = net.FirmwareStream(kMac);
   int error = 0;
   const int fd = Connect(net.UnitIp(0), 5000ms, error);
   ASSERT_EQ(error, 0) << std::strerror(error);
   const Bytes stream = Stream(12000, 12000);
   EXPECT_EQ(send(fd, stream.data(), stream.size(), MSG_NOSIGNAL), static_cast<ssize_t>(stream.size()));
   close(fd);
-  ASSERT_TRUE(SimNetwork::WaitUntil([&] { return net.Firmware(kMac).has_value(); }));
-  const auto fw = net.Firmware(kMac);
+  const auto fw = net.NextFirmware(kMac, before);
+  ASSERT_TRUE(fw) << net.LastError();
   EXPECT_EQ(fw->declaredLength, 12000u);
   EXPECT_TRUE(fw->complete);
   EXPECT_EQ(fw->end, "complete");
@@ -356,20 +360,18 @@ TEST_F(SimLan, FirmwarePortNeverAccepts) {
 
 TEST_F(SimLan, FirmwarePortResetsMidStream) {
   Play({.tcp = "reset", .tcpResetAfter = 100});
+  const long long before = net.FirmwareStream(kMac);
   int error = 0;
   const int fd = Connect(net.UnitIp(0), 5000ms, error);
   ASSERT_EQ(error, 0) << std::strerror(error);
   const Bytes stream = Stream(200000, 200000);
   // Keep sending until the reset shows: the sim reads 100 bytes, then resets.
   bool failed = false;
-  for (int i = 0; i < 100 && !failed; ++i) {
-    failed = send(fd, stream.data(), 5120, MSG_NOSIGNAL) < 0;
-    if (!failed) std::this_thread::sleep_for(50ms);
-  }
+  SimNetwork::WaitUntil([&] { return failed = send(fd, stream.data(), 5120, MSG_NOSIGNAL) < 0; });
   close(fd);
   EXPECT_TRUE(failed);
-  ASSERT_TRUE(SimNetwork::WaitUntil([&] { return net.Firmware(kMac).has_value(); }));
-  const auto fw = net.Firmware(kMac);
+  const auto fw = net.NextFirmware(kMac, before);
+  ASSERT_TRUE(fw) << net.LastError();
   EXPECT_EQ(fw->end, "reset");
   EXPECT_FALSE(fw->complete);
   EXPECT_EQ(fw->payload.size(), 96u);

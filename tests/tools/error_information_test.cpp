@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "insertion_messages.h"
 #include "tests/ui/message_box_observer.h"
 
 namespace {
@@ -33,16 +34,14 @@ TEST(ErrorInformation, CodeWithoutSystemMessageShowsCodeOnly) {
 }
 
 TEST(ErrorInformation, MessageWithInsertionPointsKeepsItsMarks) {
-  // Find a system message with an insertion point; formatting it must not
-  // read arguments that are not there.
-  for (DWORD code = 1; code < 2000; ++code) {
-    const std::wstring system = SystemText(code);
-    if (system.find(L"%1") == std::wstring::npos) continue;
-    const std::wstring text = ErrorInformationText(code);
-    EXPECT_NE(text.find(L"%1"), std::wstring::npos) << code;
-    return;
-  }
-  GTEST_SKIP() << "no system message with an insertion point";
+  // The test's own message table (insertion_messages.mc) holds a message
+  // with insertion points; formatting it must not read arguments that are
+  // not there, and the marks stay in the text.
+  const std::wstring text = ErrorInformationText(MSG_INSERT_INTO_DRIVE, ::GetModuleHandleW(nullptr));
+  EXPECT_EQ(text.rfind(L"Insert %1 into drive %2.", 0), 0u) << text;
+  const std::wstring codeLine = L"\n Win32 ErrorCode : " + std::to_wstring(MSG_INSERT_INTO_DRIVE);
+  ASSERT_GE(text.size(), codeLine.size());
+  EXPECT_EQ(text.substr(text.size() - codeLine.size()), codeLine);
 }
 
 TEST(ErrorInformation, BoxHasItsCaptionTextAndInformationIcon) {

@@ -10,6 +10,7 @@ TEST_F(FirmwareCommandTest, UpdateSendsThePayloadShowsProgressAndSearchesWithThe
   ASSERT_TRUE(SearchListsTheUnit());
   boxes->Clear();
   const std::size_t mark = net.Mark();
+  MarkFirmware();
   g_chosen = path;
 
   std::wstring percent, bytes, headline;
@@ -18,13 +19,14 @@ TEST_F(FirmwareCommandTest, UpdateSendsThePayloadShowsProgressAndSearchesWithThe
                        const HWND dialog = gui::WaitForDialogWithItem(ui, IDC_PROCESS_BYTES);
                        if (!dialog) return;
                        headline = gui::ItemText(dialog, IDC_PROCESS_HEADLINE);
-                       gui::WaitUntil([&] { return gui::ItemText(dialog, IDC_PROCESS_PERCENT) == L"100.0 %"; }, 30000);
+                       gui::WaitUntil([&] { return gui::ItemText(dialog, IDC_PROCESS_PERCENT) == L"100.0 %"; });
+                       gui::Flush();  // the rest of the report's texts
                        percent = gui::ItemText(dialog, IDC_PROCESS_PERCENT);
                        bytes = gui::ItemText(dialog, IDC_PROCESS_BYTES);
                      });
 
-  const auto received = net.Firmware(kUnitMac);
-  ASSERT_TRUE(received.has_value());
+  const auto received = ReceivedFirmware();
+  ASSERT_TRUE(received.has_value()) << net.LastError();
   EXPECT_TRUE(received->complete);
   EXPECT_EQ(received->declaredLength, 12000u);
   EXPECT_EQ(received->payload, std::vector<std::uint8_t>(file.begin() + 4, file.end()));
@@ -48,8 +50,8 @@ TEST_F(FirmwareCommandTest, UpdateSendsThePayloadShowsProgressAndSearchesWithThe
 
 TEST_F(FirmwareCommandTest, FiveByteImageSendsOneByte) {
   RunOn(WriteFile(L"ln48R_five.bin", Bytes("S334\x7f")));
-  const auto received = net.Firmware(kUnitMac);
-  ASSERT_TRUE(received.has_value());
+  const auto received = ReceivedFirmware();
+  ASSERT_TRUE(received.has_value()) << net.LastError();
   EXPECT_EQ(received->payload, std::vector<std::uint8_t>{0x7f});
 }
 
@@ -58,6 +60,7 @@ TEST_F(FirmwareCommandTest, StopMidTransferShows154TheNoUnitLookThenSearches) {
   ASSERT_TRUE(SearchListsTheUnit());
   boxes->Clear();
   const std::size_t mark = net.Mark();
+  MarkFirmware();
   g_chosen = path;
 
   bool stopped = false, noUnitLook = false;
@@ -77,8 +80,8 @@ TEST_F(FirmwareCommandTest, StopMidTransferShows154TheNoUnitLookThenSearches) {
 
   EXPECT_TRUE(stopped);
   EXPECT_TRUE(noUnitLook);
-  const auto received = net.Firmware(kUnitMac);
-  ASSERT_TRUE(received.has_value());
+  const auto received = ReceivedFirmware();
+  ASSERT_TRUE(received.has_value()) << net.LastError();
   EXPECT_FALSE(received->complete);
   ASSERT_EQ(boxes->boxes().size(), 2u);
   EXPECT_EQ(boxes->boxes()[1].text, ui::LoadResString(IDS_FIRMWARE_STOPPED));

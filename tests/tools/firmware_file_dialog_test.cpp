@@ -54,7 +54,7 @@ TEST_F(FirmwareFileDialogTest, ShowsTitleNameAndTypeAndReturnsThePickedFile) {
                        ::SendMessageW(::GetDlgItem(dialog, kFileNameBox), WM_SETTEXT, 0,
                                       reinterpret_cast<LPARAM>(L"ln48R_pick.bin"));
                        ::PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-                       if (!gui::WaitUntil([&] { return !::IsWindow(dialog); }, 10000)) {
+                       if (!gui::WaitUntil([&] { return !::IsWindow(dialog); })) {
                          ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
                        }
                      });

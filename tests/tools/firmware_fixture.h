@@ -33,9 +33,16 @@ protected:
     }
     boxes->Clear();
     const std::size_t mark = net.Mark();
+    MarkFirmware();
     g_chosen = path;
     RunFirmwareUpdate(*window);
     return mark;
+  }
+  // The transfer ends on our side before the sim has read it all: note the
+  // sim's stream count before, then wait for the stream after it.
+  void MarkFirmware() { firmwareBefore = net.FirmwareStream(kUnitMac); }
+  std::optional<ln48r::test::SimFirmware> ReceivedFirmware() const {
+    return net.NextFirmware(kUnitMac, firmwareBefore);
   }
   bool SentFirmware(std::size_t mark) const { return !net.Received("FIRM", mark).empty(); }
   bool SearchedSince(std::size_t mark) const { return !net.Received("FOND", mark).empty(); }
@@ -43,6 +50,8 @@ protected:
     EXPECT_TRUE(window->firmwareImage.empty());
     EXPECT_EQ(window->firmwareImage.capacity(), 0u);
   }
+
+  long long firmwareBefore = 0;
 };
 
 inline std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }

@@ -48,9 +48,13 @@ TEST_F(FirmwareCommandTest, MissingFileShowsCauseTwoAndSendsNothing) {
 TEST_F(FirmwareCommandTest, FileThatCannotBeReadCompletelyEndsTheCommand) {
   // A kernel attribute file: its size says 4096 bytes, far fewer can be
   // read. The read error is shown and the command ends there: no image
-  // check, nothing sent, no search.
-  const std::wstring path = L"Z:\\sys\\devices\\system\\cpu\\online";
-  if (::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) GTEST_SKIP() << "no sysfs file to read";
+  // check, nothing sent, no search. Any Linux has one of these; the test
+  // command names a skip at its end should none be there.
+  std::wstring path;
+  for (const wchar_t* candidate : {L"Z:\\sys\\devices\\system\\cpu\\online", L"Z:\\sys\\kernel\\uevent_seqnum",
+                                   L"Z:\\sys\\class\\net\\lo\\address", L"Z:\\sys\\power\\state"})
+    if (path.empty() && ::GetFileAttributesW(candidate) != INVALID_FILE_ATTRIBUTES) path = candidate;
+  if (path.empty()) GTEST_SKIP() << "no sysfs file to read";
 
   const std::size_t mark = RunOn(path);
 

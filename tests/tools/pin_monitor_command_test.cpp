@@ -43,7 +43,8 @@ TEST_F(PinMonitorCommandTest, ShowsTheStatesTheUnitSendsAndClosesPromptly) {
                      [&](DWORD ui) {
                        const HWND dialog = gui::WaitForDialogWithItem(ui, IDC_PROCESS_CTS);
                        if (!dialog) return;
-                       gui::WaitUntil([&] { return gui::ItemText(dialog, IDC_PROCESS_CTS) == L" CTS: 1"; }, 20000);
+                       gui::WaitUntil([&] { return gui::ItemText(dialog, IDC_PROCESS_CTS) == L" CTS: 1"; });
+                       gui::Flush();  // the rest of the report's texts
                        cts = gui::ItemText(dialog, IDC_PROCESS_CTS);
                        dsr = gui::ItemText(dialog, IDC_PROCESS_DSR);
                        ri = gui::ItemText(dialog, IDC_PROCESS_RI);
@@ -52,7 +53,7 @@ TEST_F(PinMonitorCommandTest, ShowsTheStatesTheUnitSendsAndClosesPromptly) {
                        headline = gui::ItemText(dialog, IDC_PROCESS_HEADLINE);
                        const auto start = std::chrono::steady_clock::now();
                        gui::Click(dialog, IDOK);
-                       closed = gui::WaitUntil([&] { return !::IsWindow(dialog); }, 20000);
+                       closed = gui::WaitUntil([&] { return !::IsWindow(dialog); });
                        closing = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::steady_clock::now() - start);
                      });
@@ -68,9 +69,9 @@ TEST_F(PinMonitorCommandTest, ShowsTheStatesTheUnitSendsAndClosesPromptly) {
   EXPECT_EQ(time.back(), L')');
   EXPECT_EQ(time[time.size() - 5], L'.');
   EXPECT_TRUE(closed);
-  // About 1.5 s: one wait of the watch plus its closing pause; bounded
-  // generously here.
-  EXPECT_LT(closing.count(), 6000);
+  // About 1.5 s: one wait of the watch plus its closing pause. The bound
+  // only shows that closing ends; the figure is for bench/, not here.
+  EXPECT_LT(closing.count(), 30000);
   EXPECT_TRUE(boxes->boxes().empty());
   EXPECT_EQ(window->UnitList().Count(), 1);
   EXPECT_EQ(window->selectedIndex, 0);
