@@ -82,6 +82,14 @@ void DlgOption::SetServerMode(bool tcpServer) {
   EnablePasswordControls(tcpServer && IsChecked(IDC_OPT_CONNECT_PW_ENABLED));
 }
 
+void DlgOption::FocusConnectPasswordIfShown() {
+  // A hidden field (hidden settings off, or another tab in front) must not
+  // take the keyboard: the user would type into it unseen, and Enter and
+  // Esc would no longer reach the main window.
+  const HWND edit = Item(IDC_OPT_CONNECT_PW);
+  if (::IsWindowVisible(edit)) ::SetFocus(edit);
+}
+
 void DlgOption::ShowCharacters(int editId, int boxId, wchar_t maskChar) {
   const ui::Edit edit(hwnd(), editId);
   edit.SetPasswordChar(IsChecked(boxId) ? 0 : maskChar);
@@ -101,7 +109,7 @@ bool DlgOption::OnCommand(int id, int code, HWND control) {
     case IDC_OPT_CONNECT_PW_ENABLED: {
       const bool ticked = IsChecked(IDC_OPT_CONNECT_PW_ENABLED);
       EnablePasswordControls(ticked);
-      if (ticked) ::SetFocus(Item(IDC_OPT_CONNECT_PW));
+      if (ticked) FocusConnectPasswordIfShown();
       return true;
     }
     default:
@@ -122,7 +130,7 @@ void DlgOption::LoadSettings(DeviceEntry& entry) {
   const bool enabled = record.Flag(rec::kConnectPasswordEnabled);
   SetChecked(IDC_OPT_CONNECT_PW_ENABLED, enabled);
   EnablePasswordControls(enabled);
-  if (enabled) ::SetFocus(Item(IDC_OPT_CONNECT_PW));
+  if (enabled) FocusConnectPasswordIfShown();
 }
 
 bool DlgOption::StorePassword(const rec::Field& field, int editId, const wchar_t* message, DeviceEntry& entry,

@@ -26,6 +26,8 @@ protected:
 
 private:
   void EnablePasswordControls(bool on);
+  // Focuses the connection password only while it is on the screen.
+  void FocusConnectPasswordIfShown();
   void ShowCharacters(int editId, int boxId, wchar_t maskChar);
   bool StorePassword(const rec::Field& field, int editId, const wchar_t* message, DeviceEntry& entry,
                      bool showMessages);

@@ -1,6 +1,9 @@
 // Search from the main window against simulated units: the list, the shown
-// unit, the password dialog's cancel, nothing answering, and Escape.
+// unit, the password dialog's cancel, nothing answering, Escape, and where
+// the keyboard is once a unit is shown.
 #include "main_window_session.h"
+
+#include <map>
 
 #include "protocol/device_table.h"
 #include "tests/protocol/trace_capture.h"
@@ -113,5 +116,79 @@ TEST_F(MainWindowTest, EscapeDuringASearchStopsItAndKeepsTheUnitsFound) {
     for (int row = 0; row < view.RowCount(); ++row) listed |= view.Cell(row, 1) == L"02:48:52:00:00:01";
     EXPECT_TRUE(listed);
     EXPECT_EQ(view.SelectedRow(), 0);
+  });
+}
+
+namespace {
+
+HWND FocusOf(DWORD thread) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  return ::GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr;
+}
+
+// Brings a tab to the front as a click on it would.
+void ChooseTab(const MainWindowView& view, int tab) {
+  const HWND tabs = ::GetDlgItem(view.window, IDC_MAIN_TABS);
+  ::SendMessageW(tabs, TCM_SETCURSEL, static_cast<WPARAM>(tab), 0);
+  NMHDR change{tabs, IDC_MAIN_TABS, TCN_SELCHANGE};
+  ::SendMessageW(view.window, WM_NOTIFY, IDC_MAIN_TABS, reinterpret_cast<LPARAM>(&change));
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, ShownUnitWithConnectionPasswordLeavesTheKeyboardWhereTheUserSeesIt) {
+  const std::map<std::string, std::string> fields = {
+      {"opMode", "2"}, {"connectPasswordEnabled", "1"}, {"connectPassword", "secret"}};
+  ASSERT_TRUE(netA.SetUnits({{.mac = kMacA1, .ip = netA.UnitIp(0), .fields = fields},
+                             {.mac = kMacA2, .ip = netA.UnitIp(1), .fields = fields}}))
+      << netA.LastError();
+  ASSERT_TRUE(netB.SetUnits({})) << netB.LastError();
+  g_MaskSetting = true;
+  struct HiddenSettingsReset {
+    ~HiddenSettingsReset() { g_ShowHiddenSettings = 0; }
+  } reset;
+
+  RunMainWindow([&](const MainWindowView& view) {
+    const HWND connect = ::GetDlgItem(view.Page(2), IDC_OPT_CONNECT_PW);
+    // Keys go where the keyboard focus is: characters, then Enter, which
+    // runs the search (the password dialog comes) unless a page holds it.
+    const auto typingStaysOutAndEnterSearches = [&](const char* when) {
+      SCOPED_TRACE(when);
+      ASSERT_TRUE(gui::Flush());
+      const HWND focus = FocusOf(view.ui);
+      ASSERT_NE(focus, nullptr);
+      EXPECT_NE(focus, connect);
+      ::PostMessageW(focus, WM_CHAR, L'z', 1);
+      ASSERT_TRUE(gui::Flush());
+      EXPECT_EQ(gui::Text(connect), L"secret");
+      gui::PressKey(focus, VK_RETURN);
+      const HWND asking = gui::WaitForDialogWithItem(view.ui, IDC_PASSWORD_EDIT);
+      ASSERT_NE(asking, nullptr) << "Enter did not search";
+      gui::Click(asking, IDCANCEL);
+      EXPECT_TRUE(gui::WaitUntil([&] { return !::IsWindow(asking); }));
+      ASSERT_TRUE(gui::Flush());
+    };
+
+    // Hidden settings not shown: the field and its page are out of sight.
+    ASSERT_TRUE(view.Search(L""));
+    ASSERT_EQ(view.RowCount(), 2);
+    ASSERT_EQ(view.Tab(), 0);
+    typingStaysOutAndEnterSearches("hidden settings not shown");
+
+    // Hidden settings shown, but the network page is in front.
+    for (int click = 0; click < 6; ++click) ::PostMessageW(view.window, WM_RBUTTONDBLCLK, 0, MAKELPARAM(4, 4));
+    ASSERT_TRUE(gui::Flush());
+    ASSERT_EQ(g_ShowHiddenSettings, 1);
+    view.ClickRow(1);
+    ASSERT_TRUE(gui::WaitUntil([&] { return view.dialog->selectedIndex == 1; }));
+    typingStaysOutAndEnterSearches("option page behind the network page");
+
+    // With the option page in front the field is seen and takes the focus.
+    ChooseTab(view, 2);
+    view.ClickRow(0);
+    ASSERT_TRUE(gui::WaitUntil([&] { return view.dialog->selectedIndex == 0; }));
+    ASSERT_TRUE(gui::Flush());
+    EXPECT_EQ(FocusOf(view.ui), connect);
   });
 }
