@@ -51,6 +51,10 @@ void LN48ConfigToolDlg::OnSearch() {
   runner.DoModal(hwnd());
 
   if (runner.result != 0) {
+    // A scan that failed part-way may have recorded units; they are not
+    // listed, so no command may reach them through an old selection.
+    g_DeviceTable.unitCount = 0;
+    selectedIndex = -1;
     ShowNoUnit(false);
     return;
   }
