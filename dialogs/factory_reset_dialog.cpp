@@ -26,9 +26,9 @@ BOOL DlgFactoryReset::OnInitDialog() {
   edit.SetSel(0, 0);
   edit.Send(EM_SCROLLCARET);
   edit.Focus();
-  // The focus is set here: the dialog manager's default focus would select
-  // the whole text, and the caret belongs at the start.
-  return FALSE;
+  // The dialog manager then gives the default focus to the field, first in
+  // the tab order, and selects its whole text: typing replaces the address.
+  return TRUE;
 }
 
 void DlgFactoryReset::OnOK() {

@@ -38,7 +38,7 @@ protected:
   DlgFactoryReset dialog;
 };
 
-TEST_F(FactoryResetDialogTest, ShowsTheAddressWithTheCaretAtTheStart) {
+TEST_F(FactoryResetDialogTest, ShowsTheAddressFocusedAndWhollySelected) {
   dialog.targetMac = {0x00, 0x1a, 0x2b, 0xc3, 0xd4, 0xff};
   std::wstring shown;
   DWORD from = 99, to = 99;
@@ -54,7 +54,7 @@ TEST_F(FactoryResetDialogTest, ShowsTheAddressWithTheCaretAtTheStart) {
             IDCANCEL);
   EXPECT_EQ(shown, L"00:1A:2B:C3:D4:FF");
   EXPECT_EQ(from, 0u);
-  EXPECT_EQ(to, 0u);
+  EXPECT_EQ(to, 17u);
   EXPECT_TRUE(focused);
   EXPECT_TRUE(boxes.boxes().empty());
 }
