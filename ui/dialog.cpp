@@ -1,10 +1,25 @@
 #include "ui/dialog.h"
 
+#include <commctrl.h>
+
 namespace ui {
 
 namespace {
+
 constexpr wchar_t kReflectProp[] = L"ln48r.ui.reflect";
+
+// Subclass of a reflecting control (id = its object): a control destroyed
+// before its object takes the link with it, as a window must shed its
+// properties before it is gone.
+LRESULT CALLBACK ReflectingControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR) {
+  if (msg == WM_NCDESTROY) {
+    if (::GetPropW(hwnd, kReflectProp) == reinterpret_cast<HANDLE>(id)) ::RemovePropW(hwnd, kReflectProp);
+    ::RemoveWindowSubclass(hwnd, &ReflectingControlProc, id);
+  }
+  return ::DefSubclassProc(hwnd, msg, wp, lp);
 }
+
+}  // namespace
 
 Dialog::~Dialog() {
   if (hwnd_ && !modal_) {
@@ -101,11 +116,16 @@ INT_PTR Dialog::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 void ColorReflectTarget::AttachReflection(HWND control) {
-  if (control) ::SetPropW(control, kReflectProp, static_cast<HANDLE>(this));
+  if (!control) return;
+  ::SetPropW(control, kReflectProp, static_cast<HANDLE>(this));
+  ::SetWindowSubclass(control, &ReflectingControlProc, reinterpret_cast<UINT_PTR>(this), 0);
 }
 
 void ColorReflectTarget::DetachReflection(HWND control) {
-  if (control && ::IsWindow(control)) ::RemovePropW(control, kReflectProp);
+  if (!control || !::IsWindow(control)) return;
+  ::RemoveWindowSubclass(control, &ReflectingControlProc, reinterpret_cast<UINT_PTR>(this));
+  // Only this object's link: a gone control's handle may name another window.
+  if (::GetPropW(control, kReflectProp) == static_cast<HANDLE>(this)) ::RemovePropW(control, kReflectProp);
 }
 
 ColorReflectTarget* FindReflectTarget(HWND control) {

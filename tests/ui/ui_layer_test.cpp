@@ -1,5 +1,8 @@
 // The Win32 layer: dialog dispatch, colour reflection to CStaticEx, message
 // boxes, the string table and per-user profile values.
+#include <windows.h>
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 
 #include "dialogs/colour_static.h"
@@ -162,6 +165,33 @@ TEST_F(ColourStaticTest, ControlOwnsItsFont) {
   EXPECT_EQ(reinterpret_cast<HFONT>(::SendMessageW(host_.label.hwnd(), WM_GETFONT, 0, 0)), font);
   host_.label.SetFont(ui::MakeFont(desc));
   EXPECT_EQ(::GetObjectType(font), 0u);  // the first font was released
+}
+
+// A subclass installed after the colour static's own: it sees WM_NCDESTROY
+// first and looks at the control's link once the rest has handled it.
+struct DestroyWatch {
+  bool seen = false;
+  ui::ColorReflectTarget* linkAfter = nullptr;
+};
+
+LRESULT CALLBACK WatchDestroy(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR data) {
+  if (msg != WM_NCDESTROY) return ::DefSubclassProc(hwnd, msg, wp, lp);
+  const LRESULT r = ::DefSubclassProc(hwnd, msg, wp, lp);
+  auto* watch = reinterpret_cast<DestroyWatch*>(data);
+  watch->seen = true;
+  watch->linkAfter = ui::FindReflectTarget(hwnd);
+  ::RemoveWindowSubclass(hwnd, &WatchDestroy, id);
+  return r;
+}
+
+TEST_F(ColourStaticTest, ControlDestroyedBeforeItsObjectTakesTheLinkWithIt) {
+  const HWND control = host_.label.hwnd();
+  ASSERT_EQ(ui::FindReflectTarget(control), &host_.label);
+  DestroyWatch watch;
+  ASSERT_TRUE(::SetWindowSubclass(control, &WatchDestroy, 1, reinterpret_cast<DWORD_PTR>(&watch)));
+  ::DestroyWindow(control);
+  EXPECT_TRUE(watch.seen);
+  EXPECT_EQ(watch.linkAfter, nullptr);
 }
 
 // A modal dialog ends through its OnCancel handler.
