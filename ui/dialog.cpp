@@ -2,6 +2,10 @@
 
 #include <commctrl.h>
 
+#include <exception>
+
+#include "diagnostics/debug_trace.h"
+
 namespace ui {
 
 namespace {
@@ -59,12 +63,32 @@ INT_PTR CALLBACK Dialog::DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     self = reinterpret_cast<Dialog*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   }
   if (!self) return FALSE;
-  const INT_PTR r = self->OnMessage(msg, wp, lp);
+  // No exception may unwind through the system's frames above us: a failed
+  // handler (an allocation, say) ends its dialog here instead.
+  INT_PTR r = FALSE;
+  try {
+    r = self->OnMessage(msg, wp, lp);
+  } catch (const std::exception& e) {
+    self->EndAfterFailure(msg, e.what());
+  } catch (...) {
+    self->EndAfterFailure(msg, "unknown exception");
+  }
   if (msg == WM_NCDESTROY) {
     ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
     self->hwnd_ = nullptr;
   }
   return r;
+}
+
+void Dialog::EndAfterFailure(UINT msg, const char* what) {
+  DebugTrace(L"ui::Dialog: handler of message 0x%04X failed (%S); the dialog ends\n", msg, what);
+  // A window on its way out is ending already.
+  if (msg == WM_DESTROY || msg == WM_NCDESTROY) return;
+  if (modal_) {
+    ::EndDialog(hwnd_, -1);
+  } else {
+    ::DestroyWindow(hwnd_);
+  }
 }
 
 bool Dialog::OnCommand(int id, int code, HWND control) {

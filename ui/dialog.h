@@ -19,7 +19,7 @@ public:
   Dialog& operator=(const Dialog&) = delete;
 
   // Runs the dialog modally; returns the EndDialog result, or -1 when the
-  // window could not be created.
+  // window could not be created or a handler failed with an exception.
   INT_PTR DoModal(HWND owner);
   // Creates the dialog as a modeless window (a child when the template says
   // WS_CHILD). Returns the window or nullptr. The object destroys the window
@@ -66,6 +66,8 @@ protected:
 
 private:
   static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  // A handler threw: trace it and end the dialog (a modal one with -1).
+  void EndAfterFailure(UINT msg, const char* what);
 
   UINT templateId_;
   HWND hwnd_ = nullptr;

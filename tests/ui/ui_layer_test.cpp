@@ -1,13 +1,18 @@
-// The Win32 layer: dialog dispatch, colour reflection to CStaticEx, message
-// boxes, the string table and per-user profile values.
+// The Win32 layer: dialog dispatch and its exception boundary, colour
+// reflection to CStaticEx, message boxes, the string table and per-user
+// profile values.
 #include <windows.h>
 #include <commctrl.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+
 #include "dialogs/colour_static.h"
 #include "message_box_observer.h"
 #include "resources/resource.h"
+#include "tests/protocol/trace_capture.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
 #include "ui/message_box.h"
@@ -214,6 +219,53 @@ TEST(DialogBase, ModalDialogDispatchesToItsObject) {
   EXPECT_EQ(dialog.DoModal(nullptr), IDCANCEL);
   EXPECT_TRUE(dialog.initialised);
   EXPECT_EQ(dialog.hwnd(), nullptr);
+}
+
+// A dialog whose OK handler throws; it clicks OK itself once it is running
+// when `clickAtStart` is set.
+class ThrowingDialog : public ui::Dialog {
+public:
+  ThrowingDialog(std::function<void()> thrower, bool clickAtStart)
+      : ui::Dialog(IDD_PASSWORD), thrower_(std::move(thrower)), clickAtStart_(clickAtStart) {}
+
+protected:
+  BOOL OnInitDialog() override {
+    if (clickAtStart_) ::PostMessageW(hwnd(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    return TRUE;
+  }
+  void OnOK() override { thrower_(); }
+
+private:
+  std::function<void()> thrower_;
+  bool clickAtStart_;
+};
+
+TEST(DialogBase, HandlerExceptionEndsTheDialogNotTheProcess) {
+  ui::InitCommonControlsForProgram();
+  const struct {
+    const char* name;
+    std::function<void()> thrower;
+    const wchar_t* traced;
+  } cases[] = {{"allocation", [] { throw std::bad_alloc(); }, L"std::bad_alloc"},
+               {"not a std::exception", [] { throw 7; }, L"unknown exception"}};
+  const TraceCapture trace;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TraceCapture::Clear();
+    ThrowingDialog modal(c.thrower, true);
+    EXPECT_EQ(modal.DoModal(nullptr), -1);
+    EXPECT_EQ(modal.hwnd(), nullptr);
+    EXPECT_EQ(TraceCapture::Count({L"failed", c.traced}), 1);
+
+    // A modeless one is destroyed.
+    ThrowingDialog modeless(c.thrower, false);
+    const HWND window = modeless.CreateModeless(nullptr);
+    ASSERT_NE(window, nullptr);
+    ::SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    EXPECT_FALSE(::IsWindow(window));
+    EXPECT_EQ(modeless.hwnd(), nullptr);
+    EXPECT_EQ(TraceCapture::Count({L"failed", c.traced}), 2);
+  }
 }
 
 }  // namespace
