@@ -56,5 +56,7 @@ void RunFactoryReset(LN48ConfigToolDlg& window) {
   } else {
     ui::ShowMessage(ui::LoadResString(IDS_RESET_DONE), MB_OK | MB_ICONINFORMATION);
   }
+  // The progress dialog and the box have put the arrow back.
+  ui::WaitCursor pause;
   ::Sleep(kAfterResetPauseMs);
 }

@@ -12,6 +12,16 @@ int SetNonBlocking(Socket s, bool nonBlocking) {
   return ioctlsocket(s, FIONBIO, &value);
 }
 bool ConnectInProgress(int error) { return error == WSAEWOULDBLOCK; }
+int PendingSocketError(Socket s) {
+  int error = 0;
+  int size = sizeof error;
+  if (getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) != 0) return WSAGetLastError();
+  return error;
+}
+int SetSendTimeout(Socket s, unsigned ms) {
+  const DWORD value = ms;
+  return setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&value), sizeof value);
+}
 bool PinToInterfaceOf(Socket, std::uint32_t) { return true; }
 bool StartSockets() {
   WSADATA data;
@@ -43,6 +53,16 @@ int SetNonBlocking(Socket s, bool nonBlocking) {
   return ioctl(s, FIONBIO, &value);
 }
 bool ConnectInProgress(int error) { return error == EINPROGRESS || error == kWouldBlock; }
+int PendingSocketError(Socket s) {
+  int error = 0;
+  socklen_t size = sizeof error;
+  if (getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &size) != 0) return LastSocketError();
+  return error;
+}
+int SetSendTimeout(Socket s, unsigned ms) {
+  const timeval value{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>(ms % 1000 * 1000)};
+  return setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &value, sizeof value);
+}
 
 bool PinToInterfaceOf(Socket s, std::uint32_t hostAddress) {
   ifaddrs* list = nullptr;

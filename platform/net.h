@@ -41,6 +41,13 @@ int SetNonBlocking(Socket s, bool nonBlocking);
 // way (WSAEWOULDBLOCK on Windows, EINPROGRESS on Linux); `error` is
 // LastSocketError().
 bool ConnectInProgress(int error);
+// The outcome of a non-blocking connect once the socket has been reported
+// ready: 0 when connected, else the socket's error (SO_ERROR). Both systems
+// may report a refused connect as ready, so readiness alone proves nothing.
+int PendingSocketError(Socket s);
+// Makes a blocking send that takes no byte for `ms` milliseconds fail (the
+// peer stopped reading) instead of waiting for ever. Returns 0 on success.
+int SetSendTimeout(Socket s, unsigned ms);
 
 // Makes datagrams of a socket bound to a host address leave through the
 // interface that owns that address. Windows does this by itself; on Linux a

@@ -12,6 +12,9 @@ namespace {
 
 constexpr std::uint32_t kPauseBeforeConnectMs = 300;
 constexpr long kConnectWaitSeconds = 10;
+// A unit that takes no byte of the stream for this long has failed: without
+// it a blocking send to a unit that stopped reading would never return.
+constexpr unsigned kSendTimeoutMs = 10000;
 constexpr std::uint32_t kPauseAfterFirstReportMs = 300;
 constexpr std::uint32_t kPauseAfterBlockMs = 400;
 constexpr std::uint32_t kPauseAfterLastReportMs = 1000;
@@ -43,7 +46,8 @@ private:
 };
 
 // Non-blocking connect, back to blocking, then up to 10 s for the socket to
-// become readable or writable. True when the connection counts as made.
+// become ready. Ready is not connected (a refusal also wakes the wait on
+// Linux), so the socket's own error decides. True when the connection is made.
 bool Connect(platform::Socket s, const Ipv4& unitIp) {
   if (platform::SetNonBlocking(s, true) != 0) return false;
   sockaddr_in to{};
@@ -65,6 +69,11 @@ bool Connect(platform::Socket s, const Ipv4& unitIp) {
   FD_SET(s, &errorSet);
   timeval wait{kConnectWaitSeconds, 0};
   if (select(static_cast<int>(s) + 1, &readSet, &writeSet, &errorSet, &wait) <= 0) return false;
+  const int error = platform::PendingSocketError(s);
+  if (error != 0) {
+    DebugTrace(L" connect( tcpSocket ) fail ...  SO_ERROR : %d\n", error);
+    return false;
+  }
   return FD_ISSET(s, &readSet) || FD_ISSET(s, &writeSet);
 }
 
@@ -108,6 +117,10 @@ std::int32_t SendFirmware_LN48(const DeviceEntry& entry, const ReportTarget& dia
     return kResultSocket;
   }
   if (!Connect(tcp.get(), entry.unitIp)) return kResultSend;
+  if (platform::SetSendTimeout(tcp.get(), kSendTimeoutMs) != 0) {
+    DebugTrace(L" setsockopt( SO_SNDTIMEO )  Fail  %d \n", platform::LastSocketError());
+    return kResultSend;
+  }
 
   const std::array<std::uint8_t, 4> lengthField = FirmwareLengthField(total);
   if (SendStream(tcp.get(), lengthField.data(), 4) < 0) {

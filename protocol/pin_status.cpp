@@ -4,6 +4,7 @@
 
 #include "diagnostics/debug_trace.h"
 #include "platform/net.h"
+#include "platform/time.h"
 #include "protocol/exchange_socket.h"
 #include "protocol/result_codes.h"
 
@@ -11,6 +12,9 @@ namespace {
 
 constexpr std::size_t kStatusMessageSize = 8;
 constexpr long kWaitSeconds = 1;
+// After a failed wait: a wait that keeps failing must not take a whole core,
+// and the stop flag is still seen well within a second.
+constexpr std::uint32_t kPauseAfterFailedWaitMs = 100;
 constexpr std::uint32_t kPauseBeforeEndMs = 500;
 
 #ifdef _WIN32
@@ -24,7 +28,13 @@ bool WaitReadable(platform::Socket s) {
   FD_ZERO(&readSet);
   FD_SET(s, &readSet);
   timeval wait{kWaitSeconds, 0};
-  return select(static_cast<int>(s) + 1, &readSet, nullptr, nullptr, &wait) > 0 && FD_ISSET(s, &readSet);
+  const int ready = select(static_cast<int>(s) + 1, &readSet, nullptr, nullptr, &wait);
+  if (ready < 0) {
+    DebugTrace(L" select() fail ...  WSAGetLastError() : %d \n", platform::LastSocketError());
+    platform::SleepMs(kPauseAfterFailedWaitMs);
+    return false;
+  }
+  return ready > 0 && FD_ISSET(s, &readSet);
 }
 
 }  // namespace

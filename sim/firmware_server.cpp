@@ -26,11 +26,13 @@ sockaddr_in PortOf(const Ipv4& ip) {
   return a;
 }
 
-Fd OpenListener(const Ipv4& ip, int backlog) {
+// `receiveBuffer` (0 = the system's) is inherited by accepted connections.
+Fd OpenListener(const Ipv4& ip, int backlog, int receiveBuffer) {
   Fd fd(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (!fd) return {};
   const int on = 1;
   setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  if (receiveBuffer > 0) setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
   // A unit's address need not be configured in the namespace (yet).
   setsockopt(fd.get(), IPPROTO_IP, IP_FREEBIND, &on, sizeof on);
   const sockaddr_in a = PortOf(ip);
@@ -95,9 +97,16 @@ void FirmwareServer::Sync(const std::vector<Unit>& units) {
     next.push_back(std::move(l));
   }
   listeners_.clear();  // closes the listeners no unit wants any more
+  // A stalled stream lasts as long as its unit stalls.
+  std::erase_if(streams_, [&](const std::unique_ptr<Stream>& s) {
+    return s->stalled && std::none_of(next.begin(), next.end(), [&](const Listener& l) {
+             return l.mac == s->mac && l.mode == TcpMode::Stall;
+           });
+  });
   for (Listener& l : next) {
     if (!l.fd) {
-      l.fd = OpenListener(l.ip, l.mode == TcpMode::NeverAccept ? 0 : 16);
+      // A stalling unit keeps a small window, so a sender backs up soon.
+      l.fd = OpenListener(l.ip, l.mode == TcpMode::NeverAccept ? 0 : 16, l.mode == TcpMode::Stall ? 4096 : 0);
       if (l.fd && l.mode == TcpMode::NeverAccept) l.filler = FillBacklog(l.ip);
     }
   }
@@ -107,7 +116,8 @@ void FirmwareServer::Sync(const std::vector<Unit>& units) {
 void FirmwareServer::AddPollFds(std::vector<pollfd>& fds) const {
   for (const Listener& l : listeners_)
     if (l.fd && l.mode != TcpMode::NeverAccept) fds.push_back({l.fd.get(), POLLIN, 0});
-  for (const auto& s : streams_) fds.push_back({s->fd.get(), POLLIN, 0});
+  for (const auto& s : streams_)
+    if (!s->stalled) fds.push_back({s->fd.get(), POLLIN, 0});
 }
 
 void FirmwareServer::Handle(const std::vector<pollfd>& fds) {
@@ -138,7 +148,7 @@ bool FirmwareServer::Read(Stream& s) {
   std::uint8_t buffer[65536];
   for (;;) {
     std::size_t want = sizeof buffer;
-    if (s.mode == TcpMode::Reset) {
+    if (s.mode == TcpMode::Reset || s.mode == TcpMode::Stall) {
       const std::size_t limit = static_cast<std::size_t>(s.resetAfter);
       want = std::min(want, limit - std::min(s.total, limit));
     }
@@ -148,6 +158,11 @@ bool FirmwareServer::Read(Stream& s) {
       setsockopt(s.fd.get(), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
       Finish(s, "reset");
       return false;
+    }
+    if (s.mode == TcpMode::Stall && want == 0) {
+      Finish(s, "stalled");
+      s.stalled = true;
+      return true;
     }
     const ssize_t n = recv(s.fd.get(), buffer, want, 0);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;

@@ -65,6 +65,7 @@ private:
     std::size_t total = 0;  // bytes read, length field included
     Bytes payload;
     bool saved = false;
+    bool stalled = false;  // Stall: no longer read (nor polled)
   };
 
   void Accept(Listener& l);

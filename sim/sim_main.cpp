@@ -81,7 +81,11 @@ Unit keys (only mac and ip are required):
                      taken by the sim itself: the kernel drops further SYNs, so
                      connect() never completes; the address must be local)
                    | reset (accept, then reset after tcpResetAfter stream bytes)
+                   | stall (accept, then stop reading after tcpResetAfter stream
+                     bytes and keep the connection open: the sender's stream
+                     backs up; ends when a new units file drops the mode)
   tcpResetAfter    stream bytes (length field included) read before the reset
+                   or the stall
   scpsTo, scpsIntervalMs, scpsChars
                    push "SCPS"+scpsChars to scpsTo:5053 every scpsIntervalMs
 

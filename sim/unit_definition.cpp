@@ -23,6 +23,7 @@ constexpr std::pair<TcpMode, std::string_view> kTcpNames[] = {
     {TcpMode::Refuse, "refuse"},
     {TcpMode::NeverAccept, "never-accept"},
     {TcpMode::Reset, "reset"},
+    {TcpMode::Stall, "stall"},
 };
 
 constexpr std::string_view kRequestTags[] = {"FOND", "SETS", "REST", "FIRM"};

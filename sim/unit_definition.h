@@ -33,6 +33,7 @@ enum class TcpMode {
   Refuse,       // no listener: the connection is refused
   NeverAccept,  // a listener whose only backlog slot is taken: connect() never completes
   Reset,        // accepts, then resets the connection after `tcpResetAfter` bytes
+  Stall,        // accepts, then stops reading after `tcpResetAfter` bytes and keeps the connection
 };
 
 struct UnitDefinition {

@@ -6,6 +6,7 @@
 #include "protocol/firmware_transfer.h"
 #include "protocol/result_codes.h"
 #include "tests/exchanges/report_log.h"
+#include "tests/protocol/trace_capture.h"
 #include "tests/support/sim_lan.h"
 
 namespace {
@@ -21,6 +22,7 @@ constexpr char kMacEmpty[] = "02:00:00:00:0A:02";
 constexpr char kMacRefused[] = "02:00:00:00:0A:03";
 constexpr char kMacStop[] = "02:00:00:00:0A:04";
 constexpr char kMacReset[] = "02:00:00:00:0A:05";
+constexpr char kMacStall[] = "02:00:00:00:0A:06";
 
 Bytes Payload(std::size_t n) {
   Bytes b(n);
@@ -104,15 +106,43 @@ TEST_F(Firmware, EmptyPayloadSendsNothing) {
 }
 
 TEST_F(Firmware, ConnectionRefusedOrNeverAcceptedFailsWithinTheWait) {
-  for (const char* behaviour : {"refuse", "never-accept"}) {
-    SCOPED_TRACE(behaviour);
-    const DeviceEntry entry = EntryFor({.mac = kMacRefused, .ip = net.UnitIp(4), .tcp = behaviour});
+  // A refusal is reported at the connect, on Linux too (where the refused
+  // socket also shows as writable), not later at the first send.
+  const struct {
+    const char* behaviour;
+    int connectFailTraces;
+  } cases[] = {{"refuse", 1}, {"never-accept", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.behaviour);
+    const DeviceEntry entry = EntryFor({.mac = kMacRefused, .ip = net.UnitIp(4), .tcp = c.behaviour});
     const Bytes payload = Payload(100);
+    const TraceCapture trace;
+    TraceCapture::Clear();
     const auto start = Clock::now();
     EXPECT_EQ(SendFirmware_LN48(entry, log.Target(), payload.data(), 100), kResultSend);
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(30));  // 300 ms + the 10 s wait, not forever
     EXPECT_TRUE(log.All().empty());
+    EXPECT_EQ(TraceCapture::Count({L"connect( tcpSocket ) fail"}), c.connectFailTraces);
+    EXPECT_EQ(TraceCapture::Count({L"send( tcpSocket )"}), 0);
   }
+}
+
+TEST_F(Firmware, UnitThatStopsReadingFailsTheTransferInsteadOfHanging) {
+  // The unit takes the length field and one block, then reads no more: the
+  // stream backs up and a send waits. With no time limit it would wait for
+  // ever; it fails after 10 s without a byte taken.
+  const DeviceEntry entry =
+      EntryFor({.mac = kMacStall, .ip = net.UnitIp(7), .tcp = "stall", .tcpResetAfter = 4 + 5120});
+  const Bytes payload = Payload(80 * kFirmwareBlockSize);
+  const long long before = net.FirmwareStream(kMacStall);
+  EXPECT_EQ(SendFirmware_LN48(entry, log.Target(), payload.data(), static_cast<std::int32_t>(payload.size())),
+            kResultSend);
+  ASSERT_FALSE(log.All().empty());
+  EXPECT_LT(log.All().back().wParam, payload.size());
+  const auto fw = net.NextFirmware(kMacStall, before);
+  ASSERT_TRUE(fw) << net.LastError();
+  EXPECT_EQ(fw->end, "stalled");
+  EXPECT_EQ(fw->payload.size(), 5120u);
 }
 
 TEST_F(Firmware, StopAfterTheThirdBlockSendsNoFourth) {

@@ -63,7 +63,8 @@ struct SimUnit {
 
   // Firmware port (TCP 5055 on ip): "" accepts; "refuse" (no listener),
   // "never-accept" (connect() never completes; ip must be a pool address),
-  // "reset" (reset after tcpResetAfter stream bytes, length field included).
+  // "reset" (reset after tcpResetAfter stream bytes, length field included),
+  // "stall" (stop reading after tcpResetAfter stream bytes, connection kept).
   std::string tcp{};
   int tcpResetAfter = 0;
 
@@ -85,7 +86,7 @@ struct SimFirmware {
   std::uint32_t declaredLength = 0;  // the stream's length field
   Bytes payload;                     // the bytes after the length field
   bool complete = false;             // payload.size() == declaredLength
-  std::string end;                   // "complete", "eof", "reset" or "error"
+  std::string end;                   // "complete", "eof", "reset", "stalled" or "error"
   long long stream = 0;              // how many streams the sim had ended with this one
 };
 
