@@ -92,7 +92,6 @@ void Dialog::EndAfterFailure(UINT msg, const char* what) {
 }
 
 bool Dialog::OnCommand(int id, int code, HWND control) {
-  (void)code;
   (void)control;
   if (id == IDOK) {
     OnOK();
@@ -102,7 +101,7 @@ bool Dialog::OnCommand(int id, int code, HWND control) {
     OnCancel();
     return true;
   }
-  return false;
+  return code == BN_CLICKED && OnButtonClicked(id);
 }
 
 INT_PTR Dialog::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
@@ -131,6 +130,8 @@ INT_PTR Dialog::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
     }
     return reinterpret_cast<INT_PTR>(OnCtlColor(msg, dc, control, brush));
   }
+  case WM_TIMER:
+    return OnTimer(wp) ? TRUE : FALSE;
   case WM_DESTROY:
     OnDestroy();
     return FALSE;

@@ -45,10 +45,22 @@ protected:
   // WM_INITDIALOG; return TRUE to let the system set the focus.
   virtual BOOL OnInitDialog() { return TRUE; }
   // WM_COMMAND. The default ends a modal dialog on IDOK / IDCANCEL through
-  // OnOK / OnCancel. Return true when handled.
+  // OnOK / OnCancel and hands any other click to OnButtonClicked. Return
+  // true when handled.
   virtual bool OnCommand(int id, int code, HWND control);
   virtual void OnOK() { EndDialog(IDOK); }
   virtual void OnCancel() { EndDialog(IDCANCEL); }
+  // BN_CLICKED of a control other than IDOK / IDCANCEL. Return true when
+  // handled.
+  virtual bool OnButtonClicked(int id) {
+    (void)id;
+    return false;
+  }
+  // WM_TIMER of a timer set without a procedure. Return true when handled.
+  virtual bool OnTimer(UINT_PTR id) {
+    (void)id;
+    return false;
+  }
   // WM_NOTIFY; the result goes to DWLP_MSGRESULT when handled.
   virtual bool OnNotify(const NMHDR& header, LRESULT& result) {
     (void)header; (void)result;

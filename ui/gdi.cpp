@@ -4,6 +4,23 @@
 
 namespace ui {
 
+namespace {
+
+struct ReleaseScreenDc {
+  void operator()(HDC dc) const noexcept { ::ReleaseDC(nullptr, dc); }
+};
+
+BYTE PitchAndFamily(BYTE window, FontPitch pitch) {
+  switch (pitch) {
+  case FontPitch::Fixed: return static_cast<BYTE>((window & 0xF0) | FIXED_PITCH);
+  case FontPitch::FixedModern: return FIXED_PITCH | FF_MODERN;
+  case FontPitch::Window: break;
+  }
+  return window;
+}
+
+}  // namespace
+
 LOGFONTW WindowFontDesc(HWND window) {
   LOGFONTW desc{};
   HFONT font = reinterpret_cast<HFONT>(::SendMessageW(window, WM_GETFONT, 0, 0));
@@ -13,10 +30,29 @@ LOGFONTW WindowFontDesc(HWND window) {
 }
 
 LONG PointsToHeight(double points) {
-  HDC screen = ::GetDC(nullptr);
-  const int dpi = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
-  if (screen) ::ReleaseDC(nullptr, screen);
+  const Unique<HDC, ReleaseScreenDc> screen(::GetDC(nullptr));
+  const int dpi = screen ? ::GetDeviceCaps(screen.get(), LOGPIXELSY) : 96;
   return -static_cast<LONG>(std::lround(points * dpi / 72.0));
+}
+
+Font DerivedFont(HWND window, const FontLook& look) {
+  LOGFONTW desc = WindowFontDesc(window);
+  desc.lfHeight = PointsToHeight(look.points);
+  desc.lfWidth = look.width;
+  desc.lfWeight = look.weight;
+  desc.lfCharSet = DEFAULT_CHARSET;
+  desc.lfPitchAndFamily = PitchAndFamily(desc.lfPitchAndFamily, look.pitch);
+  if (look.face) wcscpy_s(desc.lfFaceName, look.face);
+  return MakeFont(desc);
+}
+
+HBRUSH SolidBackground::OnCtlColor(UINT msg, HDC dc, HBRUSH brush) const {
+  if (msg == WM_CTLCOLORDLG) return brush_.get();
+  if (msg == WM_CTLCOLORSTATIC) {
+    ::SetBkMode(dc, TRANSPARENT);
+    return brush_.get();
+  }
+  return brush;
 }
 
 }  // namespace ui

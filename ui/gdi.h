@@ -1,37 +1,20 @@
-// Ownership of GDI objects and fonts made from a dialog's font description.
+// Ownership of GDI objects, fonts made from a dialog's font, and the
+// colouring of a dialog with a solid background.
 #pragma once
 
 #include <windows.h>
 
-#include <utility>
+#include "ui/unique.h"
 
 namespace ui {
 
-// Owns one GDI object (font, brush, pen, bitmap) and deletes it.
-template <typename H>
-class GdiObject {
-public:
-  GdiObject() = default;
-  explicit GdiObject(H handle) : handle_(handle) {}
-  ~GdiObject() { Reset(); }
-  GdiObject(GdiObject&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-  GdiObject& operator=(GdiObject&& other) noexcept {
-    if (this != &other) Reset(std::exchange(other.handle_, nullptr));
-    return *this;
-  }
-  GdiObject(const GdiObject&) = delete;
-  GdiObject& operator=(const GdiObject&) = delete;
-
-  H get() const { return handle_; }
-  explicit operator bool() const { return handle_ != nullptr; }
-  void Reset(H handle = nullptr) {
-    if (handle_) ::DeleteObject(handle_);
-    handle_ = handle;
-  }
-
-private:
-  H handle_ = nullptr;
+struct DeleteGdiObject {
+  void operator()(HGDIOBJ object) const noexcept { ::DeleteObject(object); }
 };
+
+// Owns one GDI object (font, brush, pen, bitmap); null owns nothing.
+template <typename H>
+using GdiObject = Unique<H, DeleteGdiObject>;
 
 using Font = GdiObject<HFONT>;
 using Brush = GdiObject<HBRUSH>;
@@ -62,9 +45,42 @@ LONG PointsToHeight(double points);
 // Font made from a description.
 inline Font MakeFont(const LOGFONTW& desc) { return Font(::CreateFontIndirectW(&desc)); }
 
+// The pitch and family a derived font asks for.
+enum class FontPitch {
+  Window,       // the window font's
+  Fixed,        // fixed pitch, the window font's family
+  FixedModern,  // fixed pitch, modern family
+};
+
+// How a font differs from its window's: the rest of the description (its
+// face unless named here) is the window font's; the character set is the
+// default one.
+struct FontLook {
+  double points;
+  LONG weight;
+  const wchar_t* face = nullptr;
+  FontPitch pitch = FontPitch::Fixed;
+  LONG width = 0;  // average character width; 0 lets the face choose
+};
+
+// A font made from the font of `window` (see WindowFontDesc).
+Font DerivedFont(HWND window, const FontLook& look);
+
 // Gives a window a font it does not own, and repaints it.
 inline void SetWindowFont(HWND window, HFONT font, bool redraw = true) {
   ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), redraw ? TRUE : FALSE);
 }
+
+// A dialog painted in one solid colour, its static texts drawn on it
+// transparently. The dialog's OnCtlColor returns OnCtlColor of this.
+class SolidBackground {
+public:
+  void SetColor(COLORREF color) { brush_ = MakeSolidBrush(color); }
+  // The answer to a colouring message; `brush` stands for other controls.
+  HBRUSH OnCtlColor(UINT msg, HDC dc, HBRUSH brush) const;
+
+private:
+  Brush brush_;
+};
 
 }  // namespace ui

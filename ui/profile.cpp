@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include <utility>
 #include <vector>
 
+#include "ui/handles.h"
 #include "ui/message_box.h"
 
 namespace ui {
@@ -16,28 +16,18 @@ std::wstring& Root() {
   return root;
 }
 
-// Owns an open registry key.
-class Key {
-public:
-  explicit Key(bool create) {
-    const std::wstring path = ProfileKeyPath();
-    if (path.empty()) return;
-    if (create) {
-      ::RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key_, nullptr);
-    } else {
-      ::RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ | KEY_WRITE, &key_);
-    }
-  }
-  ~Key() {
-    if (key_) ::RegCloseKey(key_);
-  }
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-  HKEY get() const { return key_; }
-
-private:
-  HKEY key_ = nullptr;
-};
+// The program's key, opened (or made, when `create`) for reading and
+// writing; empty while no root is set or when it cannot be opened.
+RegKey OpenProgramKey(bool create) {
+  const std::wstring path = ProfileKeyPath();
+  if (path.empty()) return RegKey();
+  HKEY key = nullptr;
+  const LSTATUS status =
+      create ? ::RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key,
+                                 nullptr)
+             : ::RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ | KEY_WRITE, &key);
+  return RegKey(status == ERROR_SUCCESS ? key : nullptr);
+}
 
 }  // namespace
 
@@ -49,8 +39,8 @@ std::wstring ProfileKeyPath() {
 }
 
 int ProfileGetInt(const std::wstring& name, int defaultValue) {
-  Key key(false);
-  if (!key.get()) return defaultValue;
+  const RegKey key = OpenProgramKey(false);
+  if (!key) return defaultValue;
   DWORD type = 0;
   DWORD value = 0;
   DWORD size = sizeof value;
@@ -62,16 +52,16 @@ int ProfileGetInt(const std::wstring& name, int defaultValue) {
 }
 
 bool ProfileSetInt(const std::wstring& name, int value) {
-  Key key(true);
-  if (!key.get()) return false;
+  const RegKey key = OpenProgramKey(true);
+  if (!key) return false;
   const DWORD data = static_cast<DWORD>(value);
   return ::RegSetValueExW(key.get(), name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data) ==
          ERROR_SUCCESS;
 }
 
 std::wstring ProfileGetString(const std::wstring& name, const std::wstring& defaultValue) {
-  Key key(false);
-  if (!key.get()) return defaultValue;
+  const RegKey key = OpenProgramKey(false);
+  if (!key) return defaultValue;
   DWORD type = 0;
   DWORD size = 0;
   if (::RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ)
@@ -86,16 +76,16 @@ std::wstring ProfileGetString(const std::wstring& name, const std::wstring& defa
 }
 
 bool ProfileSetString(const std::wstring& name, const std::wstring& value) {
-  Key key(true);
-  if (!key.get()) return false;
+  const RegKey key = OpenProgramKey(true);
+  if (!key) return false;
   const DWORD bytes = static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t));
   return ::RegSetValueExW(key.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), bytes) ==
          ERROR_SUCCESS;
 }
 
 bool ProfileDeleteValue(const std::wstring& name) {
-  Key key(false);
-  if (!key.get()) return !ProfileKeyPath().empty();
+  const RegKey key = OpenProgramKey(false);
+  if (!key) return !ProfileKeyPath().empty();
   const LSTATUS status = ::RegDeleteValueW(key.get(), name.c_str());
   return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
 }

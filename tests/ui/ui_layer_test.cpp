@@ -1,6 +1,6 @@
-// The Win32 layer: dialog dispatch and its exception boundary, colour
-// reflection to CStaticEx, message boxes, the string table and per-user
-// profile values.
+// The Win32 layer: owning handles, dialog dispatch and its exception
+// boundary, colour reflection to CStaticEx, derived fonts, solid dialog
+// backgrounds, message boxes, the string table and per-user profile values.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <new>
+#include <vector>
 
 #include "dialogs/colour_static.h"
 #include "message_box_observer.h"
@@ -15,12 +16,76 @@
 #include "tests/protocol/trace_capture.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
+#include "ui/gdi.h"
+#include "ui/handles.h"
 #include "ui/message_box.h"
 #include "ui/profile.h"
 #include "ui/strings.h"
 
 namespace testing_ui {
 namespace {
+
+// Records every handle it closes; -1 owns nothing for the sentinel variant.
+std::vector<int> g_closed;
+struct CountingCloser {
+  void operator()(int handle) const { g_closed.push_back(handle); }
+};
+struct CountingCloserMinusOne : CountingCloser {
+  static int Invalid() { return -1; }
+};
+using Counted = ui::Unique<int, CountingCloser>;
+
+TEST(Unique, ClosesEachHandleOnceWhateverPathItTakes) {
+  g_closed.clear();
+  {
+    Counted a(1);
+    Counted b(std::move(a));  // moved: only b closes 1
+    EXPECT_FALSE(a);
+    EXPECT_EQ(b.get(), 1);
+
+    Counted c(2);
+    c = std::move(b);  // c closes its 2 and takes 1
+    EXPECT_EQ(g_closed, std::vector<int>{2});
+    EXPECT_FALSE(b);
+
+    c.Reset(3);  // closes 1
+    c.Reset(3);  // the same handle again: nothing to close
+    EXPECT_EQ(g_closed, (std::vector<int>{2, 1}));
+
+    Counted d(4);
+    EXPECT_EQ(d.Release(), 4);  // handed over: never closed here
+    EXPECT_FALSE(d);
+    Counted empty;
+    empty.Reset();
+  }
+  // Only c still held a handle when the scope ended.
+  EXPECT_EQ(g_closed, (std::vector<int>{2, 1, 3}));
+}
+
+TEST(Unique, SentinelOfTheCloserOwnsNothing) {
+  g_closed.clear();
+  {
+    ui::Unique<int, CountingCloserMinusOne> file;
+    EXPECT_EQ(file.get(), -1);
+    EXPECT_FALSE(file);
+    ui::Unique<int, CountingCloserMinusOne> zero(0);  // a valid handle of this kind
+    EXPECT_TRUE(zero);
+  }
+  EXPECT_EQ(g_closed, std::vector<int>{0});
+
+  // The Win32 aliases: CreateFile's failure value is empty, a null thread
+  // handle is empty, a real one is closed.
+  EXPECT_FALSE(ui::FileHandle(::CreateFileW(L"no such dir\\no such file", GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr)));
+  EXPECT_FALSE(ui::KernelHandle());
+  ui::KernelHandle event(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  ASSERT_TRUE(event);
+  const HANDLE raw = event.get();
+  DWORD flags = 0;
+  EXPECT_TRUE(::GetHandleInformation(raw, &flags));
+  event.Reset();
+  EXPECT_FALSE(::GetHandleInformation(raw, &flags));
+}
 
 TEST(StringTable, HoldsTheTextsExactly) {
   struct Case {
@@ -219,6 +284,93 @@ TEST(DialogBase, ModalDialogDispatchesToItsObject) {
   EXPECT_EQ(dialog.DoModal(nullptr), IDCANCEL);
   EXPECT_TRUE(dialog.initialised);
   EXPECT_EQ(dialog.hwnd(), nullptr);
+}
+
+// Records the clicks and timers the base hands to its handlers.
+class RecordingDialog : public ui::Dialog {
+public:
+  RecordingDialog() : ui::Dialog(IDD_PASSWORD) {}
+  std::vector<int> clicks;
+  std::vector<UINT_PTR> timers;
+  int oks = 0;
+
+protected:
+  bool OnButtonClicked(int id) override {
+    clicks.push_back(id);
+    return true;
+  }
+  bool OnTimer(UINT_PTR id) override {
+    timers.push_back(id);
+    return true;
+  }
+  void OnOK() override { ++oks; }
+};
+
+TEST(DialogBase, ClicksAndTimersReachTheirHandlers) {
+  ui::InitCommonControlsForProgram();
+  RecordingDialog dialog;
+  const HWND window = dialog.CreateModeless(nullptr);
+  ASSERT_NE(window, nullptr);
+  const auto notify = [&](int id, int code) {
+    ::SendMessageW(window, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(dialog.Item(id)));
+  };
+  notify(IDC_PASSWORD_SHOW, BN_CLICKED);
+  notify(IDOK, BN_CLICKED);                // OnOK, not the click handler
+  notify(IDC_PASSWORD_DELETE, BN_SETFOCUS);  // another notification is no click
+  ::SendMessageW(window, WM_TIMER, 41, 0);
+  EXPECT_EQ(dialog.clicks, std::vector<int>{IDC_PASSWORD_SHOW});
+  EXPECT_EQ(dialog.oks, 1);
+  EXPECT_EQ(dialog.timers, std::vector<UINT_PTR>{41});
+}
+
+TEST(DerivedFont, ChangesOnlyWhatTheLookSays) {
+  ui::InitCommonControlsForProgram();
+  RecordingDialog dialog;
+  ASSERT_NE(dialog.CreateModeless(nullptr), nullptr);
+  const LOGFONTW base = ui::WindowFontDesc(dialog.hwnd());
+  const BYTE family = base.lfPitchAndFamily & 0xF0;
+  const struct {
+    ui::FontLook look;
+    const wchar_t* face;
+    BYTE pitchAndFamily;
+  } cases[] = {
+      {{11, 600}, base.lfFaceName, static_cast<BYTE>(family | FIXED_PITCH)},
+      {{10, 400, L"Consolas", ui::FontPitch::FixedModern}, L"Consolas", FIXED_PITCH | FF_MODERN},
+      {{10.5, 600, nullptr, ui::FontPitch::Window, 8}, base.lfFaceName, base.lfPitchAndFamily},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.look.points);
+    const ui::Font font = ui::DerivedFont(dialog.hwnd(), c.look);
+    LOGFONTW got{};
+    ASSERT_NE(::GetObjectW(font.get(), sizeof got, &got), 0);
+    EXPECT_EQ(got.lfHeight, ui::PointsToHeight(c.look.points));
+    EXPECT_EQ(got.lfWidth, c.look.width);
+    EXPECT_EQ(got.lfWeight, c.look.weight);
+    EXPECT_EQ(got.lfCharSet, DEFAULT_CHARSET);
+    EXPECT_EQ(got.lfPitchAndFamily, c.pitchAndFamily);
+    EXPECT_STREQ(got.lfFaceName, c.face);
+    EXPECT_EQ(got.lfItalic, base.lfItalic);
+    EXPECT_EQ(got.lfQuality, base.lfQuality);
+  }
+}
+
+TEST(SolidBackground, PaintsTheDialogAndUnderTheStaticTextsOnly) {
+  ui::SolidBackground background;
+  background.SetColor(RGB(64, 64, 64));
+  const HDC dc = ::CreateCompatibleDC(nullptr);
+  const HBRUSH other = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+  const HBRUSH own = background.OnCtlColor(WM_CTLCOLORDLG, dc, other);
+  LOGBRUSH lb{};
+  ASSERT_NE(::GetObjectW(own, sizeof lb, &lb), 0);
+  EXPECT_EQ(lb.lbColor, RGB(64, 64, 64));
+  EXPECT_EQ(::GetBkMode(dc), OPAQUE);  // the dialog's own face needs no mode
+
+  EXPECT_EQ(background.OnCtlColor(WM_CTLCOLORSTATIC, dc, other), own);
+  EXPECT_EQ(::GetBkMode(dc), TRANSPARENT);
+  ::SetBkMode(dc, OPAQUE);
+  EXPECT_EQ(background.OnCtlColor(WM_CTLCOLOREDIT, dc, other), other);
+  EXPECT_EQ(::GetBkMode(dc), OPAQUE);
+  ::DeleteDC(dc);
 }
 
 // A dialog whose OK handler throws; it clicks OK itself once it is running

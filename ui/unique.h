@@ -1,0 +1,52 @@
+// Unique<H, Closer>: sole owner of one handle, closed when the owner goes.
+// Every handle the program holds (GDI objects, kernel objects, registry
+// keys, icons, hooks, system-allocated memory) uses this one template
+// through the aliases in ui/handles.h and ui/gdi.h.
+//
+// A Closer is an empty type whose call operator closes a valid handle. The
+// value that owns nothing is H{} (a null handle) unless the Closer names
+// another with a static Invalid(), as CreateFile's INVALID_HANDLE_VALUE.
+#pragma once
+
+#include <utility>
+
+namespace ui {
+
+template <typename H, typename Closer>
+class Unique {
+public:
+  static H Invalid() noexcept {
+    if constexpr (requires { Closer::Invalid(); }) {
+      return Closer::Invalid();
+    } else {
+      return H{};
+    }
+  }
+
+  Unique() noexcept = default;
+  explicit Unique(H handle) noexcept : handle_(handle) {}
+  ~Unique() { Reset(); }
+  Unique(Unique&& other) noexcept : handle_(other.Release()) {}
+  Unique& operator=(Unique&& other) noexcept {
+    if (this != &other) Reset(other.Release());
+    return *this;
+  }
+  Unique(const Unique&) = delete;
+  Unique& operator=(const Unique&) = delete;
+
+  H get() const noexcept { return handle_; }
+  explicit operator bool() const noexcept { return handle_ != Invalid(); }
+
+  // Closes the handle held (unless it is `handle` itself) and takes `handle`.
+  void Reset(H handle = Invalid()) noexcept {
+    const H old = std::exchange(handle_, handle);
+    if (old != Invalid() && old != handle) Closer{}(old);
+  }
+  // Hands the handle over without closing it.
+  [[nodiscard]] H Release() noexcept { return std::exchange(handle_, Invalid()); }
+
+private:
+  H handle_ = Invalid();
+};
+
+}  // namespace ui
