@@ -13,6 +13,7 @@
 #include "protocol/firmware_image.h"
 #include "protocol/result_codes.h"
 #include "resources/resource.h"
+#include "ui/handles.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
 #include "ui/wait_cursor.h"
@@ -31,22 +32,6 @@ constexpr DWORD kStoppedPauseAfterMs = 8000;
 constexpr DWORD kFailedPauseMs = 1000;
 // The file is read in pieces of this size.
 constexpr std::size_t kReadChunk = 64 * 1024;
-
-// Closes a file handle when the scope ends.
-class FileHandle {
-public:
-  explicit FileHandle(HANDLE h) : handle_(h) {}
-  ~FileHandle() {
-    if (valid()) ::CloseHandle(handle_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return handle_; }
-
-private:
-  HANDLE handle_;
-};
 
 void ShowOpenError(const std::wstring& path, DWORD error) {
   const int cause = FileOpenCause(error);
@@ -147,9 +132,9 @@ void RunFirmwareUpdate(LN48ConfigToolDlg& window) {
   std::vector<std::uint8_t>& image = window.firmwareImage;
   ImageRelease release{image};
   {
-    FileHandle file(::CreateFileW(path->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) {
+    const ui::FileHandle file(::CreateFileW(path->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
       ShowOpenError(*path, ::GetLastError());
       return;
     }

@@ -5,6 +5,8 @@
 #ifdef _WIN32
 #include <windows.h>
 #include <wincrypt.h>
+
+#include "ui/handles.h"
 #endif
 
 namespace {
@@ -98,36 +100,29 @@ std::wstring DecodeSavedPassword(std::wstring_view stored, const PasswordProtect
 #ifdef _WIN32
 namespace {
 
-struct LocalBlob {
-  DATA_BLOB blob{};
-  ~LocalBlob() {
-    if (blob.pbData) {
-      SecureZeroMemory(blob.pbData, blob.cbData);
-      LocalFree(blob.pbData);
-    }
-  }
-};
-
 DATA_BLOB InputBlob(const Bytes& bytes) {
   return DATA_BLOB{static_cast<DWORD>(bytes.size()), const_cast<BYTE*>(bytes.data())};
 }
 
+// The output's memory is wiped and freed however the copy ends.
 std::optional<Bytes> Protect(const Bytes& plain) {
   DATA_BLOB in = InputBlob(plain);
-  LocalBlob out;
-  if (!CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out.blob)) {
+  DATA_BLOB out{};
+  if (!CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) {
     return std::nullopt;
   }
-  return Bytes(out.blob.pbData, out.blob.pbData + out.blob.cbData);
+  const ui::LocalMemory owned(out.pbData);
+  return Bytes(out.pbData, out.pbData + out.cbData);
 }
 
 std::optional<Bytes> Unprotect(const Bytes& sealed) {
   DATA_BLOB in = InputBlob(sealed);
-  LocalBlob out;
-  if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out.blob)) {
+  DATA_BLOB out{};
+  if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) {
     return std::nullopt;
   }
-  return Bytes(out.blob.pbData, out.blob.pbData + out.blob.cbData);
+  const ui::LocalMemory owned(out.pbData);
+  return Bytes(out.pbData, out.pbData + out.cbData);
 }
 
 }  // namespace
