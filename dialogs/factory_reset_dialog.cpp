@@ -12,11 +12,7 @@ DlgFactoryReset::DlgFactoryReset() : ui::Dialog(IDD_FACTORY_RESET) {}
 BOOL DlgFactoryReset::OnInitDialog() {
   ui::Static(hwnd(), IDC_RESET_ICON).SetIcon(::LoadIconW(nullptr, IDI_INFORMATION));
 
-  LOGFONTW desc = ui::WindowFontDesc(hwnd());
-  desc.lfHeight = ui::PointsToHeight(11);
-  desc.lfWeight = 600;
-  desc.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
-  fieldFont_ = ui::MakeFont(desc);
+  fieldFont_ = ui::DerivedFont(hwnd(), {11, 600, nullptr, ui::FontPitch::FixedModern});
 
   HWND field = Item(IDC_RESET_MAC);
   macField_.Attach(field);

@@ -42,20 +42,15 @@ DlgPassword::DlgPassword() : ui::Dialog(IDD_PASSWORD) {}
 
 BOOL DlgPassword::OnInitDialog() {
   enteredPassword.clear();
-  backBrush_ = ui::MakeSolidBrush(backColor);
+  background_.SetColor(backColor);
 
-  LOGFONTW desc = ui::WindowFontDesc(hwnd());
-  desc.lfHeight = ui::PointsToHeight(11);
-  desc.lfWeight = 600;
-  desc.lfCharSet = DEFAULT_CHARSET;
-  okFont_ = ui::MakeFont(desc);
+  const ui::FontLook bold{11, 600, nullptr, ui::FontPitch::Window};
+  okFont_ = ui::DerivedFont(hwnd(), bold);
   ui::SetWindowFont(Item(IDOK), okFont_.get());
-  fieldFont_ = ui::MakeFont(desc);
+  fieldFont_ = ui::DerivedFont(hwnd(), bold);
   ui::SetWindowFont(Item(IDC_PASSWORD_EDIT), fieldFont_.get());
-  desc.lfHeight = ui::PointsToHeight(10.5);
-  desc.lfWidth = 8;
   prompt_.Attach(hwnd(), IDC_PASSWORD_PROMPT);
-  prompt_.SetFont(ui::MakeFont(desc));
+  prompt_.SetFont(ui::DerivedFont(hwnd(), {10.5, 600, nullptr, ui::FontPitch::Window, 8}));
   prompt_.textColor = kPromptColor;
 
   const bool saved = ui::ProfileGetInt(kSaveFlag, 0) != 0;
@@ -83,16 +78,12 @@ void DlgPassword::ApplyMask() {
   ::RedrawWindow(field.hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
 }
 
-bool DlgPassword::OnCommand(int id, int code, HWND control) {
-  if (code == BN_CLICKED && id == IDC_PASSWORD_SHOW) {
-    OnShowCharacters();
-    return true;
+bool DlgPassword::OnButtonClicked(int id) {
+  switch (id) {
+  case IDC_PASSWORD_SHOW: OnShowCharacters(); return true;
+  case IDC_PASSWORD_DELETE: OnDelete(); return true;
+  default: return false;
   }
-  if (code == BN_CLICKED && id == IDC_PASSWORD_DELETE) {
-    OnDelete();
-    return true;
-  }
-  return ui::Dialog::OnCommand(id, code, control);
 }
 
 void DlgPassword::OnShowCharacters() {
@@ -134,10 +125,5 @@ void DlgPassword::OnOK() {
 
 HBRUSH DlgPassword::OnCtlColor(UINT msg, HDC dc, HWND control, HBRUSH brush) {
   (void)control;
-  if (msg == WM_CTLCOLORDLG) return backBrush_.get();
-  if (msg == WM_CTLCOLORSTATIC) {
-    ::SetBkMode(dc, TRANSPARENT);
-    return backBrush_.get();
-  }
-  return brush;
+  return background_.OnCtlColor(msg, dc, brush);
 }

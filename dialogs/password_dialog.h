@@ -26,7 +26,7 @@ public:
 
 protected:
   BOOL OnInitDialog() override;
-  bool OnCommand(int id, int code, HWND control) override;
+  bool OnButtonClicked(int id) override;
   void OnOK() override;
   HBRUSH OnCtlColor(UINT msg, HDC dc, HWND control, HBRUSH brush) override;
 
@@ -39,7 +39,7 @@ private:
   wchar_t maskChar_ = 0;
   ui::Font fieldFont_;
   ui::Font okFont_;
-  ui::Brush backBrush_;
+  ui::SolidBackground background_;
 };
 
 // Reads and writes the saved password's registry value.

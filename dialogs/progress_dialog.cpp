@@ -21,41 +21,26 @@ constexpr COLORREF kPinStatusBack = RGB(80, 96, 60);
 
 struct TextLook {
   int id;
-  bool consolas;
-  double points;
-  LONG weight;
+  ui::FontLook font;
   COLORREF color;
 };
 
-// Headline and dots share one look; the Consolas texts keep the 10-pt
-// description's other fields.
-constexpr TextLook kFonts[] = {
-    {IDC_PROCESS_HEADLINE, false, 12.5, 600, RGB(135, 206, 235)},
-    {IDC_PROCESS_DOTS, false, 12.5, 600, RGB(204, 255, 255)},
-    {IDC_PROCESS_NOTICE, false, 10, 400, RGB(223, 216, 242)},
-    {IDC_PROCESS_PERCENT, true, 11, 600, RGB(255, 128, 255)},
-    {IDC_PROCESS_BYTES, true, 10, 400, RGB(255, 128, 255)},
-    {IDC_PROCESS_TIME, true, 10, 400, RGB(255, 128, 255)},
-    {IDC_PROCESS_CTS, true, 13, 400, RGB(204, 255, 255)},
-    {IDC_PROCESS_DSR, true, 13, 400, RGB(204, 255, 255)},
-    {IDC_PROCESS_RI, true, 13, 400, RGB(204, 255, 255)},
-    {IDC_PROCESS_DCD, true, 13, 400, RGB(204, 255, 255)},
-};
+constexpr ui::FontPitch kConsolasPitch = ui::FontPitch::FixedModern;
 
-LOGFONTW FontFor(const LOGFONTW& dialogFont, const TextLook& look) {
-  LOGFONTW desc = dialogFont;
-  desc.lfHeight = ui::PointsToHeight(look.points);
-  desc.lfWeight = look.weight;
-  if (look.consolas) {
-    desc.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
-    wcscpy_s(desc.lfFaceName, L"Consolas");
-  } else {
-    desc.lfItalic = FALSE;
-    desc.lfPitchAndFamily = static_cast<BYTE>((desc.lfPitchAndFamily & 0xF0) | FIXED_PITCH);
-    if (look.id == IDC_PROCESS_NOTICE) desc.lfCharSet = DEFAULT_CHARSET;
-  }
-  return desc;
-}
+// Each text control of the template, shown by a colour static; headline and
+// dots share one look.
+constexpr TextLook kTexts[] = {
+    {IDC_PROCESS_HEADLINE, {12.5, 600}, RGB(135, 206, 235)},
+    {IDC_PROCESS_DOTS, {12.5, 600}, RGB(204, 255, 255)},
+    {IDC_PROCESS_NOTICE, {10, 400}, RGB(223, 216, 242)},
+    {IDC_PROCESS_PERCENT, {11, 600, L"Consolas", kConsolasPitch}, RGB(255, 128, 255)},
+    {IDC_PROCESS_BYTES, {10, 400, L"Consolas", kConsolasPitch}, RGB(255, 128, 255)},
+    {IDC_PROCESS_TIME, {10, 400, L"Consolas", kConsolasPitch}, RGB(255, 128, 255)},
+    {IDC_PROCESS_CTS, {13, 400, L"Consolas", kConsolasPitch}, RGB(204, 255, 255)},
+    {IDC_PROCESS_DSR, {13, 400, L"Consolas", kConsolasPitch}, RGB(204, 255, 255)},
+    {IDC_PROCESS_RI, {13, 400, L"Consolas", kConsolasPitch}, RGB(204, 255, 255)},
+    {IDC_PROCESS_DCD, {13, 400, L"Consolas", kConsolasPitch}, RGB(204, 255, 255)},
+};
 
 std::wstring Format(const wchar_t* format, auto... args) {
   wchar_t buffer[64];
@@ -75,8 +60,7 @@ DlgProcess::~DlgProcess() {
   // The worker reads params_ until it posts its end; never leave it behind.
   if (threadHandle_) {
     g_Exit_Thread = 1;
-    ::WaitForSingleObject(threadHandle_, INFINITE);
-    ForgetThread();
+    ::WaitForSingleObject(threadHandle_.get(), INFINITE);
   }
 }
 
@@ -95,11 +79,6 @@ std::wstring DlgProcess::DotsText(std::uint32_t tickCount) {
   return std::wstring(dots, L'\u30FB') + std::wstring(4 - dots, L'\u3000');
 }
 
-CStaticEx& DlgProcess::StaticFor(int id) {
-  const auto at = std::find(kStaticIds.begin(), kStaticIds.end(), id) - kStaticIds.begin();
-  return statics_[static_cast<std::size_t>(at)];
-}
-
 INT_PTR DlgProcess::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_SLR_THREAD_PROC_END:
@@ -111,9 +90,6 @@ INT_PTR DlgProcess::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SLR_PIN_STATUS:
       OnPinStatus(wp, lp);
       return TRUE;
-    case WM_TIMER:
-      OnTimerTick();
-      return FALSE;  // default processing follows
     case WM_NCHITTEST: {
       POINT point{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
       ::ScreenToClient(hwnd(), &point);
@@ -137,14 +113,14 @@ BOOL DlgProcess::OnInitDialog() {
 void DlgProcess::SetUpDisplay() {
   tickCount_ = 0;
   if (processKind == ProcessKind::PinStatus) backColor_ = kPinStatusBack;
-  backBrush_ = ui::MakeSolidBrush(backColor_);
+  background_.SetColor(backColor_);
 
-  const LOGFONTW dialogFont = ui::WindowFontDesc(hwnd());
-  for (const TextLook& look : kFonts) {
-    CStaticEx& text = StaticFor(look.id);
-    text.Attach(hwnd(), look.id);
-    text.textColor = look.color;
-    text.SetFont(ui::MakeFont(FontFor(dialogFont, look)));
+  static_assert(std::size(kTexts) == kTextCount);
+  for (std::size_t i = 0; i < statics_.size(); ++i) {
+    const TextLook& look = kTexts[i];
+    statics_[i].Attach(hwnd(), look.id);
+    statics_[i].textColor = look.color;
+    statics_[i].SetFont(ui::DerivedFont(hwnd(), look.font));
   }
   for (int id : {IDC_PROCESS_PERCENT, IDC_PROCESS_BYTES, IDC_PROCESS_TIME, IDC_PROCESS_CTS, IDC_PROCESS_DSR,
                  IDC_PROCESS_RI, IDC_PROCESS_DCD}) {
@@ -199,26 +175,19 @@ void DlgProcess::StartWorker() {
 
   g_Exit_Thread = 0;
   procedure_ = g_RunnerTestHooks.procedure ? g_RunnerTestHooks.procedure : WorkerProcedureFor(processKind);
-  HANDLE thread = nullptr;
   if (procedure_ && !g_RunnerTestHooks.failThreadCreation) {
-    thread = ::CreateThread(nullptr, 0, &DlgProcess::ThreadStart, this, CREATE_SUSPENDED, nullptr);
+    threadHandle_.Reset(::CreateThread(nullptr, 0, &DlgProcess::ThreadStart, this, CREATE_SUSPENDED, nullptr));
   }
-  if (!thread) {
+  if (!threadHandle_) {
     ::PostMessageW(hwnd(), WM_SLR_THREAD_PROC_END, static_cast<WPARAM>(static_cast<std::uint32_t>(-1)), 0);
     return;
   }
-  threadHandle_ = thread;
-  ::ResumeThread(thread);
+  ::ResumeThread(threadHandle_.get());
 }
 
 DWORD WINAPI DlgProcess::ThreadStart(void* self) {
   auto* dialog = static_cast<DlgProcess*>(self);
   return dialog->procedure_(&dialog->params_);
-}
-
-void DlgProcess::ForgetThread() {
-  if (threadHandle_) ::CloseHandle(threadHandle_);
-  threadHandle_ = nullptr;
 }
 
 void DlgProcess::OnThreadProcEnd(WPARAM wp, LPARAM lp) {
@@ -229,23 +198,13 @@ void DlgProcess::OnThreadProcEnd(WPARAM wp, LPARAM lp) {
   result = static_cast<std::int32_t>(static_cast<std::uint32_t>(wp));
   // The worker has made its last use of params_; wait out its return so
   // no thread outlives the dialog object.
-  if (threadHandle_) ::WaitForSingleObject(threadHandle_, INFINITE);
-  ForgetThread();
+  if (threadHandle_) ::WaitForSingleObject(threadHandle_.get(), INFINITE);
+  threadHandle_.Reset();
   EndDialog(IDOK);
 }
 
-bool DlgProcess::OnCommand(int id, int code, HWND control) {
-  if (id == IDOK) {
-    OnStopButton();
-    return true;
-  }
-  return ui::Dialog::OnCommand(id, code, control);
-}
-
-void DlgProcess::OnOK() {
-  DebugTrace(L"... DlgProcess::OnOK() ...\n");
-  g_Exit_Thread = 1;
-}
+// IDOK is the pin monitor's close button.
+void DlgProcess::OnOK() { OnStopButton(); }
 
 void DlgProcess::OnCancel() {
   DebugTrace(L"... DlgProcess::OnCancel() ...\n");
@@ -257,17 +216,19 @@ void DlgProcess::OnStopButton() {
   if (processKind != ProcessKind::PinStatus || ended_) return;
   if (threadHandle_) {
     DebugTrace(L" [PIN_STATUS Thread] ---> WaitForSingleObject() --->\n");
-    const DWORD waited = ::WaitForSingleObject(threadHandle_, INFINITE);
+    const DWORD waited = ::WaitForSingleObject(threadHandle_.get(), INFINITE);
     DebugTrace(L" WaitForSingleObject() ---> %u\n", static_cast<unsigned>(waited));
-    ForgetThread();
+    threadHandle_.Reset();
   }
   ended_ = true;
   EndDialog(IDOK);
 }
 
-void DlgProcess::OnTimerTick() {
+bool DlgProcess::OnTimer(UINT_PTR id) {
+  if (id != kDotsTimer) return false;
   ++tickCount_;
   ::SetDlgItemTextW(hwnd(), IDC_PROCESS_DOTS, DotsText(tickCount_).c_str());
+  return true;
 }
 
 void DlgProcess::OnProgress(WPARAM sent, LPARAM total) {
@@ -290,10 +251,5 @@ void DlgProcess::OnPinStatus(WPARAM states, LPARAM time) {
 
 HBRUSH DlgProcess::OnCtlColor(UINT msg, HDC dc, HWND control, HBRUSH brush) {
   (void)control;
-  if (msg == WM_CTLCOLORDLG) return backBrush_.get();
-  if (msg == WM_CTLCOLORSTATIC) {
-    ::SetBkMode(dc, TRANSPARENT);
-    return backBrush_.get();
-  }
-  return brush;
+  return background_.OnCtlColor(msg, dc, brush);
 }

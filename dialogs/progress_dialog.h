@@ -13,6 +13,7 @@
 #include "protocol/runner.h"
 #include "ui/dialog.h"
 #include "ui/gdi.h"
+#include "ui/handles.h"
 
 // For tests: a procedure every runner starts in place of its kind's, and a
 // switch that makes the worker thread fail to start. Set them only while no
@@ -49,7 +50,7 @@ public:
 protected:
   INT_PTR OnMessage(UINT msg, WPARAM wp, LPARAM lp) override;
   BOOL OnInitDialog() override;
-  bool OnCommand(int id, int code, HWND control) override;
+  bool OnTimer(UINT_PTR id) override;
   void OnOK() override;
   void OnCancel() override;
   HBRUSH OnCtlColor(UINT msg, HDC dc, HWND control, HBRUSH brush) override;
@@ -59,23 +60,21 @@ private:
   void StartWorker();
   void OnThreadProcEnd(WPARAM wp, LPARAM lp);
   void OnStopButton();
-  void OnTimerTick();
   void OnProgress(WPARAM sent, LPARAM total);
   void OnPinStatus(WPARAM states, LPARAM time);
-  void ForgetThread();
   static DWORD WINAPI ThreadStart(void* self);
 
   COLORREF backColor_ = RGB(64, 64, 64);
-  ui::Brush backBrush_;
+  ui::SolidBackground background_;
   std::uint32_t tickCount_ = 0;
   bool ended_ = false;
 
-  // One colour static per text control of the template, in kStaticIds order.
-  static constexpr std::array<int, 10> kStaticIds = {1037, 1038, 1025, 1039, 1040, 1041, 1042, 1043, 1044, 1026};
-  std::array<CStaticEx, kStaticIds.size()> statics_;
-  CStaticEx& StaticFor(int id);
+  // One colour static per text control of the template, in the order of
+  // the table of their looks.
+  static constexpr std::size_t kTextCount = 10;
+  std::array<CStaticEx, kTextCount> statics_;
 
   RunnerParams params_{};
   WorkerProcedure procedure_ = nullptr;
-  HANDLE threadHandle_ = nullptr;
+  ui::KernelHandle threadHandle_;
 };
