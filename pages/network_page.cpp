@@ -25,13 +25,7 @@ bool IsPort(std::uint32_t value) { return value >= 1 && value <= 0xFFFF; }
 DlgNetwork::DlgNetwork(PageOwner* owner) : SettingsPage(IDD_NETWORK, IDS_PAGE_NETWORK), owner_(owner) {}
 
 BOOL DlgNetwork::OnInitDialog() {
-  LOGFONTW desc = ui::WindowFontDesc(hwnd());
-  desc.lfHeight = ui::PointsToHeight(10);
-  desc.lfWidth = 0;
-  desc.lfWeight = 600;
-  desc.lfCharSet = DEFAULT_CHARSET;
-  desc.lfPitchAndFamily = static_cast<BYTE>((desc.lfPitchAndFamily & 0xF0) | FIXED_PITCH);
-  font_ = ui::MakeFont(desc);
+  font_ = ui::DerivedFont(hwnd(), {10, 600});
   for (int id : {IDC_NET_LOCAL_IP, IDC_NET_LOCAL_PORT, IDC_NET_MASK, IDC_NET_GATEWAY, IDC_NET_SERVER_IP,
                  IDC_NET_SERVER_PORT, IDC_NET_PEER_IP, IDC_NET_DNS_IP})
     ui::SetWindowFont(Item(id), font_.get());
@@ -52,25 +46,22 @@ void DlgNetwork::ApplyHiddenSettings() {
     Show(id, show);
 }
 
-bool DlgNetwork::OnCommand(int id, int code, HWND control) {
-  if (code == BN_CLICKED) {
-    switch (id) {
-    case IDC_NET_MANUAL:
-      OnManual();
-      return true;
-    case IDC_NET_DHCP:
-      OnDhcp();
-      return true;
-    case IDC_NET_TCP_SERVER:
-    case IDC_NET_TCP_CLIENT:
-    case IDC_NET_MIXED:
-      OnMode(id);
-      return true;
-    default:
-      break;
-    }
+bool DlgNetwork::OnButtonClicked(int id) {
+  switch (id) {
+  case IDC_NET_MANUAL:
+    OnManual();
+    return true;
+  case IDC_NET_DHCP:
+    OnDhcp();
+    return true;
+  case IDC_NET_TCP_SERVER:
+  case IDC_NET_TCP_CLIENT:
+  case IDC_NET_MIXED:
+    OnMode(id);
+    return true;
+  default:
+    return false;
   }
-  return SettingsPage::OnCommand(id, code, control);
 }
 
 void DlgNetwork::OnManual() {

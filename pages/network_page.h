@@ -32,7 +32,7 @@ public:
 
 protected:
   BOOL OnInitDialog() override;
-  bool OnCommand(int id, int code, HWND control) override;
+  bool OnButtonClicked(int id) override;
   void OnOK() override;
   void OnCancel() override;
 

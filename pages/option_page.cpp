@@ -35,13 +35,7 @@ BOOL DlgOption::OnInitDialog() {
   SetText(IDC_OPT_KEEPALIVE_NOTE, ui::LoadResString(IDS_KEEPALIVE_NOTE));
   SetText(IDC_OPT_DISCONNECT_NOTE, ui::LoadResString(IDS_DISCONNECT_NOTE));
 
-  LOGFONTW desc = ui::WindowFontDesc(hwnd());
-  desc.lfHeight = ui::PointsToHeight(11);
-  desc.lfWidth = 0;
-  desc.lfWeight = 600;
-  desc.lfCharSet = DEFAULT_CHARSET;
-  desc.lfPitchAndFamily = static_cast<BYTE>((desc.lfPitchAndFamily & 0xF0) | FIXED_PITCH);
-  font_ = ui::MakeFont(desc);
+  font_ = ui::DerivedFont(hwnd(), {11, 600});
   search.SetFont(font_.get());
   connect.SetFont(font_.get());
 
@@ -97,26 +91,23 @@ void DlgOption::ShowCharacters(int editId, int boxId, wchar_t maskChar) {
   edit.Focus();
 }
 
-bool DlgOption::OnCommand(int id, int code, HWND control) {
-  if (code == BN_CLICKED) {
-    switch (id) {
-    case IDC_OPT_SEARCH_PW_SHOW:
-      ShowCharacters(IDC_OPT_SEARCH_PW, IDC_OPT_SEARCH_PW_SHOW, searchMaskChar_);
-      return true;
-    case IDC_OPT_CONNECT_PW_SHOW:
-      ShowCharacters(IDC_OPT_CONNECT_PW, IDC_OPT_CONNECT_PW_SHOW, connectMaskChar_);
-      return true;
-    case IDC_OPT_CONNECT_PW_ENABLED: {
-      const bool ticked = IsChecked(IDC_OPT_CONNECT_PW_ENABLED);
-      EnablePasswordControls(ticked);
-      if (ticked) FocusConnectPasswordIfShown();
-      return true;
-    }
-    default:
-      break;
-    }
+bool DlgOption::OnButtonClicked(int id) {
+  switch (id) {
+  case IDC_OPT_SEARCH_PW_SHOW:
+    ShowCharacters(IDC_OPT_SEARCH_PW, IDC_OPT_SEARCH_PW_SHOW, searchMaskChar_);
+    return true;
+  case IDC_OPT_CONNECT_PW_SHOW:
+    ShowCharacters(IDC_OPT_CONNECT_PW, IDC_OPT_CONNECT_PW_SHOW, connectMaskChar_);
+    return true;
+  case IDC_OPT_CONNECT_PW_ENABLED: {
+    const bool ticked = IsChecked(IDC_OPT_CONNECT_PW_ENABLED);
+    EnablePasswordControls(ticked);
+    if (ticked) FocusConnectPasswordIfShown();
+    return true;
   }
-  return SettingsPage::OnCommand(id, code, control);
+  default:
+    return false;
+  }
 }
 
 void DlgOption::LoadSettings(DeviceEntry& entry) {

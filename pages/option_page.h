@@ -22,7 +22,7 @@ public:
 
 protected:
   BOOL OnInitDialog() override;
-  bool OnCommand(int id, int code, HWND control) override;
+  bool OnButtonClicked(int id) override;
 
 private:
   void EnablePasswordControls(bool on);
