@@ -20,13 +20,11 @@ constexpr int kUnmaskClicksNeeded = 6;
 // The main window whose keyboard filter is installed (one at a time).
 LN48ConfigToolDlg* g_filterOwner = nullptr;
 
-LOGFONTW ChangedFont(LOGFONTW desc, double points, LONG weight, const wchar_t* face) {
-  desc.lfHeight = ui::PointsToHeight(points);
-  desc.lfWeight = weight;
-  desc.lfCharSet = DEFAULT_CHARSET;
-  desc.lfPitchAndFamily = static_cast<BYTE>((desc.lfPitchAndFamily & 0xF0) | FIXED_PITCH);
-  if (face) wcscpy_s(desc.lfFaceName, face);
-  return desc;
+// The program icon in the size the two metrics give.
+ui::Icon ProgramIcon(int widthMetric, int heightMetric) {
+  return ui::Icon(static_cast<HICON>(::LoadImageW(ui::Dialog::ResourceModule(), MAKEINTRESOURCEW(IDI_PROGRAM),
+                                                  IMAGE_ICON, ::GetSystemMetrics(widthMetric),
+                                                  ::GetSystemMetrics(heightMetric), 0)));
 }
 
 bool FirmwareAllowsReset(const DeviceEntry& entry) {
@@ -39,20 +37,14 @@ LN48ConfigToolDlg::LN48ConfigToolDlg(std::wstring titleText)
     : ui::Dialog(IDD_MAIN_WINDOW), networkPage(this), titleText_(std::move(titleText)) {}
 
 LN48ConfigToolDlg::~LN48ConfigToolDlg() {
-  if (keyFilter_) ::UnhookWindowsHookEx(keyFilter_);
   if (g_filterOwner == this) g_filterOwner = nullptr;
-  if (largeIcon_) ::DestroyIcon(largeIcon_);
-  if (smallIcon_) ::DestroyIcon(smallIcon_);
 }
 
 BOOL LN48ConfigToolDlg::OnInitDialog() {
-  const HINSTANCE module = ResourceModule();
-  largeIcon_ = static_cast<HICON>(::LoadImageW(module, MAKEINTRESOURCEW(IDI_PROGRAM), IMAGE_ICON,
-                                               ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON), 0));
-  smallIcon_ = static_cast<HICON>(::LoadImageW(module, MAKEINTRESOURCEW(IDI_PROGRAM), IMAGE_ICON,
-                                               ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), 0));
-  ::SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(largeIcon_));
-  ::SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+  largeIcon_ = ProgramIcon(SM_CXICON, SM_CYICON);
+  smallIcon_ = ProgramIcon(SM_CXSMICON, SM_CYSMICON);
+  ::SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(largeIcon_.get()));
+  ::SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
   ::SetWindowTextW(hwnd(), titleText_.c_str());
 
   if (HMENU menu = ::GetSystemMenu(hwnd(), FALSE)) {
@@ -85,24 +77,21 @@ BOOL LN48ConfigToolDlg::OnInitDialog() {
 
   // Enter and Esc inside a page belong to the page, as its own dialog keys.
   g_filterOwner = this;
-  keyFilter_ = ::SetWindowsHookExW(WH_MSGFILTER, &LN48ConfigToolDlg::KeyFilter, nullptr, ::GetCurrentThreadId());
+  keyFilter_.Reset(::SetWindowsHookExW(WH_MSGFILTER, &LN48ConfigToolDlg::KeyFilter, nullptr, ::GetCurrentThreadId()));
   return TRUE;
 }
 
 void LN48ConfigToolDlg::CreateFonts() {
-  const LOGFONTW dialogFont = ui::WindowFontDesc(hwnd());
-  boldButtonFont_ = ui::MakeFont(ChangedFont(dialogFont, 11, 600, nullptr));
-  applyButtonFont_ = ui::MakeFont(ChangedFont(dialogFont, 11, 400, nullptr));
-  listFont_ = ui::MakeFont(ChangedFont(dialogFont, 10, 400, L"Consolas"));
+  boldButtonFont_ = ui::DerivedFont(hwnd(), {11, 600});
+  applyButtonFont_ = ui::DerivedFont(hwnd(), {11, 400});
+  listFont_ = ui::DerivedFont(hwnd(), {10, 400, L"Consolas"});
   ui::SetWindowFont(Item(IDC_MAIN_SEARCH), boldButtonFont_.get());
   ui::SetWindowFont(Item(IDOK), boldButtonFont_.get());
   ui::SetWindowFont(Item(IDC_MAIN_APPLY), applyButtonFont_.get());
   ui::SetWindowFont(Item(IDC_MAIN_UNIT_LIST), listFont_.get());
 
-  LOGFONTW versionFont = ChangedFont(dialogFont, 10, 600, L"Consolas");
-  versionFont.lfWidth = 0;
   versionDisplay_.Attach(hwnd(), IDC_MAIN_VERSION);
-  versionDisplay_.SetFont(ui::MakeFont(versionFont));
+  versionDisplay_.SetFont(ui::DerivedFont(hwnd(), {10, 600, L"Consolas"}));
 }
 
 void LN48ConfigToolDlg::InsertColumns() {
@@ -196,12 +185,6 @@ INT_PTR LN48ConfigToolDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
         return TRUE;
       }
       return FALSE;
-    case WM_TIMER:
-      if (wp == kReselectTimer) {
-        OnReselectTimer();
-        return TRUE;
-      }
-      return FALSE;
     case WM_RBUTTONDBLCLK:
       OnRightDoubleClick();
       return FALSE;  // default handling follows
@@ -213,17 +196,14 @@ INT_PTR LN48ConfigToolDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
-bool LN48ConfigToolDlg::OnCommand(int id, int code, HWND control) {
-  if (code == BN_CLICKED) {
-    switch (id) {
-      case IDC_MAIN_SEARCH: OnSearch(); return true;
-      case IDC_MAIN_APPLY: OnApplySettings(); return true;
-      case IDC_MAIN_FIRMWARE: OnFirmwareUpdate(); return true;
-      case IDC_MAIN_PIN_MONITOR: OnPinMonitor(); return true;
-      default: break;
-    }
+bool LN48ConfigToolDlg::OnButtonClicked(int id) {
+  switch (id) {
+    case IDC_MAIN_SEARCH: OnSearch(); return true;
+    case IDC_MAIN_APPLY: OnApplySettings(); return true;
+    case IDC_MAIN_FIRMWARE: OnFirmwareUpdate(); return true;
+    case IDC_MAIN_PIN_MONITOR: OnPinMonitor(); return true;
+    default: return false;
   }
-  return ui::Dialog::OnCommand(id, code, control);
 }
 
 bool LN48ConfigToolDlg::OnNotify(const NMHDR& header, LRESULT& result) {
@@ -263,6 +243,12 @@ void LN48ConfigToolDlg::OnUnitSelected(int position) {
                     ui::Format(ui::LoadResString(IDS_SELECTED_NO).c_str(), position + 1).c_str());
   ShowSelectedUnit(g_DeviceTable.entries[static_cast<std::size_t>(position)]);
   selectedIndex = position;
+}
+
+bool LN48ConfigToolDlg::OnTimer(UINT_PTR id) {
+  if (id != kReselectTimer) return false;
+  OnReselectTimer();
+  return true;
 }
 
 void LN48ConfigToolDlg::OnReselectTimer() {

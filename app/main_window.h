@@ -16,9 +16,11 @@
 #include "pages/option_page.h"
 #include "pages/serial_page.h"
 #include "protocol/device_table.h"
+#include "resources/resource.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
 #include "ui/gdi.h"
+#include "ui/handles.h"
 
 class LN48ConfigToolDlg : public ui::Dialog, public PageOwner {
 public:
@@ -57,7 +59,7 @@ public:
   void OnPinMonitor();
   void OnFactoryReset();
 
-  ui::ListView UnitList() const { return ui::ListView(hwnd(), 1000); }
+  ui::ListView UnitList() const { return ui::ListView(hwnd(), IDC_MAIN_UNIT_LIST); }
   void SetEnabled(int id, bool on) const { ::EnableWindow(Item(id), on ? TRUE : FALSE); }
   // Brings a page to the front (0 network, 1 serial, 2 option).
   void ShowPage(int tab);
@@ -67,7 +69,8 @@ public:
 protected:
   INT_PTR OnMessage(UINT msg, WPARAM wp, LPARAM lp) override;
   BOOL OnInitDialog() override;
-  bool OnCommand(int id, int code, HWND control) override;
+  bool OnButtonClicked(int id) override;
+  bool OnTimer(UINT_PTR id) override;
   bool OnNotify(const NMHDR& header, LRESULT& result) override;
   void OnOK() override;
   void OnCancel() override;
@@ -92,7 +95,7 @@ private:
   ui::Font applyButtonFont_;
   ui::Font listFont_;
   CStaticEx versionDisplay_;
-  HICON largeIcon_ = nullptr;
-  HICON smallIcon_ = nullptr;
-  HHOOK keyFilter_ = nullptr;
+  ui::Icon largeIcon_;
+  ui::Icon smallIcon_;
+  ui::Hook keyFilter_;
 };
