@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "cli/command_line.h"
-#include "cli/field_rules.h"
+#include "cli/field_text.h"
 
 namespace {
 
@@ -24,11 +24,11 @@ std::string TrimText(const std::string& text, bool front) {
 // name; texts are trimmed as the pages show them.
 Json FieldValue(const rec::Field& f, DeviceConfigBlock config) {
   using rec::FieldKind;
-  if (const fields::FieldRule* rule = fields::FindWritable(f.name); rule && rule->rule == fields::Rule::Code) {
-    const auto name = fields::CodeNameOf(*rule, config.Byte(f));
-    return Json{{"value", config.Byte(f)}, {"name", name ? Json(std::string(*name)) : Json(nullptr)}};
+  if (f.rule == rec::Rule::Code) {
+    const rec::Code* code = rec::FindCode(f, config.Byte(f));
+    return Json{{"value", config.Byte(f)}, {"name", code ? Json(std::string(code->name)) : Json(nullptr)}};
   }
-  if (f.name == rec::kRxChar.name) return Hex2(config.Byte(f));
+  if (f.rule == rec::Rule::HexByte) return Hex2(config.Byte(f));
   switch (f.kind) {
     case FieldKind::Tag: return config.RawText(f);
     case FieldKind::Mac: return MacText(config.Mac());
@@ -41,7 +41,7 @@ Json FieldValue(const rec::Field& f, DeviceConfigBlock config) {
       std::string text = config.RawText(f);
       for (char& c : text)
         if (c < 0x20 || c > 0x7E) c = ' ';
-      return TrimText(text, f.name == rec::kDomainName.name);
+      return TrimText(text, f.rule == rec::Rule::Text);
     }
     case FieldKind::Bytes: {
       const auto code = config.TriggerCode();
@@ -66,7 +66,7 @@ std::optional<std::string> ValueText(const Json& v) {
 Json RecordToJson(const DeviceEntry& entry) {
   const DeviceConfigBlock config = entry.Config();
   Json out = Json::object();
-  for (const rec::Field& f : rec::kAllFields) out[std::string(f.name)] = FieldValue(f, config);
+  for (const rec::Field* f : rec::kAllFields) out[std::string(f->name)] = FieldValue(*f, config);
   out["firmware"] = std::to_string(entry.fwMajor) + "." + std::to_string(entry.fwMinor);
   out["recordLength"] = entry.recordLength;
   return out;
@@ -82,7 +82,8 @@ std::string RecordToText(const DeviceEntry& entry, bool showPasswords) {
               (value["name"].is_string() ? " (" + value["name"].get<std::string>() + ")" : " (unknown)");
     } else if (value.is_string()) {
       shown = value.get<std::string>();
-      const bool secret = name == rec::kSearchPassword.name || name == rec::kConnectPassword.name;
+      const rec::Field* field = rec::FindField(name);
+      const bool secret = field && field->rule == rec::Rule::Password;
       if (secret && !showPasswords && !shown.empty()) shown = "********";
     } else {
       shown = value.dump();
@@ -98,8 +99,9 @@ std::variant<Edits, std::string> EditsFromAssignments(const std::vector<std::str
     const std::size_t eq = a.find('=');
     if (eq == std::string::npos) return "\"" + a + "\" is not FIELD=VALUE";
     std::string name = a.substr(0, eq);
-    if (fields::IsReadOnlyField(name)) return name + ": this field is never written";
-    if (!fields::FindWritable(name)) return name + ": no such field";
+    const rec::Field* field = rec::FindField(name);
+    if (!field) return name + ": no such field";
+    if (!field->writable()) return name + ": this field is never written";
     edits.push_back({std::move(name), a.substr(eq + 1)});
   }
   return edits;
@@ -109,8 +111,10 @@ std::variant<Edits, std::string> EditsFromJson(const Json& object) {
   if (!object.is_object()) return std::string("the file does not hold a JSON object");
   Edits edits;
   for (const auto& [name, value] : object.items()) {
-    if (fields::IsReadOnlyField(name) || name == "firmware" || name == "recordLength") continue;
-    if (!fields::FindWritable(name)) return name + ": no such field";
+    if (name == "firmware" || name == "recordLength") continue;
+    const rec::Field* field = rec::FindField(name);
+    if (!field) return name + ": no such field";
+    if (!field->writable()) continue;
     const auto text = ValueText(value);
     if (!text) return name + ": value " + value.dump() + " is not a text, number or true/false";
     edits.push_back({name, *text});
@@ -121,10 +125,10 @@ std::variant<Edits, std::string> EditsFromJson(const Json& object) {
 std::optional<std::string> ApplyEdits(const Edits& edits, DeviceEntry& entry) {
   DeviceConfigBlock config = entry.Config();
   for (const FieldEdit& e : edits) {
-    const fields::FieldRule* rule = fields::FindWritable(e.field);
-    if (!rule) return e.field + ": no such field";
-    if (auto complaint = fields::ApplyFieldText(*rule, e.value, config)) return complaint;
-    if (rule->field == &rec::kLocalIp) entry.unitIp = config.localIp();
+    const rec::Field* field = rec::FindField(e.field);
+    if (!field || !field->writable()) return e.field + ": no such field";
+    if (auto complaint = ApplyFieldText(*field, e.value, config)) return complaint;
+    if (field == &rec::kLocalIp) entry.unitIp = config.localIp();
   }
   return std::nullopt;
 }

@@ -2,6 +2,8 @@
 
 #include <cwchar>
 
+#include "protocol/record_fields.h"
+
 namespace fields {
 
 namespace {
@@ -97,11 +99,12 @@ std::wstring FromAscii(std::string_view text) {
 bool ReadPasswordField(std::wstring_view text, std::string& out) {
   text = TrimRight(text);
   if (!text.empty() && text.front() == L' ') return false;
-  out = PaddedAscii(text, 8);
+  static_assert(rec::kSearchPassword.width == rec::kConnectPassword.width);
+  out = PaddedAscii(text, rec::kSearchPassword.width);
   return true;
 }
 
-std::string ReadDomainField(std::wstring_view text) { return PaddedAscii(TrimBoth(text), 32); }
+std::string ReadDomainField(std::wstring_view text) { return PaddedAscii(TrimBoth(text), rec::kDomainName.width); }
 
 std::wstring DecimalText(unsigned value) { return std::to_wstring(value); }
 

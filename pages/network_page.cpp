@@ -18,8 +18,6 @@ constexpr int kAddressControls[] = {IDC_NET_LOCAL_IP_LABEL, IDC_NET_MASK_LABEL, 
 constexpr int kServerControls[] = {IDC_NET_SERVER_IP_LABEL, IDC_NET_SERVER_IP, IDC_NET_SERVER_PORT_LABEL,
                                    IDC_NET_SERVER_PORT};
 
-bool IsPort(std::uint32_t value) { return value >= 1 && value <= 0xFFFF; }
-
 }  // namespace
 
 DlgNetwork::DlgNetwork(PageOwner* owner) : SettingsPage(IDD_NETWORK, IDS_PAGE_NETWORK), owner_(owner) {}
@@ -126,7 +124,8 @@ bool DlgNetwork::StoreSettings(DeviceEntry& entry, bool showMessages) {
   DeviceConfigBlock record = entry.Config();
   if (IsEnabled(IDC_NET_LOCAL_PORT)) {
     const std::uint32_t port = fields::ReadDecimalField(Text(IDC_NET_LOCAL_PORT));
-    if (!IsPort(port)) return Refuse(kLocalPortMessage, IDC_NET_LOCAL_PORT, true, showMessages);
+    if (!rec::AcceptsNumber(rec::kLocalPort, port))
+      return Refuse(kLocalPortMessage, IDC_NET_LOCAL_PORT, true, showMessages);
     record.SetWord(rec::kLocalPort, static_cast<std::uint16_t>(port));
   }
 
@@ -137,13 +136,15 @@ bool DlgNetwork::StoreSettings(DeviceEntry& entry, bool showMessages) {
       record.SetFlag(rec::kDhcp, false);
       if (IsEnabled(IDC_NET_LOCAL_IP)) {
         const Ipv4 ip = ui::IpAddress(hwnd(), IDC_NET_LOCAL_IP).Get();
-        if (ip[0] == 0) return Refuse(kLocalIpMessage, IDC_NET_LOCAL_IP, false, showMessages);
+        if (!rec::AcceptsAddress(rec::kLocalIp, ip))
+          return Refuse(kLocalIpMessage, IDC_NET_LOCAL_IP, false, showMessages);
         record.SetIp(rec::kLocalIp, ip);
         entry.unitIp = ip;
       }
       if (IsEnabled(IDC_NET_MASK)) {
         const Ipv4 mask = ui::IpAddress(hwnd(), IDC_NET_MASK).Get();
-        if (mask == Ipv4{}) return Refuse(kMaskMessage, IDC_NET_MASK, false, showMessages);
+        if (!rec::AcceptsAddress(rec::kSubnetMask, mask))
+          return Refuse(kMaskMessage, IDC_NET_MASK, false, showMessages);
         record.SetIp(rec::kSubnetMask, mask);
       }
       if (IsEnabled(IDC_NET_GATEWAY)) record.SetIp(rec::kGateway, ui::IpAddress(hwnd(), IDC_NET_GATEWAY).Get());
@@ -157,7 +158,8 @@ bool DlgNetwork::StoreSettings(DeviceEntry& entry, bool showMessages) {
         if (IsEnabled(IDC_NET_SERVER_IP)) record.SetIp(rec::kServerIp, ui::IpAddress(hwnd(), IDC_NET_SERVER_IP).Get());
         if (IsEnabled(IDC_NET_SERVER_PORT)) {
           const std::uint32_t port = fields::ReadDecimalField(Text(IDC_NET_SERVER_PORT));
-          if (!IsPort(port)) return Refuse(kServerPortMessage, IDC_NET_SERVER_PORT, true, showMessages);
+          if (!rec::AcceptsNumber(rec::kServerPort, port))
+            return Refuse(kServerPortMessage, IDC_NET_SERVER_PORT, true, showMessages);
           record.SetWord(rec::kServerPort, static_cast<std::uint16_t>(port));
         }
       }

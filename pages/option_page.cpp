@@ -28,8 +28,8 @@ BOOL DlgOption::OnInitDialog() {
   const ui::Edit connect(hwnd(), IDC_OPT_CONNECT_PW);
   search.SetText(L"");
   connect.SetText(L"");
-  search.SetLimit(8);
-  connect.SetLimit(8);
+  search.SetLimit(rec::kSearchPassword.width);
+  connect.SetLimit(rec::kConnectPassword.width);
   searchMaskChar_ = search.PasswordChar();
   connectMaskChar_ = connect.PasswordChar();
   SetText(IDC_OPT_KEEPALIVE_NOTE, ui::LoadResString(IDS_KEEPALIVE_NOTE));
@@ -153,12 +153,14 @@ bool DlgOption::StoreSettings(DeviceEntry& entry, bool showMessages) {
 
   if (IsEnabled(IDC_OPT_DISCONNECT)) {
     const std::uint32_t seconds = fields::ReadDecimalField(Text(IDC_OPT_DISCONNECT));
-    if (seconds > 0xFFFF) return Refuse(kDisconnectMessage, IDC_OPT_DISCONNECT, true, showMessages);
+    if (!rec::AcceptsNumber(rec::kDisconnectTime, seconds))
+      return Refuse(kDisconnectMessage, IDC_OPT_DISCONNECT, true, showMessages);
     record.SetWord(rec::kDisconnectTime, static_cast<std::uint16_t>(seconds));
   }
   if (IsEnabled(IDC_OPT_KEEPALIVE)) {
     const std::uint32_t seconds = fields::ReadDecimalField(Text(IDC_OPT_KEEPALIVE));
-    if (seconds > 0xFFFF) return Refuse(kKeepAliveMessage, IDC_OPT_KEEPALIVE, true, showMessages);
+    if (!rec::AcceptsNumber(rec::kKeepAliveInterval, seconds))
+      return Refuse(kKeepAliveMessage, IDC_OPT_KEEPALIVE, true, showMessages);
     record.SetWord(rec::kKeepAliveInterval, static_cast<std::uint16_t>(seconds));
   }
   return true;

@@ -12,34 +12,21 @@ namespace {
 
 constexpr COLORREF kRangeColor = RGB(0xA7, 0x00, 0x2F);
 
-// One drop-down list: its items, the field value of each position, the
-// position shown for a value that is not in the table, and its message.
+// One drop-down list: its field (whose codes are the list, in order), the
+// position shown for a value that has no code, and its message.
 struct ListField {
   int id;
   const rec::Field* field;
-  std::span<const wchar_t* const> items;
-  std::span<const std::uint8_t> values;
   int fallback;
   const wchar_t* message;
 };
 
-constexpr const wchar_t* kBaudItems[] = {L"1200", L"2400", L"4800", L"9600", L"19200", L"38400", L"57600", L"115200"};
-constexpr std::uint8_t kBaudValues[] = {0xA0, 0xD0, 0xE8, 0xF4, 0xFA, 0xFD, 0xFE, 0xFF};
-constexpr const wchar_t* kDataBitsItems[] = {L"7", L"8"};
-constexpr std::uint8_t kDataBitsValues[] = {7, 8};
-constexpr const wchar_t* kParityItems[] = {L"none", L"ODD", L"EVEN"};
-constexpr std::uint8_t kParityValues[] = {0, 1, 2};
-constexpr const wchar_t* kStopBitsItems[] = {L"1", L"2"};
-constexpr std::uint8_t kStopBitsValues[] = {1, 2};
-constexpr const wchar_t* kFlowItems[] = {L"none", L"XON / XOFF", L"CTS / RTS", L"DSR / DTR"};
-constexpr std::uint8_t kFlowValues[] = {0, 1, 2, 3};
-
 const std::array<ListField, 5> kLists{{
-    {IDC_SER_BAUD, &rec::kBaudCode, kBaudItems, kBaudValues, 6, L"[%s]－「ボーレート」の指定が無効です。"},
-    {IDC_SER_DATA_BITS, &rec::kDataBits, kDataBitsItems, kDataBitsValues, 1, L"[%s]－「データビット」の指定が無効です。"},
-    {IDC_SER_PARITY, &rec::kParity, kParityItems, kParityValues, 0, L"[%s]－「パリティー」の指定が無効です。"},
-    {IDC_SER_STOP_BITS, &rec::kStopBits, kStopBitsItems, kStopBitsValues, 0, L"[%s]－「ストップビット」の指定が無効です。"},
-    {IDC_SER_FLOW, &rec::kFlowControl, kFlowItems, kFlowValues, 0, L"[%s]－「フロー制御」の指定が無効です。"},
+    {IDC_SER_BAUD, &rec::kBaudCode, 6, L"[%s]－「ボーレート」の指定が無効です。"},
+    {IDC_SER_DATA_BITS, &rec::kDataBits, 1, L"[%s]－「データビット」の指定が無効です。"},
+    {IDC_SER_PARITY, &rec::kParity, 0, L"[%s]－「パリティー」の指定が無効です。"},
+    {IDC_SER_STOP_BITS, &rec::kStopBits, 0, L"[%s]－「ストップビット」の指定が無効です。"},
+    {IDC_SER_FLOW, &rec::kFlowControl, 0, L"[%s]－「フロー制御」の指定が無効です。"},
 }};
 
 constexpr wchar_t kTimeMessage[] = L"[%s]－「時間」（ミリ秒）の指定が無効または範囲外です。";
@@ -59,7 +46,7 @@ BOOL DlgSerial::OnInitDialog() {
   DebugTrace(L"=== DlgSerial::OnInitDialog() ===\n");
   for (const ListField& list : kLists) {
     const ui::ComboBox combo(hwnd(), list.id);
-    for (const wchar_t* item : list.items) combo.AddString(item);
+    for (const rec::Code& code : list.field->codes) combo.AddString(fields::FromAscii(code.listText));
   }
   const ui::Edit rxChar(hwnd(), IDC_SER_CHAR);
   rxChar.SetText(L"");
@@ -95,9 +82,10 @@ void DlgSerial::LoadSettings(DeviceEntry& entry) {
   SetText(IDC_SER_SIZE, fields::DecimalText(record.Word(rec::kRxSize)));
   SetText(IDC_SER_CHAR, fields::HexByteText(record.Byte(rec::kRxChar)));
   for (const ListField& list : kLists) {
+    const std::span<const rec::Code> codes = list.field->codes;
     int position = list.fallback;
-    for (std::size_t i = 0; i < list.values.size(); ++i)
-      if (list.values[i] == record.Byte(*list.field)) position = static_cast<int>(i);
+    for (std::size_t i = 0; i < codes.size(); ++i)
+      if (codes[i].value == record.Byte(*list.field)) position = static_cast<int>(i);
     ui::ComboBox(hwnd(), list.id).SetCurSel(position);
   }
   SetChecked(IDC_SER_DEBUG_MODE, record.Byte(rec::kDebugModeOff) == 0);
@@ -110,12 +98,12 @@ bool DlgSerial::StoreSettings(DeviceEntry& entry, bool showMessages) {
   DeviceConfigBlock record = entry.Config();
   if (IsEnabled(IDC_SER_TIME)) {
     const std::uint32_t ms = fields::ReadDecimalField(Text(IDC_SER_TIME));
-    if (ms > 0xFFFF) return Refuse(kTimeMessage, IDC_SER_TIME, true, showMessages);
+    if (!rec::AcceptsNumber(rec::kRxTime, ms)) return Refuse(kTimeMessage, IDC_SER_TIME, true, showMessages);
     record.SetWord(rec::kRxTime, static_cast<std::uint16_t>(ms));
   }
   if (IsEnabled(IDC_SER_SIZE)) {
     const std::uint32_t size = fields::ReadDecimalField(Text(IDC_SER_SIZE));
-    if (size > 0xFF) return Refuse(kSizeMessage, IDC_SER_SIZE, true, showMessages);
+    if (!rec::AcceptsNumber(rec::kRxSize, size)) return Refuse(kSizeMessage, IDC_SER_SIZE, true, showMessages);
     record.SetWord(rec::kRxSize, static_cast<std::uint16_t>(size));
   }
   if (IsEnabled(IDC_SER_CHAR)) {
@@ -129,10 +117,11 @@ bool DlgSerial::StoreSettings(DeviceEntry& entry, bool showMessages) {
   }
   for (const ListField& list : kLists) {
     if (!IsEnabled(list.id)) continue;
+    const std::span<const rec::Code> codes = list.field->codes;
     const int position = ui::ComboBox(hwnd(), list.id).CurSel();
-    if (position < 0 || position >= static_cast<int>(list.values.size()))
+    if (position < 0 || position >= static_cast<int>(codes.size()))
       return Refuse(list.message, list.id, false, showMessages);
-    record.SetByte(*list.field, list.values[static_cast<std::size_t>(position)]);
+    record.SetByte(*list.field, codes[static_cast<std::size_t>(position)].value);
   }
   if (g_ShowHiddenSettings != 0) {
     record.SetByte(rec::kDebugModeOff, IsChecked(IDC_SER_DEBUG_MODE) ? 0 : 1);

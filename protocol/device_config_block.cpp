@@ -3,22 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace rec {
-
-const Field* FindField(std::string_view name) {
-  for (const Field& f : kAllFields)
-    if (f.name == name) return &f;
-  return nullptr;
-}
-
-int BaudIndexForCode(std::uint8_t code) {
-  for (std::size_t i = 0; i < kBaudRates.size(); ++i)
-    if (BaudCodeForRate(kBaudRates[i]) == code) return static_cast<int>(i);
-  return -1;
-}
-
-}  // namespace rec
-
 bool DeviceConfigBlock::Flag(const rec::Field& f) const {
   const bool set = bytes_[f.offset] != 0;
   return f.kind == rec::FieldKind::InvertedFlag ? !set : set;

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <variant>
 
-#include "cli/field_rules.h"
+#include "cli/field_text.h"
 #include "cli/record_view.h"
 #include "tests/fuzz/datagram_feed.h"
 
@@ -37,8 +37,8 @@ DeviceEntry BaseEntry() {
 std::vector<std::uint8_t> Bytes(const DeviceEntry& e) { return {e.record.get(), e.record.get() + e.recordLength}; }
 
 bool IsWritableByte(std::size_t i) {
-  return std::any_of(fields::WritableFields().begin(), fields::WritableFields().end(), [&](const fields::FieldRule& r) {
-    return i >= r.field->offset && i < r.field->offset + r.field->width;
+  return std::any_of(std::begin(rec::kAllFields), std::end(rec::kAllFields), [&](const rec::Field* f) {
+    return f->writable() && i >= f->offset && i < f->offset + f->width;
   });
 }
 
@@ -58,10 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Edit by edit: a refused value changes nothing.
   for (const FieldEdit& e : edits) {
-    const fields::FieldRule* rule = fields::FindWritable(e.field);
-    FUZZ_CHECK(rule);
+    const rec::Field* field = rec::FindField(e.field);
+    FUZZ_CHECK(field && field->writable());
     const std::vector<std::uint8_t> before = Bytes(entry);
-    if (fields::ApplyFieldText(*rule, e.value, entry.Config())) {
+    if (ApplyFieldText(*field, e.value, entry.Config())) {
       FUZZ_CHECK(Bytes(entry) == before);
       break;
     }

@@ -55,8 +55,8 @@ void CheckField(std::vector<std::uint8_t>& bytes, const rec::Field& f, std::stri
       block.SetTriggerCode(block.TriggerCode());
       break;
     case rec::FieldKind::Code: {
-      const int index = rec::BaudIndexForCode(p[0]);
-      FUZZ_CHECK(index < 0 || rec::BaudCodeForRate(rec::kBaudRates[index]) == p[0]);
+      const rec::Code* code = rec::FindCode(f, p[0]);
+      FUZZ_CHECK(!code || (code->value == p[0] && code >= f.codes.data() && code < f.codes.data() + f.codes.size()));
       break;
     }
     case rec::FieldKind::Tag:
@@ -88,10 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < rec::kRecordSize) return 0;
   std::vector<std::uint8_t> bytes(data, data + rec::kRecordSize);
   const std::string_view rest(reinterpret_cast<const char*>(data) + rec::kRecordSize, size - rec::kRecordSize);
-  for (const rec::Field& f : rec::kAllFields) {
-    FUZZ_CHECK(f.offset + f.width <= rec::kRecordSize);
-    FUZZ_CHECK(rec::FindField(f.name) == &f);
-    CheckField(bytes, f, rest);
+  for (const rec::Field* f : rec::kAllFields) {
+    FUZZ_CHECK(f->offset + f->width <= rec::kRecordSize);
+    FUZZ_CHECK(rec::FindField(f->name) == f);
+    CheckField(bytes, *f, rest);
   }
   const rec::Field* found = rec::FindField(rest);
   FUZZ_CHECK(!found || found->name == rest);

@@ -121,11 +121,14 @@ TEST(RecordEncoding, BaudCodesFollowTheRateTable) {
   const std::pair<std::uint32_t, std::uint8_t> table[] = {{1200, 0xA0},  {2400, 0xD0},  {4800, 0xE8},
                                                           {9600, 0xF4},  {19200, 0xFA}, {38400, 0xFD},
                                                           {57600, 0xFE}, {115200, 0xFF}};
+  ASSERT_EQ(rec::kBaudCode.codes.size(), std::size(table));
   for (std::size_t i = 0; i < std::size(table); ++i) {
     EXPECT_EQ(rec::BaudCodeForRate(table[i].first), table[i].second);
-    EXPECT_EQ(rec::BaudIndexForCode(table[i].second), static_cast<int>(i));
+    EXPECT_EQ(rec::FindCode(rec::kBaudCode, table[i].second), &rec::kBaudCode.codes[i]);
+    EXPECT_EQ(rec::kBaudCode.codes[i].alias, table[i].first);
+    EXPECT_EQ(rec::kBaudCode.codes[i].name, std::to_string(table[i].first));
   }
-  EXPECT_EQ(rec::BaudIndexForCode(0x00), -1);
+  EXPECT_EQ(rec::FindCode(rec::kBaudCode, 0x00), nullptr);
 }
 
 TEST(RecordEncoding, OnlyKinds2And3AreLn48) {

@@ -1,0 +1,87 @@
+// `ln48r` reads and prints every field by the same table the settings pages
+// check against: each code is taken under its name, its list text, its value
+// and its alias and printed back under its name, and numbers and addresses
+// are taken exactly when the pages would take them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/record_view.h"
+
+namespace {
+
+class FieldText : public ::testing::Test {
+protected:
+  FieldText() {
+    std::vector<std::uint8_t> reply(rec::kRecordSize, 0x5A);
+    entry_.TakeRecord(reply, 0);
+  }
+
+  // `set FIELD=TEXT`: nothing, or the complaint.
+  std::optional<std::string> Set(std::string_view field, const std::string& text) {
+    const auto edits = EditsFromAssignments({std::string(field) + "=" + text});
+    if (!std::holds_alternative<Edits>(edits)) return std::get<std::string>(edits);
+    return ApplyEdits(std::get<Edits>(edits), entry_);
+  }
+
+  DeviceEntry entry_;
+};
+
+TEST_F(FieldText, EveryCodeIsTakenUnderEachOfItsSpellingsAndPrintedByName) {
+  for (const rec::Field* f : rec::kAllFields) {
+    for (const rec::Code& c : f->codes) {
+      std::vector<std::string> spellings = {std::string(c.name), std::to_string(c.value)};
+      if (!c.listText.empty()) spellings.emplace_back(c.listText);
+      if (c.alias) spellings.push_back(std::to_string(c.alias));
+      for (const std::string& text : spellings) {
+        entry_.Config().SetByte(*f, static_cast<std::uint8_t>(~c.value));
+        EXPECT_EQ(Set(f->name, text), std::nullopt) << f->name << "=" << text;
+        EXPECT_EQ(entry_.Config().Byte(*f), c.value) << f->name << "=" << text;
+      }
+      const Json shown = RecordToJson(entry_)[std::string(f->name)];
+      EXPECT_EQ(shown, (Json{{"value", c.value}, {"name", std::string(c.name)}})) << f->name;
+    }
+  }
+}
+
+TEST_F(FieldText, NumbersAreTakenExactlyWhereThePagesTakeThem) {
+  for (const rec::Field* f : rec::kAllFields) {
+    if (f->rule != rec::Rule::Number) continue;
+    std::vector<std::uint32_t> values = {f->range.low, f->range.high, f->range.high + 1, 65536};
+    if (f->range.low > 0) values.push_back(f->range.low - 1);
+    for (std::uint32_t v : values) {
+      entry_.Config().SetWord(*f, 0x5A5A);
+      const bool taken = !Set(f->name, std::to_string(v));
+      EXPECT_EQ(taken, rec::AcceptsNumber(*f, v)) << f->name << "=" << v;
+      EXPECT_EQ(entry_.Config().Word(*f), taken ? v : 0x5A5A) << f->name << "=" << v;
+    }
+  }
+}
+
+TEST_F(FieldText, AddressesAreTakenExactlyWhereThePagesTakeThem) {
+  const Ipv4 samples[] = {{0, 0, 0, 0}, {0, 1, 2, 3}, {10, 0, 0, 0}, {255, 255, 255, 255}};
+  for (const rec::Field* f : rec::kAllFields) {
+    if (f->kind != rec::FieldKind::Ipv4) continue;
+    for (const Ipv4& ip : samples) {
+      entry_.Config().SetIp(*f, {9, 9, 9, 9});
+      const bool taken = !Set(f->name, FormatIpv4(ip));
+      EXPECT_EQ(taken, rec::AcceptsAddress(*f, ip)) << f->name << "=" << FormatIpv4(ip);
+      EXPECT_EQ(entry_.Config().Ip(*f), taken ? ip : (Ipv4{9, 9, 9, 9})) << f->name << "=" << FormatIpv4(ip);
+    }
+  }
+}
+
+TEST_F(FieldText, ReadOnlyFieldsAreRefusedAsEditsAndSkippedInBackups) {
+  Json backup = Json::object();
+  for (const rec::Field* f : rec::kAllFields) {
+    if (f->writable()) continue;
+    EXPECT_EQ(Set(f->name, "1"), std::string(f->name) + ": this field is never written");
+    backup[std::string(f->name)] = 1;
+  }
+  const auto edits = EditsFromJson(backup);
+  ASSERT_TRUE(std::holds_alternative<Edits>(edits));
+  EXPECT_TRUE(std::get<Edits>(edits).empty());
+}
+
+}  // namespace
