@@ -42,8 +42,9 @@ int main() {
   for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i);
   const std::uint32_t blocks = (kPayload + kFirmwareBlockSize - 1) / kFirmwareBlockSize;
   const double nominalMs = blocks * 400.0 + 300 + 300 + 1000;
+  ExchangeObserver silent;
   const auto start = Clock::now();
-  const std::int32_t result = SendFirmware_LN48(entry, {}, payload.data(), static_cast<std::int32_t>(kPayload));
+  const std::int32_t result = SendFirmware_LN48(entry, silent, payload.data(), static_cast<std::int32_t>(kPayload), {});
   const double tookMs = Ms(Clock::now() - start);
   std::printf("firmware: %u bytes, %u blocks, result %d\n", kPayload, blocks, result);
   std::printf("firmware: measured %.0f ms, nominal %.0f ms, deviation %+.2f %%, throughput %.2f kB/s\n", tookMs,

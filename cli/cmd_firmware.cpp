@@ -4,6 +4,7 @@
 
 #include "cli/cli_output.h"
 #include "cli/commands.h"
+#include "cli/stop_signal.h"
 #include "cli/unit_search.h"
 #include "protocol/firmware_image.h"
 #include "protocol/firmware_transfer.h"
@@ -20,15 +21,19 @@ namespace {
 
 constexpr int kBarWidth = 30;
 
-void ShowProgress(void*, std::uint32_t message, std::uintptr_t sent, std::intptr_t total) {
-  if (message != WM_SLR_PROGRESS || total <= 0) return;
-  const auto permille = static_cast<unsigned>(static_cast<std::uint64_t>(sent) * 1000 / static_cast<std::uint64_t>(total));
-  const int filled = static_cast<int>(permille * kBarWidth / 1000);
-  std::fprintf(stderr, "\r[%.*s%*s] %u/%u bytes %u.%u %%", filled, "##############################",
-               kBarWidth - filled, "", static_cast<unsigned>(sent), static_cast<unsigned>(total), permille / 10,
-               permille % 10);
-  std::fflush(stderr);
-}
+// The progress as a bar on stderr, redrawn in place.
+class ProgressBar final : public ExchangeObserver {
+public:
+  void OnProgress(std::uint32_t sent, std::uint32_t total) override {
+    if (total == 0) return;
+    const auto permille = static_cast<unsigned>(std::uint64_t{sent} * 1000 / total);
+    const int filled = static_cast<int>(permille * kBarWidth / 1000);
+    std::fprintf(stderr, "\r[%.*s%*s] %u/%u bytes %u.%u %%", filled, "##############################",
+                 kBarWidth - filled, "", static_cast<unsigned>(sent), static_cast<unsigned>(total), permille / 10,
+                 permille % 10);
+    std::fflush(stderr);
+  }
+};
 
 }  // namespace
 
@@ -48,9 +53,10 @@ int RunFirmware(const CommandLine& line) {
   const DeviceEntry* unit = SearchForUnit(line);
   if (!unit) return kExitFailed;
   const bool bar = isatty(fileno(stderr)) != 0;
-  const ReportTarget target{nullptr, bar ? ShowProgress : nullptr, nullptr};
-  const std::int32_t result =
-      SendFirmware_LN48(*unit, target, payload->data(), static_cast<std::int32_t>(payload->size()));
+  ProgressBar progressBar;
+  ExchangeObserver silent;
+  const std::int32_t result = SendFirmware_LN48(*unit, bar ? progressBar : silent, payload->data(),
+                                                static_cast<std::int32_t>(payload->size()), CtrlCStop());
   if (bar) std::fputc('\n', stderr);
   if (line.json) PrintJson({{"result", result}, {"bytes", payload->size()}});
   else if (result == 0) std::printf("firmware of %zu bytes sent to %s\n", payload->size(), MacText(*line.mac).c_str());

@@ -3,6 +3,7 @@
 
 #include "cli/cli_output.h"
 #include "cli/commands.h"
+#include "cli/stop_signal.h"
 #include "cli/unit_search.h"
 #include "protocol/exchange_socket.h"
 #include "protocol/pin_status.h"
@@ -10,39 +11,37 @@
 
 namespace {
 
-// "(%u:%02u:%02u.%03u)" without the brackets: the time as the progress
-// dialog shows it, to the hundredth.
-std::string TimeText(std::uint32_t t) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%u:%02u:%02u.%03u", t >> 24, (t >> 16) & 0xFF, (t >> 8) & 0xFF, (t & 0xFF) * 10);
-  return text;
-}
+// One line of output per status, as text or as a JSON object.
+class StatusPrinter final : public ExchangeObserver {
+public:
+  explicit StatusPrinter(bool json) : json_(json) {}
 
-void PrintStatus(void* context, std::uint32_t message, std::uintptr_t lines, std::intptr_t time) {
-  if (message != WM_SLR_PIN_STATUS) return;
-  const bool json = *static_cast<const bool*>(context);
-  const auto line = [&](int i) { return static_cast<char>((lines >> (8 * i)) & 0xFF); };
-  const std::string stamp = TimeText(static_cast<std::uint32_t>(time));
-  if (json) {
-    PrintJson({{"cts", std::string(1, line(0))},
-               {"dsr", std::string(1, line(1))},
-               {"ri", std::string(1, line(2))},
-               {"dcd", std::string(1, line(3))},
-               {"time", stamp}});
-  } else {
-    std::printf(" CTS: %c  DSR: %c  RI: %c  DCD: %c  (%s)\n", line(0), line(1), line(2), line(3), stamp.c_str());
-    std::fflush(stdout);
+  void OnLineStatus(const LineStatus& status) override {
+    const LineStates& l = status.lines;
+    const std::string stamp = ClockText(status.time);
+    if (json_) {
+      PrintJson({{"cts", std::string(1, l.cts)},
+                 {"dsr", std::string(1, l.dsr)},
+                 {"ri", std::string(1, l.ri)},
+                 {"dcd", std::string(1, l.dcd)},
+                 {"time", stamp}});
+    } else {
+      std::printf(" CTS: %c  DSR: %c  RI: %c  DCD: %c  (%s)\n", l.cts, l.dsr, l.ri, l.dcd, stamp.c_str());
+      std::fflush(stdout);
+    }
   }
-}
+
+private:
+  bool json_;
+};
 
 }  // namespace
 
 int RunMonitor(const CommandLine& line) {
   const DeviceEntry* unit = SearchForUnit(line);
   if (!unit) return kExitFailed;
-  bool json = line.json;
-  const ReportTarget target{nullptr, PrintStatus, &json};
-  const std::int32_t result = PinStatus_LN48(*unit, target);
+  StatusPrinter printer(line.json);
+  const std::int32_t result = PinStatus_LN48(*unit, printer, CtrlCStop());
   // A stop by Ctrl-C is the watch's normal end.
   if (result == kResultNoReply) return kExitOk;
   if (result == kResultBind)

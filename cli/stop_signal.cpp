@@ -1,36 +1,30 @@
 #include "cli/stop_signal.h"
 
-#include <atomic>
-#include <cstdint>
-
-#include "protocol/runner.h"
-
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <csignal>
 #endif
 
-// The handler only stores into the flag, which must be lock-free to be
-// touched from a signal handler.
-static_assert(std::atomic<std::int32_t>::is_always_lock_free);
-
 namespace {
+
+// Process-wide because a signal handler can reach nothing else; it is the
+// CLI's only stop request.
+StopSource g_ctrlC;
 
 #ifdef _WIN32
 BOOL WINAPI OnConsoleControl(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-  g_Exit_Thread.store(1);
+  g_ctrlC.Request();
   return TRUE;
 }
 #else
-extern "C" void OnInterrupt(int) { g_Exit_Thread.store(1); }
+extern "C" void OnInterrupt(int) { g_ctrlC.Request(); }
 #endif
 
 }  // namespace
 
 void InstallStopHandler() {
-  g_Exit_Thread.store(0);
 #ifdef _WIN32
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 #else
@@ -40,3 +34,5 @@ void InstallStopHandler() {
   sigaction(SIGINT, &action, nullptr);
 #endif
 }
+
+StopToken CtrlCStop() { return g_ctrlC.Token(); }

@@ -1,7 +1,12 @@
-// Ctrl-C raises the stop flag g_Exit_Thread, so a running exchange ends the
-// way a stop from the progress dialog ends it.
+// Ctrl-C raises the CLI's stop request, so a running exchange ends the way a
+// stop from the progress dialog ends it.
 #pragma once
 
-// Clears the flag and installs the handler (SIGINT on Linux, the console
-// control handler on Windows).
+#include "protocol/stop_token.h"
+
+// Installs the handler (SIGINT on Linux, the console control handler on
+// Windows).
 void InstallStopHandler();
+
+// The stop request every command hands to the exchanges it runs.
+StopToken CtrlCStop();

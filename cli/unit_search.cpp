@@ -1,13 +1,14 @@
 #include "cli/unit_search.h"
 
 #include "cli/cli_output.h"
+#include "cli/stop_signal.h"
 #include "protocol/discovery.h"
 
 std::int32_t SearchUnits(const std::string& password) {
   ClearDeviceTable();
   std::uint8_t formatted[kSearchPasswordLength];
   FormatSearchPassword(password.c_str(), formatted);
-  return ScanLN48(formatted);
+  return ScanLN48(formatted, g_DeviceTable, CtrlCStop());
 }
 
 DeviceEntry* SearchForUnit(const CommandLine& line) {

@@ -48,8 +48,8 @@ std::wstring Format(const wchar_t* format, auto... args) {
   return buffer;
 }
 
-std::wstring LineText(const wchar_t* label, std::uint32_t states, int byte) {
-  return label + std::wstring(1, static_cast<wchar_t>((states >> (8 * byte)) & 0xFF));
+std::wstring LineText(const wchar_t* label, char line) {
+  return label + std::wstring(1, static_cast<wchar_t>(static_cast<unsigned char>(line)));
 }
 
 }  // namespace
@@ -59,7 +59,7 @@ DlgProcess::DlgProcess() : ui::Dialog(IDD_PROCESS) {}
 DlgProcess::~DlgProcess() {
   // The worker reads params_ until it posts its end; never leave it behind.
   if (threadHandle_) {
-    g_Exit_Thread = 1;
+    stop_.Request();
     ::WaitForSingleObject(threadHandle_.get(), INFINITE);
   }
 }
@@ -154,8 +154,10 @@ void DlgProcess::SetUpDisplay() {
 }
 
 void DlgProcess::StartWorker() {
+  reports_.emplace(hwnd());
   params_ = RunnerParams{};
-  params_.dialogWindow.window = hwnd();
+  params_.report = &*reports_;
+  params_.stop = stop_.Token();
   switch (processKind) {
     case ProcessKind::Search:
       FormatSearchPassword(passwordText.c_str(), params_.payload);
@@ -173,13 +175,12 @@ void DlgProcess::StartWorker() {
   if (processKind != ProcessKind::FactoryReset) params_.target = target;
   if (processKind != ProcessKind::PinStatus) ::SetTimer(hwnd(), kDotsTimer, kDotsPeriodMs, nullptr);
 
-  g_Exit_Thread = 0;
   procedure_ = g_RunnerTestHooks.procedure ? g_RunnerTestHooks.procedure : WorkerProcedureFor(processKind);
   if (procedure_ && !g_RunnerTestHooks.failThreadCreation) {
     threadHandle_.Reset(::CreateThread(nullptr, 0, &DlgProcess::ThreadStart, this, CREATE_SUSPENDED, nullptr));
   }
   if (!threadHandle_) {
-    ::PostMessageW(hwnd(), WM_SLR_THREAD_PROC_END, static_cast<WPARAM>(static_cast<std::uint32_t>(-1)), 0);
+    reports_->OnEnd(-1);
     return;
   }
   ::ResumeThread(threadHandle_.get());
@@ -195,7 +196,7 @@ void DlgProcess::OnThreadProcEnd(WPARAM wp, LPARAM lp) {
              static_cast<int>(lp));
   if (ended_) return;  // the pin monitor's stop button has closed the dialog already
   ended_ = true;
-  result = static_cast<std::int32_t>(static_cast<std::uint32_t>(wp));
+  result = ResultFromMessage(wp);
   // The worker has made its last use of params_; wait out its return so
   // no thread outlives the dialog object.
   if (threadHandle_) ::WaitForSingleObject(threadHandle_.get(), INFINITE);
@@ -208,11 +209,11 @@ void DlgProcess::OnOK() { OnStopButton(); }
 
 void DlgProcess::OnCancel() {
   DebugTrace(L"... DlgProcess::OnCancel() ...\n");
-  g_Exit_Thread = 1;
+  stop_.Request();
 }
 
 void DlgProcess::OnStopButton() {
-  g_Exit_Thread = 1;
+  stop_.Request();
   if (processKind != ProcessKind::PinStatus || ended_) return;
   if (threadHandle_) {
     DebugTrace(L" [PIN_STATUS Thread] ---> WaitForSingleObject() --->\n");
@@ -239,14 +240,13 @@ void DlgProcess::OnProgress(WPARAM sent, LPARAM total) {
 }
 
 void DlgProcess::OnPinStatus(WPARAM states, LPARAM time) {
-  const auto w = static_cast<std::uint32_t>(states);
-  const auto t = static_cast<std::uint32_t>(time);
-  ::SetDlgItemTextW(hwnd(), IDC_PROCESS_CTS, LineText(L" CTS: ", w, 0).c_str());
-  ::SetDlgItemTextW(hwnd(), IDC_PROCESS_DSR, LineText(L" DSR: ", w, 1).c_str());
-  ::SetDlgItemTextW(hwnd(), IDC_PROCESS_RI, LineText(L" RI: ", w, 2).c_str());
-  ::SetDlgItemTextW(hwnd(), IDC_PROCESS_DCD, LineText(L" DCD: ", w, 3).c_str());
-  const std::wstring clock = Format(L"(%u:%02u:%02u.%03u)", t >> 24, (t >> 16) & 0xFF, (t >> 8) & 0xFF, (t & 0xFF) * 10);
-  ::SetDlgItemTextW(hwnd(), IDC_PROCESS_TIME, clock.c_str());
+  const LineStatus status = LineStatusFromMessage(states, time);
+  ::SetDlgItemTextW(hwnd(), IDC_PROCESS_CTS, LineText(L" CTS: ", status.lines.cts).c_str());
+  ::SetDlgItemTextW(hwnd(), IDC_PROCESS_DSR, LineText(L" DSR: ", status.lines.dsr).c_str());
+  ::SetDlgItemTextW(hwnd(), IDC_PROCESS_RI, LineText(L" RI: ", status.lines.ri).c_str());
+  ::SetDlgItemTextW(hwnd(), IDC_PROCESS_DCD, LineText(L" DCD: ", status.lines.dcd).c_str());
+  const std::string clock = ClockText(status.time);  // the brackets are the dialog's own
+  ::SetDlgItemTextW(hwnd(), IDC_PROCESS_TIME, (L"(" + std::wstring(clock.begin(), clock.end()) + L")").c_str());
 }
 
 HBRUSH DlgProcess::OnCtlColor(UINT msg, HDC dc, HWND control, HBRUSH brush) {

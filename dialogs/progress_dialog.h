@@ -7,9 +7,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "dialogs/colour_static.h"
+#include "dialogs/report_messages.h"
 #include "protocol/runner.h"
 #include "ui/dialog.h"
 #include "ui/gdi.h"
@@ -76,5 +78,7 @@ private:
 
   RunnerParams params_{};
   WorkerProcedure procedure_ = nullptr;
+  std::optional<PostedReports> reports_;  // to this window, once it exists
+  StopSource stop_;
   ui::KernelHandle threadHandle_;
 };

@@ -61,7 +61,7 @@ ReplyVerdict HandleDiscoveryReply(std::span<const std::uint8_t> tagged, std::uin
   return table.unitCount >= kMaxUnits ? ReplyVerdict::Done : ReplyVerdict::Ignore;
 }
 
-std::int32_t ScanLN48(const std::uint8_t* password, DeviceTable& table) {
+std::int32_t ScanLN48(const std::uint8_t* password, DeviceTable& table, StopToken stop) {
   table.unitCount = 0;
   std::int32_t result = kResultOk;
   DebugTrace(L"======== ScanLN48()  IN!!! ============\n");
@@ -69,7 +69,7 @@ std::int32_t ScanLN48(const std::uint8_t* password, DeviceTable& table) {
   const std::optional<HostInterfaceList> interfaces = GetHostInterfaces();
   if (interfaces) {
     for (const HostInterface& row : *interfaces) {
-      if (ExitRequested()) {
+      if (stop.Requested()) {
         DebugTrace(L" g_Exit_Thread !!  Thread Exit !!!   (level 1) \n");
         break;
       }
@@ -85,7 +85,7 @@ std::int32_t ScanLN48(const std::uint8_t* password, DeviceTable& table) {
 
       bool full = false;
       for (int attempt = 1; attempt <= kSearchTries && !full; ++attempt) {
-        if (ExitRequested()) {
+        if (stop.Requested()) {
           DebugTrace(L" Thread Exit !!!  (level 2) \n");
           break;
         }
@@ -100,8 +100,8 @@ std::int32_t ScanLN48(const std::uint8_t* password, DeviceTable& table) {
         platform::SetNonBlocking(socket.get(), true);
         const PollEnd end = RunPollLoop(
             socket.get(), "IAMI", kSearchPollPauseMs,
-            [] {
-              if (!ExitRequested()) return false;
+            [&] {
+              if (!stop.Requested()) return false;
               DebugTrace(L" g_Exit_Thread !!  Thread Exit !!!   (level 3) \n");
               return true;
             },
@@ -124,7 +124,7 @@ std::int32_t ScanLN48(const std::uint8_t* password, DeviceTable& table) {
 
 unsigned SearchProc(RunnerParams* params) {
   ClearDeviceTable();
-  const std::int32_t result = ScanLN48(params->payload);
-  PostThreadProcEnd(params->dialogWindow, result);
+  const std::int32_t result = ScanLN48(params->payload, g_DeviceTable, params->stop);
+  params->report->OnEnd(result);
   return 0;
 }

@@ -7,12 +7,14 @@
 
 #include "protocol/device_table.h"
 #include "protocol/exchange_socket.h"
+#include "protocol/stop_token.h"
 
 constexpr std::size_t kSearchPasswordLength = 8;
 
 // Scans every usable interface; fills `table` from row 0. `password` is
-// exactly 8 bytes, sent as they are.
-std::int32_t ScanLN48(const std::uint8_t* password, DeviceTable& table = g_DeviceTable);
+// exactly 8 bytes, sent as they are. A raised `stop` ends the scan with the
+// units found so far.
+std::int32_t ScanLN48(const std::uint8_t* password, DeviceTable& table = g_DeviceTable, StopToken stop = {});
 
 // The reply rule for one "IAMI" tagged part received through the socket
 // bound to `hostIp`. Records a new unit in `table`.

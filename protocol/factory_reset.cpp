@@ -82,6 +82,6 @@ std::int32_t FactoryReset_LN48(const std::uint8_t* mac, BroadcastSender send) {
 
 unsigned FactoryResetProc(RunnerParams* params) {
   const std::int32_t result = FactoryReset_LN48(params->payload);
-  PostThreadProcEnd(params->dialogWindow, result);
+  params->report->OnEnd(result);
   return 0;
 }

@@ -13,7 +13,7 @@
 // pass their own to make a send fail.
 using BroadcastSender = bool (*)(platform::Socket s, const std::uint8_t* data, std::size_t length);
 
-// `mac` is 6 bytes. Runs to its end whatever g_Exit_Thread says.
+// `mac` is 6 bytes. Takes no stop request: a reset once begun runs to its end.
 std::int32_t FactoryReset_LN48(const std::uint8_t* mac, BroadcastSender send = SendBroadcast);
 
 // The reply rule for one "REOK" tagged part received through the socket

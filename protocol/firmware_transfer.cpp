@@ -7,6 +7,7 @@
 #include "platform/time.h"
 #include "protocol/exchange_socket.h"
 #include "protocol/result_codes.h"
+#include "protocol/runner.h"
 
 namespace {
 
@@ -92,8 +93,8 @@ std::uint32_t FirmwareBlockSize(std::uint32_t sent, std::uint32_t length) {
   return sent + kFirmwareBlockSize > length ? length - sent : kFirmwareBlockSize;
 }
 
-std::int32_t SendFirmware_LN48(const DeviceEntry& entry, const ReportTarget& dialog, const std::uint8_t* data,
-                               std::int32_t length) {
+std::int32_t SendFirmware_LN48(const DeviceEntry& entry, ExchangeObserver& report, const std::uint8_t* data,
+                               std::int32_t length, StopToken stop) {
   std::uint8_t request[rec::kRecordSize];
   std::memcpy(request, entry.record.get(), sizeof request);
   if (length <= 0) {
@@ -128,12 +129,12 @@ std::int32_t SendFirmware_LN48(const DeviceEntry& entry, const ReportTarget& dia
                platform::LastSocketError());
     return kResultSend;
   }
-  PostReport(dialog, WM_SLR_PROGRESS, 0, static_cast<std::intptr_t>(total));
+  report.OnProgress(0, total);
   platform::SleepMs(kPauseAfterFirstReportMs);
 
   std::uint32_t sent = 0;
   while (sent < total) {
-    if (ExitRequested()) {
+    if (stop.Requested()) {
       DebugTrace(L" Thread Exit !!!   (level 3) \n");
       return kResultStopped;
     }
@@ -145,18 +146,18 @@ std::int32_t SendFirmware_LN48(const DeviceEntry& entry, const ReportTarget& dia
       return kResultSend;
     }
     sent += static_cast<std::uint32_t>(accepted);
-    PostReport(dialog, WM_SLR_PROGRESS, sent, static_cast<std::intptr_t>(total));
+    report.OnProgress(sent, total);
     platform::SleepMs(kPauseAfterBlockMs);
   }
-  PostReport(dialog, WM_SLR_PROGRESS, sent, static_cast<std::intptr_t>(total));
+  report.OnProgress(sent, total);
   platform::SleepMs(kPauseAfterLastReportMs);
   return kResultOk;
 }
 
 unsigned FirmwareProc(RunnerParams* params) {
   const std::int32_t result =
-      SendFirmware_LN48(*params->target, params->dialogWindow, params->imageData, params->imageLength);
+      SendFirmware_LN48(*params->target, *params->report, params->imageData, params->imageLength, params->stop);
   platform::SleepMs(kPauseBeforeEndMs);
-  PostThreadProcEnd(params->dialogWindow, result);
+  params->report->OnEnd(result);
   return 0;
 }

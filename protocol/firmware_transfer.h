@@ -6,15 +6,16 @@
 #include <cstdint>
 
 #include "protocol/device_table.h"
-#include "protocol/runner.h"
+#include "protocol/exchange_observer.h"
+#include "protocol/stop_token.h"
 
 constexpr std::uint32_t kFirmwareBlockSize = 5120;
 
-// Sends `length` bytes of `data` to the entry's unit; reports WM_SLR_PROGRESS
-// (bytes sent, length) to `dialog`. Stops between blocks when g_Exit_Thread
-// is set (kResultStopped). The payload stays the caller's.
-std::int32_t SendFirmware_LN48(const DeviceEntry& entry, const ReportTarget& dialog, const std::uint8_t* data,
-                               std::int32_t length);
+// Sends `length` bytes of `data` to the entry's unit; reports the progress
+// (bytes sent, length) to `report`. Stops between blocks once `stop` is
+// raised (kResultStopped). The payload stays the caller's.
+std::int32_t SendFirmware_LN48(const DeviceEntry& entry, ExchangeObserver& report, const std::uint8_t* data,
+                               std::int32_t length, StopToken stop);
 
 // The stream's 4-byte big-endian length field.
 std::array<std::uint8_t, 4> FirmwareLengthField(std::uint32_t length);

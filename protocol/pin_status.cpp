@@ -7,6 +7,7 @@
 #include "platform/time.h"
 #include "protocol/exchange_socket.h"
 #include "protocol/result_codes.h"
+#include "protocol/runner.h"
 
 namespace {
 
@@ -39,22 +40,17 @@ bool WaitReadable(platform::Socket s) {
 
 }  // namespace
 
-std::optional<std::uint32_t> PinStatusFromDatagram(std::span<const std::uint8_t> received) {
+std::optional<LineStates> PinStatusFromDatagram(std::span<const std::uint8_t> received) {
   const auto position = FindTag(received, "SCPS");
   if (!position) return std::nullopt;
   DebugTrace(L" GET SCPS !!! \n");
   const auto part = received.subspan(*position);
   if (part.size() < kStatusMessageSize) return std::nullopt;
-  return static_cast<std::uint32_t>(part[4]) | static_cast<std::uint32_t>(part[5]) << 8 |
-         static_cast<std::uint32_t>(part[6]) << 16 | static_cast<std::uint32_t>(part[7]) << 24;
+  const auto at = [&](std::size_t i) { return static_cast<char>(part[i]); };
+  return LineStates{at(4), at(5), at(6), at(7)};
 }
 
-std::uint32_t PackTimeOfDay(const platform::TimeOfDay& t) {
-  return static_cast<std::uint32_t>(t.hour) << 24 | static_cast<std::uint32_t>(t.minute) << 16 |
-         static_cast<std::uint32_t>(t.second) << 8 | static_cast<std::uint32_t>(t.millisecond / 10);
-}
-
-std::int32_t PinStatus_LN48(const DeviceEntry& entry, const ReportTarget& dialog) {
+std::int32_t PinStatus_LN48(const DeviceEntry& entry, ExchangeObserver& report, StopToken stop) {
   const std::int32_t result = kResultNoReply;
   ExchangeSocket socket;
   const std::int32_t opened = socket.Open(entry.hostIp, DevicePort, L"NIC IP Address [%S] ...\n");
@@ -62,7 +58,7 @@ std::int32_t PinStatus_LN48(const DeviceEntry& entry, const ReportTarget& dialog
   platform::SetNonBlocking(socket.get(), true);
 
   std::array<std::uint8_t, kReceiveBufferSize> buffer;
-  while (!ExitRequested()) {
+  while (!stop.Requested()) {
     buffer.fill(0);
     if (!WaitReadable(socket.get())) continue;
     DebugTrace(L"FD_ISSET() return \n");
@@ -76,17 +72,16 @@ std::int32_t PinStatus_LN48(const DeviceEntry& entry, const ReportTarget& dialog
         DebugTrace(L" recvfrom() fail (%d)...    WSAGetLastError() : %d \n", static_cast<int>(n), error);
       continue;
     }
-    const auto status = PinStatusFromDatagram({buffer.data(), static_cast<std::size_t>(n)});
-    if (status)
-      PostReport(dialog, WM_SLR_PIN_STATUS, *status, static_cast<std::intptr_t>(PackTimeOfDay(platform::LocalTimeOfDay())));
+    const auto lines = PinStatusFromDatagram({buffer.data(), static_cast<std::size_t>(n)});
+    if (lines) report.OnLineStatus({*lines, platform::LocalTimeOfDay()});
   }
   DebugTrace(L"CloseSocket( udpSocket) \n ");
   return result;
 }
 
 unsigned PinStatusProc(RunnerParams* params) {
-  const std::int32_t result = PinStatus_LN48(*params->target, params->dialogWindow);
+  const std::int32_t result = PinStatus_LN48(*params->target, *params->report, params->stop);
   platform::SleepMs(kPauseBeforeEndMs);
-  PostThreadProcEnd(params->dialogWindow, result);
+  params->report->OnEnd(result);
   return 0;
 }

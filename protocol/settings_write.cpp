@@ -65,6 +65,6 @@ unsigned WriteSettingsProc(RunnerParams* params) {
   platform::SleepMs(kPauseBeforeWriteMs);
   const std::int32_t result = WriteSettings_LN48(*params->target);
   platform::SleepMs(kPauseAfterWriteMs);
-  PostThreadProcEnd(params->dialogWindow, result);
+  params->report->OnEnd(result);
   return 0;
 }

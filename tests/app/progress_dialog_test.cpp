@@ -4,33 +4,34 @@
 
 #include <gtest/gtest.h>
 
+#include "dialogs/report_messages.h"
 #include "gui_driver.h"
 #include "resources/resource.h"
 #include "ui/controls.h"
 
 namespace {
 
-// Reports one firmware progress, waits for the stop request, ends with 6.
+// Reports one firmware progress, waits for its stop request, ends with 6
+// once the request has come (7 when it never does).
 unsigned ProgressThenStopWorker(RunnerParams* params) {
-  PostReport(params->dialogWindow, WM_SLR_PROGRESS, 2560, 12000);
-  gui::WaitUntil([] { return ExitRequested(); }, 30000);
-  PostThreadProcEnd(params->dialogWindow, 6);
+  params->report->OnProgress(2560, 12000);
+  const bool stopped = gui::WaitUntil([params] { return params->stop.Requested(); });
+  params->report->OnEnd(stopped ? 6 : 7);
   return 0;
 }
 
 // Reports one line status (9:03:07.04), then ends like the line watch: on
-// the stop flag, half a second later, with -1.
+// the stop request, half a second later, with -1.
 unsigned PinWorker(RunnerParams* params) {
-  const std::uintptr_t lines = '1' | ('0' << 8) | ('1' << 16) | ('0' << 24);
-  PostReport(params->dialogWindow, WM_SLR_PIN_STATUS, lines, (9 << 24) | (3 << 16) | (7 << 8) | 4);
-  gui::WaitUntil([] { return ExitRequested(); }, 30000);
+  params->report->OnLineStatus({{'1', '0', '1', '0'}, {9, 3, 7, 45}});
+  gui::WaitUntil([params] { return params->stop.Requested(); });
   ::Sleep(500);
-  PostThreadProcEnd(params->dialogWindow, -1);
+  params->report->OnEnd(-1);
   return 0;
 }
 
 unsigned EndAtOnceWorker(RunnerParams* params) {
-  PostThreadProcEnd(params->dialogWindow, -1);
+  params->report->OnEnd(-1);
   return 0;
 }
 
@@ -57,6 +58,20 @@ TEST(ProgressTexts, PercentAndBytes) {
                {0xFFFFFFFFu, 0xFFFFFFFFu, L"100.0 %"}, {0x80000000u, 0xFFFFFFFFu, L"50.0 %"}};
   for (const auto& c : cases) EXPECT_EQ(DlgProcess::ProgressPercentText(c.sent, c.total), c.percent);
   EXPECT_EQ(DlgProcess::ProgressBytesText(2560, 12000), L"(2560/12000\n)");
+}
+
+TEST(ReportMessages, ALineStatusTravelsPackedToTheHundredth) {
+  EXPECT_EQ(PackTimeOfDay({13, 5, 42, 987}), 0x0D052A62u);
+  EXPECT_EQ(PackTimeOfDay({23, 59, 59, 999}), 0x173B3B63u);
+  EXPECT_EQ(PackTimeOfDay({0, 0, 0, 9}), 0u);
+  // A line character with its top bit set stays in its own byte.
+  const LineStates lines{'\xFF', '0', ' ', '1'};
+  EXPECT_EQ(PackLineStates(lines), 0xFFu | '0' << 8 | ' ' << 16 | '1' << 24);
+
+  const LineStatus back = LineStatusFromMessage(PackLineStates(lines), PackTimeOfDay({13, 5, 42, 987}));
+  EXPECT_EQ(back.lines, lines);
+  EXPECT_EQ(ClockText(back.time), "13:05:42.980");
+  EXPECT_EQ(ResultFromMessage(static_cast<std::uint32_t>(-1)), -1);
 }
 
 TEST(ProgressTexts, DotsGrowToFourAndShrink) {
@@ -94,8 +109,7 @@ TEST_F(ProgressDialogTest, StopRequestWaitsForTheWorkerAndHandsBackItsResult) {
                        EXPECT_TRUE(gui::WaitUntil([&] { return !::IsWindow(window); }));
                      });
   EXPECT_EQ(ended, IDOK);
-  EXPECT_EQ(dialog.result, 6);
-  EXPECT_EQ(g_Exit_Thread.load(), 1);
+  EXPECT_EQ(dialog.result, 6);  // the worker saw the stop request before its end
 }
 
 TEST_F(ProgressDialogTest, PinMonitorShowsLinesAndItsCloseButtonNeverReportsAnError) {
@@ -135,7 +149,7 @@ TEST_F(ProgressDialogTest, SearchHandsThePaddedPasswordToTheWorker) {
   static std::uint8_t seen[8];
   HookScope hooks([](RunnerParams* params) -> unsigned {
     std::copy(std::begin(params->payload), std::end(params->payload), seen);
-    PostThreadProcEnd(params->dialogWindow, 0);
+    params->report->OnEnd(0);
     return 0;
   });
   DlgProcess dialog;

@@ -87,10 +87,10 @@ TEST(ResetReplyRule, MatchesTheTargetMacOnlyAndNeverCountsAPoll) {
 TEST(PinStatusRule, ReportsTheFourCharactersOfAFullDatagram) {
   struct Case {
     Bytes datagram;
-    std::optional<std::uint32_t> report;
+    std::optional<LineStates> report;
   } cases[] = {
-      {Text("SCPS10 1"), '1' | '0' << 8 | ' ' << 16 | '1' << 24},
-      {Text("xxSCPS0101tail"), '0' | '1' << 8 | '0' << 16 | '1' << 24},
+      {Text("SCPS10 1"), LineStates{'1', '0', ' ', '1'}},
+      {Text("xxSCPS0101tail"), LineStates{'0', '1', '0', '1'}},
       {Text("SCPS10 "), std::nullopt},                       // a 3-byte tail is dropped
       {Bytes{'Z', 0, 'S', 'C', 'P', 'S', '1', '1', '1', '1'}, std::nullopt},  // not seen behind a zero byte
       {Text("SCPX1111"), std::nullopt},
@@ -98,10 +98,15 @@ TEST(PinStatusRule, ReportsTheFourCharactersOfAFullDatagram) {
   for (const Case& c : cases) EXPECT_EQ(PinStatusFromDatagram(c.datagram), c.report);
 }
 
-TEST(PinStatusRule, TimeOfDayPacksToTheHundredth) {
-  EXPECT_EQ(PackTimeOfDay({13, 5, 42, 987}), 0x0D052A62u);
-  EXPECT_EQ(PackTimeOfDay({23, 59, 59, 999}), 0x173B3B63u);
-  EXPECT_EQ(PackTimeOfDay({0, 0, 0, 9}), 0u);
+TEST(PinStatusRule, ClockTextShowsTheTimeToTheHundredth) {
+  const struct {
+    platform::TimeOfDay time;
+    const char* text;
+  } cases[] = {{{13, 5, 42, 987}, "13:05:42.980"},
+               {{23, 59, 59, 999}, "23:59:59.990"},
+               {{9, 3, 7, 40}, "9:03:07.040"},
+               {{0, 0, 0, 9}, "0:00:00.000"}};
+  for (const auto& c : cases) EXPECT_EQ(ClockText(c.time), c.text);
 }
 
 TEST(FirmwareStream, LengthFieldIsBigEndianAndBlocksAreAtMost5120) {

@@ -30,18 +30,9 @@ Bytes Payload(std::size_t n) {
   return b;
 }
 
-// Stops the transfer once the third block is reported.
-void StopAfterThirdBlock(const Report& r) {
-  if (r.message == WM_SLR_PROGRESS && r.wParam == 3 * kFirmwareBlockSize) g_Exit_Thread.store(1);
-}
-
 class Firmware : public ::testing::Test {
 protected:
-  void SetUp() override {
-    ASSERT_TRUE(net.Available()) << "run inside scripts/lan";
-    g_Exit_Thread.store(0);
-  }
-  void TearDown() override { g_Exit_Thread.store(0); }
+  void SetUp() override { ASSERT_TRUE(net.Available()) << "run inside scripts/lan"; }
 
   DeviceEntry EntryFor(const SimUnit& unit) {
     DeviceEntry e;
@@ -59,7 +50,7 @@ protected:
 TEST_F(Firmware, PayloadArrivesByteForByteWithProgressAfterEveryBlock) {
   struct Case {
     std::size_t length;
-    std::vector<std::uintptr_t> progress;
+    std::vector<std::uint32_t> progress;
   } cases[] = {{5120, {0, 5120, 5120}}, {12000, {0, 5120, 10240, 12000, 12000}}};
   int ip = 0;
   for (const Case& c : cases) {
@@ -69,14 +60,14 @@ TEST_F(Firmware, PayloadArrivesByteForByteWithProgressAfterEveryBlock) {
     const std::size_t mark = net.Mark();
     const long long before = net.FirmwareStream(kMacBlocks);
     ReportLog reports;
-    ASSERT_EQ(SendFirmware_LN48(entry, reports.Target(), payload.data(), static_cast<std::int32_t>(payload.size())),
+    ASSERT_EQ(SendFirmware_LN48(entry, reports, payload.data(), static_cast<std::int32_t>(payload.size()), {}),
               kResultOk);
 
-    std::vector<std::uintptr_t> sent;
+    std::vector<std::uint32_t> sent;
     for (const Report& r : reports.All()) {
-      EXPECT_EQ(r.message, WM_SLR_PROGRESS);
-      EXPECT_EQ(r.lParam, static_cast<std::intptr_t>(c.length));
-      sent.push_back(r.wParam);
+      EXPECT_EQ(r.kind, Report::Kind::Progress);
+      EXPECT_EQ(r.total, c.length);
+      sent.push_back(r.sent);
     }
     EXPECT_EQ(sent, c.progress);
 
@@ -98,8 +89,8 @@ TEST_F(Firmware, EmptyPayloadSendsNothing) {
   const DeviceEntry entry = EntryFor({.mac = kMacEmpty, .ip = net.UnitIp(3)});
   const std::size_t mark = net.Mark();
   const std::uint8_t none = 0;
-  EXPECT_EQ(SendFirmware_LN48(entry, log.Target(), &none, 0), kResultSend);
-  EXPECT_EQ(SendFirmware_LN48(entry, log.Target(), &none, -5), kResultSend);
+  EXPECT_EQ(SendFirmware_LN48(entry, log, &none, 0, {}), kResultSend);
+  EXPECT_EQ(SendFirmware_LN48(entry, log, &none, -5, {}), kResultSend);
   EXPECT_TRUE(log.All().empty());
   EXPECT_TRUE(net.Received("", mark).empty());
   EXPECT_FALSE(net.Firmware(kMacEmpty));
@@ -119,7 +110,7 @@ TEST_F(Firmware, ConnectionRefusedOrNeverAcceptedFailsWithinTheWait) {
     const TraceCapture trace;
     TraceCapture::Clear();
     const auto start = Clock::now();
-    EXPECT_EQ(SendFirmware_LN48(entry, log.Target(), payload.data(), 100), kResultSend);
+    EXPECT_EQ(SendFirmware_LN48(entry, log, payload.data(), 100, {}), kResultSend);
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(30));  // 300 ms + the 10 s wait, not forever
     EXPECT_TRUE(log.All().empty());
     EXPECT_EQ(TraceCapture::Count({L"connect( tcpSocket ) fail"}), c.connectFailTraces);
@@ -135,10 +126,10 @@ TEST_F(Firmware, UnitThatStopsReadingFailsTheTransferInsteadOfHanging) {
       EntryFor({.mac = kMacStall, .ip = net.UnitIp(7), .tcp = "stall", .tcpResetAfter = 4 + 5120});
   const Bytes payload = Payload(80 * kFirmwareBlockSize);
   const long long before = net.FirmwareStream(kMacStall);
-  EXPECT_EQ(SendFirmware_LN48(entry, log.Target(), payload.data(), static_cast<std::int32_t>(payload.size())),
+  EXPECT_EQ(SendFirmware_LN48(entry, log, payload.data(), static_cast<std::int32_t>(payload.size()), {}),
             kResultSend);
   ASSERT_FALSE(log.All().empty());
-  EXPECT_LT(log.All().back().wParam, payload.size());
+  EXPECT_LT(log.All().back().sent, payload.size());
   const auto fw = net.NextFirmware(kMacStall, before);
   ASSERT_TRUE(fw) << net.LastError();
   EXPECT_EQ(fw->end, "stalled");
@@ -149,10 +140,13 @@ TEST_F(Firmware, StopAfterTheThirdBlockSendsNoFourth) {
   const DeviceEntry entry = EntryFor({.mac = kMacStop, .ip = net.UnitIp(5)});
   const Bytes payload = Payload(6 * kFirmwareBlockSize);
   const long long before = net.FirmwareStream(kMacStop);
-  log.OnReport(StopAfterThirdBlock);
-  EXPECT_EQ(SendFirmware_LN48(entry, log.Target(), payload.data(), static_cast<std::int32_t>(payload.size())),
+  StopSource stop;
+  log.OnReport([&](const Report& r) {
+    if (r.kind == Report::Kind::Progress && r.sent == 3 * kFirmwareBlockSize) stop.Request();
+  });
+  EXPECT_EQ(SendFirmware_LN48(entry, log, payload.data(), static_cast<std::int32_t>(payload.size()), stop.Token()),
             kResultStopped);
-  EXPECT_EQ(log.All().back().wParam, 3 * kFirmwareBlockSize);
+  EXPECT_EQ(log.All().back().sent, 3 * kFirmwareBlockSize);
   const auto fw = net.NextFirmware(kMacStop, before);
   ASSERT_TRUE(fw) << net.LastError();
   EXPECT_EQ(fw->payload.size(), 3 * kFirmwareBlockSize);
@@ -163,10 +157,10 @@ TEST_F(Firmware, ConnectionResetMidStreamFails) {
   const DeviceEntry entry =
       EntryFor({.mac = kMacReset, .ip = net.UnitIp(6), .tcp = "reset", .tcpResetAfter = 4 + 2 * 5120 + 100});
   const Bytes payload = Payload(8 * kFirmwareBlockSize);
-  EXPECT_EQ(SendFirmware_LN48(entry, log.Target(), payload.data(), static_cast<std::int32_t>(payload.size())),
+  EXPECT_EQ(SendFirmware_LN48(entry, log, payload.data(), static_cast<std::int32_t>(payload.size()), {}),
             kResultSend);
   ASSERT_FALSE(log.All().empty());
-  EXPECT_LT(log.All().back().wParam, payload.size());
+  EXPECT_LT(log.All().back().sent, payload.size());
 }
 
 }  // namespace

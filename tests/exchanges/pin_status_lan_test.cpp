@@ -19,23 +19,27 @@ using Clock = std::chrono::steady_clock;
 
 constexpr char kMac[] = "02:00:00:00:0A:01";
 
+// Milliseconds since midnight.
+long MsOfDay(const platform::TimeOfDay& t) { return ((t.hour * 60L + t.minute) * 60L + t.second) * 1000L + t.millisecond; }
+
 // Runs the watch on a thread of its own, as the runner does.
 class Watch {
 public:
   Watch(const DeviceEntry& entry, ReportLog& log)
-      : thread_([this, &entry, &log] { result_ = PinStatus_LN48(entry, log.Target()); }) {}
+      : thread_([this, &entry, &log] { result_ = PinStatus_LN48(entry, log, stop_.Token()); }) {}
   ~Watch() { Stop(); }
-  // Raises the stop flag and waits for the watch; returns how long that took.
+  // Raises the watch's stop request and waits for it; returns how long that took.
   Clock::duration Stop() {
     if (!thread_.joinable()) return {};
     const auto start = Clock::now();
-    g_Exit_Thread.store(1);
+    stop_.Request();
     thread_.join();
     return Clock::now() - start;
   }
   std::int32_t result() const { return result_; }
 
 private:
+  StopSource stop_;
   std::int32_t result_ = 99;
   std::thread thread_;
 };
@@ -44,11 +48,9 @@ class PinStatus : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(net.Available()) << "run inside scripts/lan";
-    g_Exit_Thread.store(0);
     ASSERT_TRUE(net.SetUnits({{.mac = kMac, .ip = net.UnitIp(0)}})) << net.LastError();
     entry.TakeRecord(net.Record(kMac), net.HostIp());
   }
-  void TearDown() override { g_Exit_Thread.store(0); }
 
   // Pushes `chars` until the watch reports something (it may not be bound
   // yet when the first push goes out).
@@ -68,14 +70,14 @@ protected:
 };
 
 TEST_F(PinStatus, ReportsTheCharactersAsSentWithTheTimeOfDay) {
-  const std::uint32_t before = PackTimeOfDay(platform::LocalTimeOfDay());
+  const long before = MsOfDay(platform::LocalTimeOfDay());
   Watch watch(entry, log);
   ASSERT_TRUE(PushUntilReported("10 1"));
-  const std::uint32_t after = PackTimeOfDay(platform::LocalTimeOfDay());
+  const long after = MsOfDay(platform::LocalTimeOfDay());
   const Report r = log.All().front();
-  EXPECT_EQ(r.message, WM_SLR_PIN_STATUS);
-  EXPECT_EQ(r.wParam, static_cast<std::uintptr_t>('1' | '0' << 8 | ' ' << 16 | '1' << 24));
-  const auto stamp = static_cast<std::uint32_t>(r.lParam);
+  EXPECT_EQ(r.kind, Report::Kind::LineStatus);
+  EXPECT_EQ(r.status.lines, (LineStates{'1', '0', ' ', '1'}));
+  const long stamp = MsOfDay(r.status.time);
   if (before <= after) {  // not across midnight
     EXPECT_GE(stamp, before);
     EXPECT_LE(stamp, after);
@@ -83,7 +85,7 @@ TEST_F(PinStatus, ReportsTheCharactersAsSentWithTheTimeOfDay) {
 
   const auto took = watch.Stop();
   EXPECT_EQ(watch.result(), kResultNoReply);
-  EXPECT_LT(took, std::chrono::seconds(20));  // the watch looks at the flag every second: it ends, not hangs
+  EXPECT_LT(took, std::chrono::seconds(20));  // the watch looks at the request every second: it ends, not hangs
 }
 
 TEST_F(PinStatus, AThreeByteTailIsDroppedAndTheWatchGoesOn) {
@@ -97,14 +99,14 @@ TEST_F(PinStatus, AThreeByteTailIsDroppedAndTheWatchGoesOn) {
   ASSERT_TRUE(SimNetwork::WaitUntil([&] { return log.All().size() > reported; }));
   const auto all = log.All();
   ASSERT_EQ(all.size(), reported + 1);
-  EXPECT_EQ(all.back().wParam, static_cast<std::uintptr_t>(0x31313131));
+  EXPECT_EQ(all.back().status.lines, (LineStates{'1', '1', '1', '1'}));
   watch.Stop();
 }
 
 TEST_F(PinStatus, PortAlreadyTakenGivesBindFailure) {
   platform::Socket holder;
   ASSERT_EQ(OpenExchangeSocket(net.HostIp(), DevicePort, nullptr, holder), kResultOk);
-  EXPECT_EQ(PinStatus_LN48(entry, log.Target()), kResultBind);
+  EXPECT_EQ(PinStatus_LN48(entry, log, StopToken{}), kResultBind);
   CloseExchangeSocket(holder);
 }
 

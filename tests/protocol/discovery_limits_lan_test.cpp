@@ -9,7 +9,6 @@
 #include "lan_helpers.h"
 #include "protocol/discovery.h"
 #include "protocol/result_codes.h"
-#include "protocol/runner.h"
 #include "tests/protocol/trace_capture.h"
 
 namespace {
@@ -17,10 +16,10 @@ namespace {
 using ln48r::test::SimNetwork;
 using ln48r::test::SimUnit;
 
-std::int32_t Scan(DeviceTable& table) {
+std::int32_t Scan(DeviceTable& table, StopToken stop = {}) {
   std::uint8_t password[kSearchPasswordLength];
   FormatSearchPassword("", password);
-  return ScanLN48(password, table);
+  return ScanLN48(password, table, stop);
 }
 
 class DiscoveryLimits : public ::testing::Test {
@@ -30,7 +29,6 @@ protected:
     // Network A is walked before network B (both after or before loopback).
     ASSERT_LT(InterfacePosition(a.HostIp()), InterfacePosition(b.HostIp()));
   }
-  void TearDown() override { g_Exit_Thread = 0; }
 
   // The requests the sims received during this test (their logs span the program).
   std::size_t FondA() const { return a.Received("FOND", markA).size(); }
@@ -68,12 +66,12 @@ TEST_F(DiscoveryLimits, AStopDuringTheScanKeepsTheUnitsFound) {
   ASSERT_TRUE(b.SetUnits({{.mac = MacOf('B', 0), .ip = b.UnitIp(0), .delayMs = 5000}})) << b.LastError();
 
   // Stop from another thread once the scan has reached network B.
+  StopSource stop;
   std::thread stopper([&] {
-    if (SimNetwork::WaitUntil([&] { return FondB() > 0; }, std::chrono::seconds(60)))
-      g_Exit_Thread = 1;
+    if (SimNetwork::WaitUntil([&] { return FondB() > 0; }, std::chrono::seconds(60))) stop.Request();
   });
   TraceCapture capture;
-  const std::int32_t result = Scan(table);
+  const std::int32_t result = Scan(table, stop.Token());
   stopper.join();
 
   EXPECT_EQ(result, kResultOk);

@@ -24,9 +24,8 @@ using ln48r::test::SimNetwork;
 
 // The four line characters of a report.
 std::string Chars(const Report& r) {
-  std::string s;
-  for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((r.wParam >> (8 * i)) & 0xFF));
-  return s;
+  const LineStates& l = r.status.lines;
+  return {l.cts, l.dsr, l.ri, l.dcd};
 }
 
 TEST(FaultMatrixPinStatus, OnlyWholeTaggedDatagramsAreShown) {
@@ -51,13 +50,13 @@ TEST(FaultMatrixPinStatus, OnlyWholeTaggedDatagramsAreShown) {
   };
 
   ReportLog log;
-  g_Exit_Thread = 0;
+  StopSource stop;
   std::int32_t result = 99;
-  std::thread watch([&] { result = PinStatus_LN48(entry, log.Target()); });
+  std::thread watch([&] { result = PinStatus_LN48(entry, log, stop.Token()); });
   const auto statuses = [&] {
     std::vector<std::string> out;
     for (const Report& r : log.All())
-      if (r.message == WM_SLR_PIN_STATUS) out.push_back(Chars(r));
+      if (r.kind == Report::Kind::LineStatus) out.push_back(Chars(r));
     return out;
   };
 
@@ -80,9 +79,8 @@ TEST(FaultMatrixPinStatus, OnlyWholeTaggedDatagramsAreShown) {
   // One socket keeps the order: once "4444" is shown, everything sent
   // before it has been taken or dropped.
   const bool last = SimNetwork::WaitUntil([&] { return !statuses().empty() && statuses().back() == "4444"; }, 30s);
-  g_Exit_Thread = 1;
+  stop.Request();
   watch.join();
-  g_Exit_Thread = 0;
   close(sender);
 
   ASSERT_TRUE(last);

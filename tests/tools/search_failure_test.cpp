@@ -24,7 +24,7 @@ unsigned OneUnitThenResult(RunnerParams* params) {
   ClearDeviceTable();
   g_DeviceTable.entries[0] = testing_ui::MakeSampleEntry();
   g_DeviceTable.unitCount = 1;
-  PostThreadProcEnd(params->dialogWindow, g_scanResult);
+  params->report->OnEnd(g_scanResult);
   return 0;
 }
 

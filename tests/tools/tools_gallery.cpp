@@ -56,18 +56,17 @@ bool SaveWindow(HWND window, const std::wstring& path) {
 }
 
 unsigned FirmwareWorker(RunnerParams* params) {
-  PostReport(params->dialogWindow, WM_SLR_PROGRESS, 30720, 61440);
-  gui::WaitUntil([] { return ExitRequested(); }, 30000);
-  PostThreadProcEnd(params->dialogWindow, 14);
+  params->report->OnProgress(30720, 61440);
+  gui::WaitUntil([params] { return params->stop.Requested(); }, 30000);
+  params->report->OnEnd(14);
   return 0;
 }
 
 unsigned PinWorker(RunnerParams* params) {
-  const std::uintptr_t lines = '1' | ('0' << 8) | ('1' << 16) | ('0' << 24);
-  PostReport(params->dialogWindow, WM_SLR_PIN_STATUS, lines, (13 << 24) | (5 << 16) | (42 << 8) | 98);
-  gui::WaitUntil([] { return ExitRequested(); }, 30000);
+  params->report->OnLineStatus({{'1', '0', '1', '0'}, {13, 5, 42, 980}});
+  gui::WaitUntil([params] { return params->stop.Requested(); }, 30000);
   ::Sleep(500);
-  PostThreadProcEnd(params->dialogWindow, -1);
+  params->report->OnEnd(-1);
   return 0;
 }
 
