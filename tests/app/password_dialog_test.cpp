@@ -8,6 +8,7 @@
 #include "dialogs/saved_password.h"
 #include "gui_driver.h"
 #include "resources/resource.h"
+#include "tests/support/win/program_setup.h"
 #include "ui/controls.h"
 #include "ui/profile.h"
 
@@ -15,10 +16,7 @@ namespace {
 
 class PasswordDialogTest : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    ui::InitCommonControlsForProgram();
-    ui::SetRegistryRoot(L"Velitra Systems");
-  }
+  static void SetUpTestSuite() { ln48r::test::SetUpLikeTheProgram(); }
   void SetUp() override {
     for (const wchar_t* name : {DlgPassword::kSaveFlag, DlgPassword::kSavePassword, DlgPassword::kPasswordShow}) {
       ui::ProfileDeleteValue(name);

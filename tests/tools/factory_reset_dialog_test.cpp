@@ -8,7 +8,8 @@
 
 #include "gui_driver.h"
 #include "resources/tools_ids.h"
-#include "tests/ui/message_box_observer.h"
+#include "tests/support/win/message_box_observer.h"
+#include "tests/support/win/user_input.h"
 #include "ui/controls.h"
 
 namespace {
@@ -34,7 +35,7 @@ protected:
   }
   static void Press(HWND window, int id) { ::SendMessageW(window, WM_COMMAND, id, 0); }
 
-  testing_ui::MessageBoxObserver boxes;
+  ln48r::test::MessageBoxObserver boxes;
   DlgFactoryReset dialog;
 };
 
@@ -67,7 +68,7 @@ TEST_F(FactoryResetDialogTest, AllZerosIsRefusedThenTheTypedAddressIsTaken) {
               openAfterRefusal = ::IsWindow(window) != FALSE;
               afterRefusal = gui::ItemText(window, IDC_RESET_MAC);
               ::SendMessageW(field, EM_SETSEL, 0, 0);
-              for (wchar_t c : std::wstring_view(L"12:34")) ::SendMessageW(field, WM_CHAR, c, 1);
+              ln48r::test::TypeChars(field, L"12:34");
               Press(window, IDOK);
             }),
             IDOK);

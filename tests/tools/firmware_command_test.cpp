@@ -49,7 +49,7 @@ TEST_F(FirmwareCommandTest, UpdateSendsThePayloadShowsProgressAndSearchesWithThe
 }
 
 TEST_F(FirmwareCommandTest, FiveByteImageSendsOneByte) {
-  RunOn(WriteFile(L"ln48R_five.bin", Bytes("S334\x7f")));
+  RunOn(WriteFile(L"ln48R_five.bin", BytesOf("S334\x7f")));
   const auto received = ReceivedFirmware();
   ASSERT_TRUE(received.has_value()) << net.LastError();
   EXPECT_EQ(received->payload, std::vector<std::uint8_t>{0x7f});

@@ -10,17 +10,19 @@
 #include <new>
 
 #include "dialogs/colour_static.h"
-#include "message_box_observer.h"
 #include "resources/resource.h"
 #include "tests/protocol/trace_capture.h"
+#include "tests/support/win/message_box_observer.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
 #include "ui/message_box.h"
 #include "ui/profile.h"
 #include "ui/strings.h"
 
-namespace testing_ui {
 namespace {
+
+using ln48r::test::MessageBoxObserver;
+using ln48r::test::ObservedBox;
 
 TEST(StringTable, HoldsTheTextsExactly) {
   struct Case {
@@ -269,4 +271,3 @@ TEST(DialogBase, HandlerExceptionEndsTheDialogNotTheProcess) {
 }
 
 }  // namespace
-}  // namespace testing_ui
