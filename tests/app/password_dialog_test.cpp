@@ -29,7 +29,10 @@ protected:
     gui::RunWithDriver([&] { result = dialog.DoModal(nullptr); },
                        [&](DWORD ui) {
                          const HWND window = gui::WaitForDialogWithItem(ui, IDC_PASSWORD_EDIT);
-                         if (!window) return;
+                         if (!window) {
+                           ADD_FAILURE() << "the password dialog did not open";
+                           return;
+                         }
                          script(window, ui);
                          // Whatever the script left open goes.
                          if (HWND box = gui::FindMessageBox(ui)) gui::Answer(box, IDOK);

@@ -23,7 +23,10 @@ protected:
     gui::RunWithDriver([&] { ::SendMessageW(window->hwnd(), WM_SYSCOMMAND, IDM_FACTORY_RESET, 0); },
                        [&](DWORD ui) {
                          const HWND dialog = gui::WaitForDialogWithItem(ui, IDC_RESET_MAC);
-                         if (!dialog) return;
+                         if (!dialog) {
+                           ADD_FAILURE() << "the factory reset dialog did not open";
+                           return;
+                         }
                          shown = gui::ItemText(dialog, IDC_RESET_MAC);
                          ln48r::test::TypeChars(::GetDlgItem(dialog, IDC_RESET_MAC), typed);
                          gui::Click(dialog, IDOK);

@@ -27,7 +27,10 @@ protected:
     gui::RunWithDriver([&] { result = dialog.DoModal(nullptr); },
                        [&](DWORD ui) {
                          const HWND window = gui::WaitForDialogWithItem(ui, IDC_RESET_MAC);
-                         if (!window) return;
+                         if (!window) {
+                           ADD_FAILURE() << "the factory reset dialog did not open";
+                           return;
+                         }
                          script(window, ::GetDlgItem(window, IDC_RESET_MAC));
                          if (::IsWindow(window)) ::PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
                        });
