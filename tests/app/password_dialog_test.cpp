@@ -8,6 +8,7 @@
 #include "dialogs/saved_password.h"
 #include "gui_driver.h"
 #include "resources/resource.h"
+#include "tests/support/win/program_setup.h"
 #include "ui/controls.h"
 #include "ui/profile.h"
 
@@ -15,10 +16,7 @@ namespace {
 
 class PasswordDialogTest : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    ui::InitCommonControlsForProgram();
-    ui::SetRegistryRoot(L"Velitra Systems");
-  }
+  static void SetUpTestSuite() { ln48r::test::SetUpLikeTheProgram(); }
   void SetUp() override {
     for (const wchar_t* name : {DlgPassword::kSaveFlag, DlgPassword::kSavePassword, DlgPassword::kPasswordShow}) {
       ui::ProfileDeleteValue(name);
@@ -31,7 +29,10 @@ protected:
     gui::RunWithDriver([&] { result = dialog.DoModal(nullptr); },
                        [&](DWORD ui) {
                          const HWND window = gui::WaitForDialogWithItem(ui, IDC_PASSWORD_EDIT);
-                         if (!window) return;
+                         if (!window) {
+                           ADD_FAILURE() << "the password dialog did not open";
+                           return;
+                         }
                          script(window, ui);
                          // Whatever the script left open goes.
                          if (HWND box = gui::FindMessageBox(ui)) gui::Answer(box, IDOK);

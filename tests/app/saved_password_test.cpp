@@ -2,26 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/fake_protector.h"
+
 namespace {
 
-// A stand-in for the system's protection: a marker plus inverted bytes, so
-// anything without the marker "cannot be unprotected".
-std::optional<Bytes> FakeProtect(const Bytes& plain) {
-  Bytes sealed{'S', 'E', 'A', 'L'};
-  for (auto b : plain) sealed.push_back(static_cast<std::uint8_t>(~b));
-  return sealed;
-}
-std::optional<Bytes> FakeUnprotect(const Bytes& sealed) {
-  if (sealed.size() < 4 || sealed[0] != 'S' || sealed[1] != 'E' || sealed[2] != 'A' || sealed[3] != 'L') {
-    return std::nullopt;
-  }
-  Bytes plain;
-  for (std::size_t i = 4; i < sealed.size(); ++i) plain.push_back(static_cast<std::uint8_t>(~sealed[i]));
-  return plain;
-}
-std::optional<Bytes> FailingProtect(const Bytes&) { return std::nullopt; }
+const PasswordProtector& kFake = ln48r::test::FakeProtector();
 
-const PasswordProtector kFake{FakeProtect, FakeUnprotect};
+std::optional<Bytes> FailingProtect(const Bytes&) { return std::nullopt; }
 
 }  // namespace
 
@@ -58,14 +45,14 @@ TEST(SavedPassword, RoundTripThroughProtection) {
 TEST(SavedPassword, PlainTextValuesAreStillRead) {
   // Not Base64, Base64 that does not unprotect, and Base64 of an odd length
   // of unprotected bytes: all are the password as written.
-  const std::wstring oddLength = EncodeBase64(*FakeProtect({'x'}));
+  const std::wstring oddLength = EncodeBase64(*kFake.protect({'x'}));
   for (const std::wstring& stored : {std::wstring(L"secret!"), std::wstring(L"abcd1234"), oddLength, std::wstring()}) {
     EXPECT_EQ(DecodeSavedPassword(stored, kFake), stored);
   }
 }
 
 TEST(SavedPassword, NothingIsStoredWhenProtectionFails) {
-  const PasswordProtector failing{FailingProtect, FakeUnprotect};
+  const PasswordProtector failing{FailingProtect, kFake.unprotect};
   EXPECT_FALSE(EncodeSavedPassword(L"abc", failing).has_value());
 }
 

@@ -4,7 +4,8 @@
 #include "main_window_session.h"
 
 #include "protocol/device_table.h"
-#include "window_capture.h"
+#include "tests/support/record_bytes.h"
+#include "tests/support/win/window_capture.h"
 
 using namespace e2e;
 
@@ -47,7 +48,7 @@ TEST_F(MainWindowTest, InvalidSerialValueBringsItsTabSendsNothingAndRestoresTheA
     ASSERT_EQ(view.RowCount(), 1);
     const DeviceEntry& entry = g_DeviceTable.entries[0];
     const Ipv4 unitIpBefore = entry.unitIp;
-    const std::vector<std::uint8_t> recordBefore(entry.record.get(), entry.record.get() + entry.recordLength);
+    const ln48r::test::Bytes recordBefore = ln48r::test::RecordOf(entry);
     const std::size_t mark = netA.Mark();
 
     // A new address and port on the network page, a bad value on the serial page.
@@ -57,7 +58,7 @@ TEST_F(MainWindowTest, InvalidSerialValueBringsItsTabSendsNothingAndRestoresTheA
     gui::Click(view.window, IDC_MAIN_APPLY);
     EXPECT_EQ(view.AnswerBox(IDOK), L"[シリアル設定]－「受信キャラクター」（16進数）の指定が不正です。");
     EXPECT_TRUE(gui::WaitUntil([&] { return view.Tab() == 1; }));
-    gui::CaptureIfAsked(view.window, L"main-window-serial-page-refused");
+    ln48r::test::CaptureIfAsked(view.window, L"main-window-serial-page-refused");
     EXPECT_TRUE(::IsWindowVisible(view.Page(1)));
     EXPECT_FALSE(::IsWindowVisible(view.Page(0)));
     // Once the window has handled the refusal, no write is under way.
@@ -65,7 +66,7 @@ TEST_F(MainWindowTest, InvalidSerialValueBringsItsTabSendsNothingAndRestoresTheA
     EXPECT_EQ(gui::FindDialogWithItem(view.ui, IDC_PROCESS_HEADLINE), nullptr);
     EXPECT_TRUE(netA.Received("SETS", mark).empty());
     // The record and the unit's address are as before the command.
-    EXPECT_EQ(std::vector<std::uint8_t>(entry.record.get(), entry.record.get() + entry.recordLength), recordBefore);
+    EXPECT_EQ(ln48r::test::RecordOf(entry), recordBefore);
     EXPECT_EQ(entry.unitIp, unitIpBefore);
   });
 }

@@ -2,7 +2,8 @@
 
 #include "dialogs/password_dialog.h"
 #include "protocol/device_table.h"
-#include "window_capture.h"
+#include "tests/support/win/program_setup.h"
+#include "tests/support/win/window_capture.h"
 
 namespace e2e {
 
@@ -11,7 +12,7 @@ bool MainWindowView::Search(const std::wstring& password) const {
   const HWND asking = gui::WaitForDialogWithItem(ui, IDC_PASSWORD_EDIT);
   if (!asking) return false;
   gui::TypeText(asking, IDC_PASSWORD_EDIT, password);
-  gui::CaptureIfAsked(asking, L"password-dialog");
+  ln48r::test::CaptureIfAsked(asking, L"password-dialog");
   gui::Click(asking, IDOK);
   // The progress dialog comes and goes; a full scan of three interfaces
   // takes about half a minute.
@@ -20,7 +21,7 @@ bool MainWindowView::Search(const std::wstring& password) const {
   if (!gui::WaitUntil([&] { return !::IsWindow(asking); })) return false;
   const HWND progress = gui::WaitForDialogWithItem(ui, IDC_PROCESS_HEADLINE);
   if (!progress) return false;
-  gui::CaptureIfAsked(progress, L"progress-dialog-search");
+  ln48r::test::CaptureIfAsked(progress, L"progress-dialog-search");
   return gui::WaitUntil([&] { return !::IsWindow(progress); }, 120000);
 }
 
@@ -41,12 +42,7 @@ void MainWindowView::Close() const {
   });
 }
 
-void MainWindowTest::SetUpTestSuite() {
-  ui::InitCommonControlsForProgram();
-  WSADATA wsa{};
-  ::WSAStartup(MAKEWORD(1, 1), &wsa);
-  ui::SetRegistryRoot(L"Velitra Systems");
-}
+void MainWindowTest::SetUpTestSuite() { ln48r::test::SetUpLikeTheProgram(); }
 
 void MainWindowTest::SetUp() {
   ASSERT_TRUE(netA.Available()) << "runs inside scripts/lan";

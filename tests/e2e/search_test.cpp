@@ -7,7 +7,7 @@
 
 #include "protocol/device_table.h"
 #include "tests/protocol/trace_capture.h"
-#include "window_capture.h"
+#include "tests/support/win/window_capture.h"
 
 using namespace e2e;
 
@@ -29,7 +29,7 @@ TEST_F(MainWindowTest, SearchListsTheUnitsWithThatPasswordAndShowsUnitOne) {
   RunMainWindow([&](const MainWindowView& view) {
     ASSERT_TRUE(view.Search(L"alpha1"));
     ASSERT_EQ(view.RowCount(), 2);
-    gui::CaptureIfAsked(view.window, L"main-window-units-found");
+    ln48r::test::CaptureIfAsked(view.window, L"main-window-units-found");
     std::set<std::wstring> macs{view.Cell(0, 1), view.Cell(1, 1)};
     EXPECT_EQ(macs, (std::set<std::wstring>{L"02:48:52:00:00:01", L"02:48:52:00:00:03"}));
     EXPECT_EQ(view.Cell(0, 0), L"1");
@@ -79,7 +79,7 @@ TEST_F(MainWindowTest, NothingAnsweringShowsTheMessageAndTheNoUnitState) {
     gui::Click(asking, IDOK);
     EXPECT_EQ(view.AnswerBox(IDOK, 120000), L"デバイスは見つかりません");
     EXPECT_EQ(view.RowCount(), 0);
-    gui::CaptureIfAsked(view.window, L"main-window-no-unit");
+    ln48r::test::CaptureIfAsked(view.window, L"main-window-no-unit");
     EXPECT_FALSE(gui::IsEnabled(view.window, IDC_MAIN_UNIT_LIST));
     EXPECT_FALSE(gui::IsEnabled(view.window, IDC_MAIN_APPLY));
     EXPECT_FALSE(gui::IsEnabled(view.window, IDC_MAIN_FIRMWARE));

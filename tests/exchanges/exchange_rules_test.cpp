@@ -12,10 +12,13 @@
 #include "protocol/firmware_transfer.h"
 #include "protocol/pin_status.h"
 #include "protocol/settings_write.h"
+#include "tests/support/record_bytes.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using ln48r::test::Bytes;
+using ln48r::test::BytesOf;
+using ln48r::test::RecordOf;
 
 Bytes Reply(const char* tag, std::size_t length, std::uint8_t kind, const MacAddress& mac) {
   Bytes b(length, 0x41);
@@ -38,8 +41,6 @@ DeviceEntry EntryFor(const MacAddress& mac) {
   return e;
 }
 
-Bytes Text(const std::string& s) { return {s.begin(), s.end()}; }
-
 }  // namespace
 
 TEST(SettingsReplyRule, TakesOnlyAFullLN48ReplyWithTheEntrysMac) {
@@ -56,10 +57,9 @@ TEST(SettingsReplyRule, TakesOnlyAFullLN48ReplyWithTheEntrysMac) {
   };
   for (const Case& c : cases) {
     DeviceEntry entry = EntryFor(kMac);
-    const Bytes before(entry.record.get(), entry.record.get() + entry.recordLength);
+    const Bytes before = RecordOf(entry);
     EXPECT_EQ(HandleSettingsReply(c.reply, entry, 0), c.verdict) << c.what;
-    const Bytes after(entry.record.get(), entry.record.get() + entry.recordLength);
-    EXPECT_EQ(after, c.verdict == ReplyVerdict::Done ? c.reply : before) << c.what;
+    EXPECT_EQ(RecordOf(entry), c.verdict == ReplyVerdict::Done ? c.reply : before) << c.what;
   }
 }
 
@@ -89,11 +89,11 @@ TEST(PinStatusRule, ReportsTheFourCharactersOfAFullDatagram) {
     Bytes datagram;
     std::optional<LineStates> report;
   } cases[] = {
-      {Text("SCPS10 1"), LineStates{'1', '0', ' ', '1'}},
-      {Text("xxSCPS0101tail"), LineStates{'0', '1', '0', '1'}},
-      {Text("SCPS10 "), std::nullopt},                       // a 3-byte tail is dropped
+      {BytesOf("SCPS10 1"), LineStates{'1', '0', ' ', '1'}},
+      {BytesOf("xxSCPS0101tail"), LineStates{'0', '1', '0', '1'}},
+      {BytesOf("SCPS10 "), std::nullopt},                       // a 3-byte tail is dropped
       {Bytes{'Z', 0, 'S', 'C', 'P', 'S', '1', '1', '1', '1'}, std::nullopt},  // not seen behind a zero byte
-      {Text("SCPX1111"), std::nullopt},
+      {BytesOf("SCPX1111"), std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(PinStatusFromDatagram(c.datagram), c.report);
 }
@@ -119,10 +119,10 @@ TEST(FirmwareStream, LengthFieldIsBigEndianAndBlocksAreAtMost5120) {
 }
 
 TEST(FirmwareImage, NeedsTheMarkerAndAtLeastOneDataByte) {
-  const Bytes four = Text("S334");
-  const Bytes five = Text("S334x");
-  const Bytes lower = Text("s334xyz");
-  const Bytes other = Text("S335xyz");
+  const Bytes four = BytesOf("S334");
+  const Bytes five = BytesOf("S334x");
+  const Bytes lower = BytesOf("s334xyz");
+  const Bytes other = BytesOf("S335xyz");
   EXPECT_FALSE(FirmwarePayload(four));
   EXPECT_FALSE(FirmwarePayload(lower));
   EXPECT_FALSE(FirmwarePayload(other));

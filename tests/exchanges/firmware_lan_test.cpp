@@ -7,11 +7,13 @@
 #include "protocol/result_codes.h"
 #include "tests/exchanges/report_log.h"
 #include "tests/protocol/trace_capture.h"
+#include "tests/support/firmware_file.h"
 #include "tests/support/sim_lan.h"
 
 namespace {
 
 using ln48r::test::Bytes;
+using ln48r::test::FirmwarePattern;
 using ln48r::test::SimNetwork;
 using ln48r::test::SimUnit;
 using Clock = std::chrono::steady_clock;
@@ -23,12 +25,6 @@ constexpr char kMacRefused[] = "02:00:00:00:0A:03";
 constexpr char kMacStop[] = "02:00:00:00:0A:04";
 constexpr char kMacReset[] = "02:00:00:00:0A:05";
 constexpr char kMacStall[] = "02:00:00:00:0A:06";
-
-Bytes Payload(std::size_t n) {
-  Bytes b(n);
-  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
-  return b;
-}
 
 class Firmware : public ::testing::Test {
 protected:
@@ -56,7 +52,7 @@ TEST_F(Firmware, PayloadArrivesByteForByteWithProgressAfterEveryBlock) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
     const DeviceEntry entry = EntryFor({.mac = kMacBlocks, .ip = net.UnitIp(ip++)});
-    const Bytes payload = Payload(c.length);
+    const Bytes payload = FirmwarePattern(c.length);
     const std::size_t mark = net.Mark();
     const long long before = net.FirmwareStream(kMacBlocks);
     ReportLog reports;
@@ -106,7 +102,7 @@ TEST_F(Firmware, ConnectionRefusedOrNeverAcceptedFailsWithinTheWait) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.behaviour);
     const DeviceEntry entry = EntryFor({.mac = kMacRefused, .ip = net.UnitIp(4), .tcp = c.behaviour});
-    const Bytes payload = Payload(100);
+    const Bytes payload = FirmwarePattern(100);
     const TraceCapture trace;
     TraceCapture::Clear();
     const auto start = Clock::now();
@@ -124,7 +120,7 @@ TEST_F(Firmware, UnitThatStopsReadingFailsTheTransferInsteadOfHanging) {
   // ever; it fails after 10 s without a byte taken.
   const DeviceEntry entry =
       EntryFor({.mac = kMacStall, .ip = net.UnitIp(7), .tcp = "stall", .tcpResetAfter = 4 + 5120});
-  const Bytes payload = Payload(80 * kFirmwareBlockSize);
+  const Bytes payload = FirmwarePattern(80 * kFirmwareBlockSize);
   const long long before = net.FirmwareStream(kMacStall);
   EXPECT_EQ(SendFirmware_LN48(entry, log, payload.data(), static_cast<std::int32_t>(payload.size()), {}),
             kResultSend);
@@ -138,7 +134,7 @@ TEST_F(Firmware, UnitThatStopsReadingFailsTheTransferInsteadOfHanging) {
 
 TEST_F(Firmware, StopAfterTheThirdBlockSendsNoFourth) {
   const DeviceEntry entry = EntryFor({.mac = kMacStop, .ip = net.UnitIp(5)});
-  const Bytes payload = Payload(6 * kFirmwareBlockSize);
+  const Bytes payload = FirmwarePattern(6 * kFirmwareBlockSize);
   const long long before = net.FirmwareStream(kMacStop);
   StopSource stop;
   log.OnReport([&](const Report& r) {
@@ -156,7 +152,7 @@ TEST_F(Firmware, StopAfterTheThirdBlockSendsNoFourth) {
 TEST_F(Firmware, ConnectionResetMidStreamFails) {
   const DeviceEntry entry =
       EntryFor({.mac = kMacReset, .ip = net.UnitIp(6), .tcp = "reset", .tcpResetAfter = 4 + 2 * 5120 + 100});
-  const Bytes payload = Payload(8 * kFirmwareBlockSize);
+  const Bytes payload = FirmwarePattern(8 * kFirmwareBlockSize);
   EXPECT_EQ(SendFirmware_LN48(entry, log, payload.data(), static_cast<std::int32_t>(payload.size()), {}),
             kResultSend);
   ASSERT_FALSE(log.All().empty());

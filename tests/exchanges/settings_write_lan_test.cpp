@@ -6,11 +6,13 @@
 #include "protocol/result_codes.h"
 #include "protocol/settings_write.h"
 #include "tests/protocol/trace_capture.h"
+#include "tests/support/record_bytes.h"
 #include "tests/support/sim_lan.h"
 
 namespace {
 
 using ln48r::test::Bytes;
+using ln48r::test::RecordOf;
 using ln48r::test::SimNetwork;
 using ln48r::test::SimUnit;
 
@@ -30,7 +32,6 @@ protected:
     if (!record.empty()) e.TakeRecord(record, net.HostIp());
     return e;
   }
-  Bytes RecordOf(const DeviceEntry& e) { return {e.record.get(), e.record.get() + e.recordLength}; }
   // The unit keeps its record under its own tag; the answer carries "SETI".
   static Bytes Body(const Bytes& record) { return record.size() < 4 ? record : Bytes(record.begin() + 4, record.end()); }
 

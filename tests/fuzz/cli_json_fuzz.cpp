@@ -10,8 +10,11 @@
 #include "cli/field_text.h"
 #include "cli/record_view.h"
 #include "tests/fuzz/datagram_feed.h"
+#include "tests/support/record_bytes.h"
 
 namespace {
+
+using ln48r::test::RecordOf;
 
 constexpr std::size_t kLength = 220;
 
@@ -34,8 +37,6 @@ DeviceEntry BaseEntry() {
   return entry;
 }
 
-std::vector<std::uint8_t> Bytes(const DeviceEntry& e) { return {e.record.get(), e.record.get() + e.recordLength}; }
-
 bool IsWritableByte(std::size_t i) {
   return std::any_of(std::begin(rec::kAllFields), std::end(rec::kAllFields), [&](const rec::Field* f) {
     return f->writable() && i >= f->offset && i < f->offset + f->width;
@@ -52,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Edits& edits = std::get<Edits>(read);
 
   static const DeviceEntry base = BaseEntry();
-  static const std::vector<std::uint8_t> baseBytes = Bytes(base);
+  static const std::vector<std::uint8_t> baseBytes = RecordOf(base);
   DeviceEntry entry;
   entry.TakeRecord(baseBytes, base.hostIp);
 
@@ -60,18 +61,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const FieldEdit& e : edits) {
     const rec::Field* field = rec::FindField(e.field);
     FUZZ_CHECK(field && field->writable());
-    const std::vector<std::uint8_t> before = Bytes(entry);
+    const std::vector<std::uint8_t> before = RecordOf(entry);
     if (ApplyFieldText(*field, e.value, entry.Config())) {
-      FUZZ_CHECK(Bytes(entry) == before);
+      FUZZ_CHECK(RecordOf(entry) == before);
       break;
     }
   }
-  const std::vector<std::uint8_t> stepwise = Bytes(entry);
+  const std::vector<std::uint8_t> stepwise = RecordOf(entry);
 
   DeviceEntry applied;
   applied.TakeRecord(baseBytes, base.hostIp);
   const bool refused = ApplyEdits(edits, applied).has_value();
-  const std::vector<std::uint8_t> after = Bytes(applied);
+  const std::vector<std::uint8_t> after = RecordOf(applied);
   FUZZ_CHECK(after == stepwise);
   for (std::size_t i = 0; i < kLength; ++i)
     if (!IsWritableByte(i)) FUZZ_CHECK(after[i] == baseBytes[i]);
@@ -81,6 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // What `get --json` prints of the result, `set --from` takes back unchanged.
   const auto again = EditsFromJson(Json::parse(RecordToJson(applied).dump()));
   FUZZ_CHECK(std::holds_alternative<Edits>(again));
-  FUZZ_CHECK(!ApplyEdits(std::get<Edits>(again), applied) && Bytes(applied) == after);
+  FUZZ_CHECK(!ApplyEdits(std::get<Edits>(again), applied) && RecordOf(applied) == after);
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "protocol/device_table.h"
 #include "protocol/discovery.h"
 #include "tests/fuzz/datagram_feed.h"
+#include "tests/support/record_bytes.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<RowCopy> rows;  // what every row in use must still hold
   for (int i = 0; i < table.unitCount; ++i) {
     const DeviceEntry& e = table.entries[i];
-    rows.push_back({e.macAddress, {e.record.get(), e.record.get() + e.recordLength}, e.hostIp});
+    rows.push_back({e.macAddress, ln48r::test::RecordOf(e), e.hostIp});
   }
 
   const std::uint32_t hostIp = 0x0201A8C0;

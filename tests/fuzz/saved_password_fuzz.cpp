@@ -8,22 +8,11 @@
 
 #include "dialogs/saved_password.h"
 #include "tests/fuzz/datagram_feed.h"
+#include "tests/support/fake_protector.h"
 
 namespace {
 
-// Stand-in for the system's protection: a marker and inverted bytes.
-std::optional<Bytes> Seal(const Bytes& plain) {
-  Bytes sealed{'S', 'E', 'A', 'L'};
-  for (auto b : plain) sealed.push_back(static_cast<std::uint8_t>(~b));
-  return sealed;
-}
-std::optional<Bytes> Unseal(const Bytes& sealed) {
-  if (sealed.size() < 4 || Bytes(sealed.begin(), sealed.begin() + 4) != Bytes{'S', 'E', 'A', 'L'}) return std::nullopt;
-  Bytes plain;
-  for (std::size_t i = 4; i < sealed.size(); ++i) plain.push_back(static_cast<std::uint8_t>(~sealed[i]));
-  return plain;
-}
-const PasswordProtector kSeal{Seal, Unseal};
+const PasswordProtector& kSeal = ln48r::test::FakeProtector();
 
 }  // namespace
 
@@ -45,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::wstring read = DecodeSavedPassword(text, kSeal);
   const auto sealed = DecodeBase64(text);
-  if (!sealed || !Unseal(*sealed) || Unseal(*sealed)->size() % 2 != 0) FUZZ_CHECK(read == text);
+  if (!sealed || !kSeal.unprotect(*sealed) || kSeal.unprotect(*sealed)->size() % 2 != 0) FUZZ_CHECK(read == text);
 
   const auto saved = EncodeSavedPassword(text, kSeal);
   FUZZ_CHECK(saved && DecodeSavedPassword(*saved, kSeal) == text);

@@ -9,6 +9,7 @@
 
 #include "protocol/settings_write.h"
 #include "tests/fuzz/datagram_feed.h"
+#include "tests/support/record_bytes.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ struct EntryCopy {
 
   explicit EntryCopy(const DeviceEntry& e)
       : unitIp(e.unitIp), mac(e.macAddress), hostIp(e.hostIp), fwMajor(e.fwMajor), fwMinor(e.fwMinor),
-        state(e.state), record(e.record.get(), e.record.get() + e.recordLength) {}
+        state(e.state), record(ln48r::test::RecordOf(e)) {}
   bool operator==(const EntryCopy&) const = default;
 };
 

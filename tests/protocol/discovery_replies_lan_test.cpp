@@ -8,10 +8,12 @@
 #include "protocol/discovery.h"
 #include "protocol/result_codes.h"
 #include "tests/protocol/trace_capture.h"
+#include "tests/support/record_bytes.h"
 
 namespace {
 
 using ln48r::test::PatternByte;
+using ln48r::test::RecordOf;
 using ln48r::test::SimNetwork;
 using ln48r::test::SimUnit;
 

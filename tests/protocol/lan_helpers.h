@@ -18,10 +18,6 @@ inline const DeviceEntry* FindEntry(const DeviceTable& table, const std::string&
   return nullptr;
 }
 
-inline std::vector<std::uint8_t> RecordOf(const DeviceEntry& e) {
-  return {e.record.get(), e.record.get() + e.recordLength};
-}
-
 // Position of a host address in the usable interface list (-1 when absent):
 // the order in which discovery walks the interfaces.
 inline int InterfacePosition(std::uint32_t address) {

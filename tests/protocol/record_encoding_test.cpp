@@ -132,8 +132,22 @@ TEST(RecordEncoding, BaudCodesFollowTheRateTable) {
 }
 
 TEST(RecordEncoding, OnlyKinds2And3AreLn48) {
-  for (int kind = 0; kind < 256; ++kind)
-    EXPECT_EQ(IsLN48Kind(static_cast<std::uint8_t>(kind)), kind == 2 || kind == 3) << kind;
+  const struct {
+    const char* name;
+    std::uint8_t kind;
+    bool ln48;
+  } kinds[] = {{"none (a reply too short to hold it)", 0, false},
+               {"LN46", 1, false},
+               {"LN48R", 2, true},
+               {"LN48R, second kind", 3, true},
+               {"next above", 4, false},
+               {"LN48R with the top bit set", 0x82, false},
+               {"all bits set", 0xFF, false}};
+  for (const auto& k : kinds) EXPECT_EQ(IsLN48Kind(k.kind), k.ln48) << k.name;
+  // No value outside the table is taken for an LN48R either.
+  int ln48Kinds = 0;
+  for (int kind = 0; kind < 256; ++kind) ln48Kinds += IsLN48Kind(static_cast<std::uint8_t>(kind)) ? 1 : 0;
+  EXPECT_EQ(ln48Kinds, 2);
 }
 
 TEST(RecordEncoding, MacAndVersionFields) {

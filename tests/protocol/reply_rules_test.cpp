@@ -1,5 +1,5 @@
-// The tag search and the discovery reply rule on a device table, without
-// sockets.
+// The discovery reply rule on a device table and the search password's
+// bytes, without sockets.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,44 +7,11 @@
 #include <vector>
 
 #include "protocol/discovery.h"
-#include "protocol/exchange_socket.h"
+#include "tests/support/bytes.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes FromText(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-struct TagCase {
-  const char* name;
-  Bytes datagram;
-  std::optional<std::size_t> position;
-};
-
-class TagSearch : public ::testing::TestWithParam<TagCase> {};
-
-TEST_P(TagSearch, FindsTheTagBeforeTheFirstZeroByte) {
-  const TagCase& c = GetParam();
-  EXPECT_EQ(FindTag(c.datagram, "IAMI"), c.position);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TagSearch,
-    ::testing::Values(TagCase{"AtStart", FromText("IAMIxyz"), 0}, TagCase{"AtByte2", FromText("xxIAMI"), 2},
-                      TagCase{"ZeroBeforeTag", Bytes{'x', 0, 'I', 'A', 'M', 'I'}, std::nullopt},
-                      TagCase{"ZeroFirst", Bytes{0, 'I', 'A', 'M', 'I'}, std::nullopt},
-                      TagCase{"ZeroAfterTag", Bytes{'I', 'A', 'M', 'I', 0, 1}, 0},
-                      TagCase{"CutTag", FromText("xIAM"), std::nullopt},
-                      TagCase{"OtherTag", FromText("SETI0123"), std::nullopt},
-                      TagCase{"Empty", Bytes{}, std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(TagSearch, NeverReadsPastTheReceivedBytes) {
-  // The tag's letters lie beyond the span: they must not be seen.
-  const char text[] = "xxIAMI";
-  const std::span<const std::uint8_t> part(reinterpret_cast<const std::uint8_t*>(text), 4);
-  EXPECT_EQ(FindTag(part, "IAMI"), std::nullopt);
-}
+using ln48r::test::Bytes;
 
 // An "IAMI" reply of `length` bytes from a unit with the given MAC's last
 // byte and kind.

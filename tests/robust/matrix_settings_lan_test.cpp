@@ -11,17 +11,17 @@
 #include "platform/net.h"
 #include "protocol/result_codes.h"
 #include "protocol/settings_write.h"
+#include "tests/support/record_bytes.h"
 #include "tests/support/sim_lan.h"
 
 namespace {
 
 using ln48r::test::Bytes;
+using ln48r::test::RecordOf;
 using ln48r::test::SimNetwork;
 using ln48r::test::SimUnit;
 
 constexpr char kMac[] = "02:00:00:00:0E:01";
-
-Bytes RecordOf(const DeviceEntry& e) { return {e.record.get(), e.record.get() + e.recordLength}; }
 
 struct Cell {
   const char* name;

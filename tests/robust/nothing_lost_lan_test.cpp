@@ -10,31 +10,29 @@
 #include <utility>
 #include <vector>
 
-#include "page_host.h"
 #include "protocol/result_codes.h"
 #include "protocol/settings_write.h"
 #include "resources/resource.h"
+#include "tests/support/record_bytes.h"
 #include "tests/support/sim_lan.h"
+#include "tests/support/win/page_host.h"
+#include "tests/support/win/user_input.h"
 #include "ui/controls.h"
 
 namespace {
 
 using ln48r::test::Bytes;
+using ln48r::test::Choose;
+using ln48r::test::Click;
+using ln48r::test::PageHost;
+using ln48r::test::PumpMessages;
+using ln48r::test::RecordOf;
+using ln48r::test::SetIp;
 using ln48r::test::SimNetwork;
 using ln48r::test::SimUnit;
-using testing_ui::PageHost;
+using ln48r::test::Type;
 
 constexpr char kMac[] = "02:00:00:00:12:01";
-
-Bytes RecordOf(const DeviceEntry& e) { return {e.record.get(), e.record.get() + e.recordLength}; }
-
-void Type(const SettingsPage& page, int id, const wchar_t* text) { ::SetDlgItemTextW(page.hwnd(), id, text); }
-void Click(const SettingsPage& page, int id) { ::SendMessageW(page.Item(id), BM_CLICK, 0, 0); }
-void Choose(const SettingsPage& page, int id, int position) {
-  ::SendMessageW(page.Item(id), CB_SETCURSEL, static_cast<WPARAM>(position), 0);
-  ::SendMessageW(page.hwnd(), WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(page.Item(id)));
-}
-void SetIp(const SettingsPage& page, int id, const Ipv4& ip) { ui::IpAddress(page.hwnd(), id).Set(ip); }
 
 class NothingLost : public ::testing::Test {
 protected:
@@ -58,7 +56,7 @@ protected:
     entry.TakeRecord(original, net.HostIp());
     host.SetHiddenShown(true);
     host.ShowUnit(entry);
-    testing_ui::PumpMessages();
+    PumpMessages();
     return original.size() == 220;
   }
 

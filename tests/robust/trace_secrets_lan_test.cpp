@@ -4,7 +4,6 @@
 // all with a sink catching every trace line.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "protocol/discovery.h"
 #include "protocol/result_codes.h"
 #include "protocol/settings_write.h"
+#include "tests/support/fake_protector.h"
 #include "tests/support/sim_lan.h"
 
 namespace {
@@ -31,18 +31,6 @@ std::vector<std::wstring> g_lines;
 void Collect(const std::wstring& line) {
   std::lock_guard lock(g_mutex);
   g_lines.push_back(line);
-}
-
-std::optional<Bytes> Seal(const Bytes& plain) {
-  Bytes sealed{'S', 'E', 'A', 'L'};
-  for (auto b : plain) sealed.push_back(static_cast<std::uint8_t>(~b));
-  return sealed;
-}
-std::optional<Bytes> Unseal(const Bytes& sealed) {
-  if (sealed.size() < 4 || !std::equal(sealed.begin(), sealed.begin() + 4, "SEAL")) return std::nullopt;
-  Bytes plain;
-  for (std::size_t i = 4; i < sealed.size(); ++i) plain.push_back(static_cast<std::uint8_t>(~sealed[i]));
-  return plain;
 }
 
 TEST(TraceSecrets, NoTraceLineCarriesAPassword) {
@@ -67,7 +55,7 @@ TEST(TraceSecrets, NoTraceLineCarriesAPassword) {
   EXPECT_EQ(WriteSettings_LN48(unit), kResultOk);
   EXPECT_EQ(unit.Config().RawText(rec::kSearchPassword), kNewSearchPassword);  // the answer carries it
 
-  const PasswordProtector protector{Seal, Unseal};
+  const PasswordProtector& protector = ln48r::test::FakeProtector();
   const auto saved = EncodeSavedPassword(kSavedPassword, protector);
   ASSERT_TRUE(saved);
   EXPECT_EQ(DecodeSavedPassword(*saved, protector), kSavedPassword);

@@ -27,9 +27,9 @@
 #include <string>
 #include <vector>
 
-namespace ln48r::test {
+#include "tests/support/bytes.h"
 
-using Bytes = std::vector<std::uint8_t>;
+namespace ln48r::test {
 
 // One simulated unit. Only mac and ip are required.
 struct SimUnit {

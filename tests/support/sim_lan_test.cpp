@@ -16,19 +16,21 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/firmware_file.h"
 #include "tests/support/sim_lan.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using ln48r::test::Bytes;
+using ln48r::test::BytesOf;
+using ln48r::test::FirmwarePattern;
 using ln48r::test::PatternByte;
 using ln48r::test::SimNetwork;
 using ln48r::test::SimUnit;
 
 constexpr char kMac[] = "02:00:00:00:5A:01";
 
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 Bytes Cat(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -86,7 +88,7 @@ Bytes Request(const char* tag, Bytes record) {
   return record;
 }
 
-Bytes Fond(const std::string& password) { return Text("FOND" + password + std::string(8 - password.size(), ' ')); }
+Bytes Fond(const std::string& password) { return BytesOf("FOND" + password + std::string(8 - password.size(), ' ')); }
 
 class SimLan : public ::testing::Test {
 protected:
@@ -185,13 +187,13 @@ TEST_F(SimLan, FactoryResetAnswersAndRestoresTheFactoryRecord) {
   ASSERT_EQ(s.Collect().size(), 1u);
   ASSERT_NE(net.Record(kMac), factory);
 
-  const Bytes rest = Cat(Text("REST"), Bytes{0x02, 0, 0, 0, 0x5A, 0x01});
-  s.Send(Cat(Text("REST"), Bytes{0x02, 0, 0, 0, 0x5A, 0x02}));  // another unit's MAC
+  const Bytes rest = Cat(BytesOf("REST"), Bytes{0x02, 0, 0, 0, 0x5A, 0x01});
+  s.Send(Cat(BytesOf("REST"), Bytes{0x02, 0, 0, 0, 0x5A, 0x02}));  // another unit's MAC
   EXPECT_TRUE(s.Collect().empty());
   s.Send(rest);
   const auto replies = s.Collect();
   ASSERT_EQ(replies.size(), 1u);
-  EXPECT_EQ(replies[0], Cat(Text("REOK"), Bytes{0x02, 0, 0, 0, 0x5A, 0x01}));
+  EXPECT_EQ(replies[0], Cat(BytesOf("REOK"), Bytes{0x02, 0, 0, 0, 0x5A, 0x01}));
   EXPECT_EQ(net.Record(kMac), factory);
 }
 
@@ -234,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"Prefix", {.fault = "prefix", .faultArg = 2},
                   [](const auto& got, const auto& proper) {
                     ASSERT_EQ(got.size(), 1u);
-                    EXPECT_EQ(got[0], Cat(Text("xx"), proper));
+                    EXPECT_EQ(got[0], Cat(BytesOf("xx"), proper));
                   }},
         FaultCase{"ZeroPrefix", {.fault = "zero-prefix"},
                   [](const auto& got, const auto& proper) {
@@ -283,11 +285,11 @@ TEST_F(SimLan, LogsEveryDatagramWithItsSender) {
   Play({});
   const std::size_t mark = net.Mark();
   HostSocket s(net);
-  s.Send(Text("hello"));
+  s.Send(BytesOf("hello"));
   s.Send(Fond("x"), net.UnitIp(0));
   ASSERT_TRUE(SimNetwork::WaitUntil([&] { return net.Received("", mark).size() == 2; }));
   const auto got = net.Received("", mark);
-  EXPECT_EQ(got[0].bytes, Text("hello"));
+  EXPECT_EQ(got[0].bytes, BytesOf("hello"));
   EXPECT_EQ(got[0].to, "255.255.255.255");
   EXPECT_EQ(got[0].from.substr(0, got[0].from.find(':')), net.HostIpText());
   EXPECT_EQ(got[1].to, net.UnitIp(0));
@@ -320,7 +322,8 @@ int Connect(const std::string& ip, std::chrono::milliseconds wait, int& error) {
 Bytes Stream(std::uint32_t length, std::size_t payloadBytes) {
   Bytes s{static_cast<std::uint8_t>(length >> 24), static_cast<std::uint8_t>(length >> 16),
           static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
-  for (std::size_t i = 0; i < payloadBytes; ++i) s.push_back(static_cast<std::uint8_t>(i * 7));
+  const Bytes payload = FirmwarePattern(payloadBytes);
+  s.insert(s.end(), payload.begin(), payload.end());
   return s;
 }
 
@@ -384,16 +387,16 @@ TEST_F(SimLan, LineStatusIsPushedOnRequestAndAtAnInterval) {
   ASSERT_TRUE(net.PushLineStatus(kMac, "10 1", 2)) << net.LastError();
   auto got = listener.Collect(1000ms, 2);
   ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[0], Text("SCPS10 1"));
+  EXPECT_EQ(got[0], BytesOf("SCPS10 1"));
   ASSERT_TRUE(net.PushLineStatus(kMac, "101")) << net.LastError();  // a short one
   got = listener.Collect(1000ms, 1);
   ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(got[0], Text("SCPS101"));
+  EXPECT_EQ(got[0], BytesOf("SCPS101"));
 
   Play({.scpsTo = net.HostIpText(), .scpsIntervalMs = 100, .scpsChars = "0110"});
   got = listener.Collect(3000ms, 3);
   ASSERT_EQ(got.size(), 3u);
-  for (const Bytes& d : got) EXPECT_EQ(d, Text("SCPS0110"));
+  for (const Bytes& d : got) EXPECT_EQ(d, BytesOf("SCPS0110"));
   Play({});  // and stop it again
 }
 

@@ -6,7 +6,7 @@
 #include <windows.h>
 
 #include "insertion_messages.h"
-#include "tests/ui/message_box_observer.h"
+#include "tests/support/win/message_box_observer.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ TEST(ErrorInformation, MessageWithInsertionPointsKeepsItsMarks) {
 }
 
 TEST(ErrorInformation, BoxHasItsCaptionTextAndInformationIcon) {
-  testing_ui::MessageBoxObserver watch;
+  ln48r::test::MessageBoxObserver watch;
   ShowErrorInformation(ERROR_FILE_NOT_FOUND);
   ASSERT_EQ(watch.boxes().size(), 1u);
   EXPECT_EQ(watch.boxes()[0].caption, L"ErrorInfomation");

@@ -8,6 +8,7 @@
 #include "main_window_fixture.h"
 #include "protocol/device_table.h"
 #include "resources/resource.h"
+#include "tests/support/win/user_input.h"
 #include "ui/strings.h"
 
 namespace {
@@ -22,10 +23,12 @@ protected:
     gui::RunWithDriver([&] { ::SendMessageW(window->hwnd(), WM_SYSCOMMAND, IDM_FACTORY_RESET, 0); },
                        [&](DWORD ui) {
                          const HWND dialog = gui::WaitForDialogWithItem(ui, IDC_RESET_MAC);
-                         if (!dialog) return;
+                         if (!dialog) {
+                           ADD_FAILURE() << "the factory reset dialog did not open";
+                           return;
+                         }
                          shown = gui::ItemText(dialog, IDC_RESET_MAC);
-                         const HWND field = ::GetDlgItem(dialog, IDC_RESET_MAC);
-                         for (wchar_t c : typed) ::SendMessageW(field, WM_CHAR, c, 1);
+                         ln48r::test::TypeChars(::GetDlgItem(dialog, IDC_RESET_MAC), typed);
                          gui::Click(dialog, IDOK);
                        });
     return shown;

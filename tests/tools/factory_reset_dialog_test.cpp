@@ -8,7 +8,8 @@
 
 #include "gui_driver.h"
 #include "resources/tools_ids.h"
-#include "tests/ui/message_box_observer.h"
+#include "tests/support/win/message_box_observer.h"
+#include "tests/support/win/user_input.h"
 #include "ui/controls.h"
 
 namespace {
@@ -26,7 +27,10 @@ protected:
     gui::RunWithDriver([&] { result = dialog.DoModal(nullptr); },
                        [&](DWORD ui) {
                          const HWND window = gui::WaitForDialogWithItem(ui, IDC_RESET_MAC);
-                         if (!window) return;
+                         if (!window) {
+                           ADD_FAILURE() << "the factory reset dialog did not open";
+                           return;
+                         }
                          script(window, ::GetDlgItem(window, IDC_RESET_MAC));
                          if (::IsWindow(window)) ::PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
                        });
@@ -34,7 +38,7 @@ protected:
   }
   static void Press(HWND window, int id) { ::SendMessageW(window, WM_COMMAND, id, 0); }
 
-  testing_ui::MessageBoxObserver boxes;
+  ln48r::test::MessageBoxObserver boxes;
   DlgFactoryReset dialog;
 };
 
@@ -67,7 +71,7 @@ TEST_F(FactoryResetDialogTest, AllZerosIsRefusedThenTheTypedAddressIsTaken) {
               openAfterRefusal = ::IsWindow(window) != FALSE;
               afterRefusal = gui::ItemText(window, IDC_RESET_MAC);
               ::SendMessageW(field, EM_SETSEL, 0, 0);
-              for (wchar_t c : std::wstring_view(L"12:34")) ::SendMessageW(field, WM_CHAR, c, 1);
+              ln48r::test::TypeChars(field, L"12:34");
               Press(window, IDOK);
             }),
             IDOK);

@@ -17,7 +17,10 @@ TEST_F(FirmwareCommandTest, UpdateSendsThePayloadShowsProgressAndSearchesWithThe
   gui::RunWithDriver([&] { RunFirmwareUpdate(*window); },
                      [&](DWORD ui) {
                        const HWND dialog = gui::WaitForDialogWithItem(ui, IDC_PROCESS_BYTES);
-                       if (!dialog) return;
+                       if (!dialog) {
+                         ADD_FAILURE() << "the firmware progress dialog did not open";
+                         return;
+                       }
                        headline = gui::ItemText(dialog, IDC_PROCESS_HEADLINE);
                        gui::WaitUntil([&] { return gui::ItemText(dialog, IDC_PROCESS_PERCENT) == L"100.0 %"; });
                        gui::Flush();  // the rest of the report's texts
@@ -49,7 +52,7 @@ TEST_F(FirmwareCommandTest, UpdateSendsThePayloadShowsProgressAndSearchesWithThe
 }
 
 TEST_F(FirmwareCommandTest, FiveByteImageSendsOneByte) {
-  RunOn(WriteFile(L"ln48R_five.bin", Bytes("S334\x7f")));
+  RunOn(WriteFile(L"ln48R_five.bin", BytesOf("S334\x7f")));
   const auto received = ReceivedFirmware();
   ASSERT_TRUE(received.has_value()) << net.LastError();
   EXPECT_EQ(received->payload, std::vector<std::uint8_t>{0x7f});
@@ -67,7 +70,10 @@ TEST_F(FirmwareCommandTest, StopMidTransferShows154TheNoUnitLookThenSearches) {
   gui::RunWithDriver([&] { RunFirmwareUpdate(*window); },
                      [&](DWORD ui) {
                        const HWND dialog = gui::WaitForDialogWithItem(ui, IDC_PROCESS_BYTES);
-                       if (!dialog) return;
+                       if (!dialog) {
+                         ADD_FAILURE() << "the firmware progress dialog did not open";
+                         return;
+                       }
                        // Stop (Esc) once the first block has gone.
                        gui::WaitUntil([&] {
                          const std::wstring p = gui::ItemText(dialog, IDC_PROCESS_PERCENT);

@@ -46,7 +46,10 @@ TEST_F(FirmwareFileDialogTest, ShowsTitleNameAndTypeAndReturnsThePickedFile) {
   gui::RunWithDriver([&] { picked = ChooseFirmwareFile(nullptr); },
                      [&](DWORD ui) {
                        const HWND dialog = gui::WaitForDialogWithItem(ui, kFileNameBox, 30000);
-                       if (!dialog) return;
+                       if (!dialog) {
+                         ADD_FAILURE() << "the open-file dialog did not open";
+                         return;
+                       }
                        title = gui::Text(dialog);
                        name = gui::ItemText(dialog, kFileNameBox);
                        type = gui::ItemText(dialog, kFileTypeBox);

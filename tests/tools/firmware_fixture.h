@@ -9,7 +9,11 @@
 #include "gui_driver.h"
 #include "main_window_fixture.h"
 #include "resources/resource.h"
+#include "tests/support/firmware_file.h"
 #include "ui/strings.h"
+
+using ln48r::test::BytesOf;
+using ln48r::test::FirmwareFile;
 
 inline std::wstring g_chosen;
 inline std::optional<std::wstring> Chosen(HWND) { return g_chosen; }
@@ -53,5 +57,3 @@ protected:
 
   long long firmwareBefore = 0;
 };
-
-inline std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }

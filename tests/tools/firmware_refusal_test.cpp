@@ -8,10 +8,10 @@ TEST_F(FirmwareCommandTest, WrongFilesAreRefusedAndNothingIsSent) {
   const struct {
     const wchar_t* name;
     std::vector<std::uint8_t> bytes;
-  } cases[] = {{L"ln48R_four.bin", Bytes("S334")},
-               {L"ln48R_lower.bin", Bytes("s334firmware")},
+  } cases[] = {{L"ln48R_four.bin", BytesOf("S334")},
+               {L"ln48R_lower.bin", BytesOf("s334firmware")},
                {L"ln48R_empty.bin", {}},
-               {L"ln48R_other.bin", Bytes("MZ\x90\x00 not firmware")}};
+               {L"ln48R_other.bin", BytesOf("MZ\x90\x00 not firmware")}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << std::string(c.name, c.name + wcslen(c.name)));
     const std::size_t mark = RunOn(WriteFile(c.name, c.bytes));

@@ -8,6 +8,8 @@
 #include <array>
 #include <string>
 
+#include "tests/support/win/user_input.h"
+
 namespace {
 
 class MacEditTest : public testing::Test {
@@ -23,9 +25,7 @@ protected:
     if (window_) ::DestroyWindow(window_);
   }
 
-  void Chars(std::wstring_view keys) {
-    for (wchar_t c : keys) ::SendMessageW(window_, WM_CHAR, c, 1);
-  }
+  void Chars(std::wstring_view keys) { ln48r::test::TypeChars(window_, keys); }
   void Key(UINT vk, bool up = false) { ::SendMessageW(window_, up ? WM_KEYUP : WM_KEYDOWN, vk, up ? 0xC0000001 : 1); }
   void CtrlKey(UINT vk) {
     Key(VK_CONTROL);

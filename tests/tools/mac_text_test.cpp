@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using mac_text::Field;
 using mac_text::MacBytes;
 
@@ -53,75 +55,76 @@ INSTANTIATE_TEST_SUITE_P(
         TypeCase{"BackspaceAtStartNothing", L"12", 0, 0, L"\b", L"12", 0}),
     [](const testing::TestParamInfo<TypeCase>& info) { return info.param.name; });
 
-TEST(MacTextCut, NothingSelectedChangesNothing) {
-  Field f = At(L"12:34", 2);
-  EXPECT_FALSE(mac_text::Cut(f).setText);
-  EXPECT_EQ(f.text, L"12:34");
+// Cut and paste over the mask: the field before, the operation, and the
+// field and the control's request after it.
+enum class Op { Cut, Paste };
+
+struct EditCase {
+  const char* name;
+  const wchar_t* before;  // the field's text, selected from selStart to selEnd
+  int selStart, selEnd;
+  Op op;
+  const wchar_t* clip;  // the clipboard's text (Paste)
+  const wchar_t* text;  // the field's text and selection afterwards
+  int start, end;
+  mac_text::Change asked;  // what the control is asked to do
+};
+
+void PrintTo(const EditCase& c, std::ostream* out) { *out << c.name; }
+
+class CutPasteTest : public testing::TestWithParam<EditCase> {};
+
+TEST_P(CutPasteTest, GivesTextSelectionAndRequest) {
+  const EditCase& c = GetParam();
+  Field field = At(c.before, c.selStart, c.selEnd);
+  const mac_text::Change asked = c.op == Op::Cut ? mac_text::Cut(field) : mac_text::Paste(field, c.clip);
+  EXPECT_EQ(field.text, c.text);
+  EXPECT_EQ(field.start, c.start);
+  EXPECT_EQ(field.end, c.end);
+  EXPECT_EQ(asked.setText, c.asked.setText);
+  EXPECT_EQ(asked.setSel, c.asked.setSel);
+  EXPECT_EQ(asked.selFrom, c.asked.selFrom);
+  EXPECT_EQ(asked.selTo, c.asked.selTo);
 }
 
-TEST(MacTextCut, InsideZeroesDigitsKeepsColonsAndSelection) {
-  Field f = At(L"12:34:56", 1, 4);
-  const auto change = mac_text::Cut(f);
-  EXPECT_EQ(f.text, L"10:04:56");
-  EXPECT_EQ(change.selFrom, 1);
-  EXPECT_EQ(change.selTo, 4);
-}
+// Longer than the mask, as text set from outside may be.
+constexpr wchar_t kLong[] = L"00:11:22:33:44:55xyzw";
 
-TEST(MacTextCut, SelectionToEndIsRemoved) {
-  Field f = At(L"12:34:56", 3, 8);
-  mac_text::Cut(f);
-  EXPECT_EQ(f.text, L"12:");
-}
-
-TEST(MacTextPaste, OverFullSelectionWithColons) {
-  Field f = At(L"AA:BB:CC:DD:EE:FF", 0, 17);
-  mac_text::Paste(f, L"00:11:22:33:44:55");
-  EXPECT_EQ(f.text, L"00:11:22:33:44:55");
-  EXPECT_EQ(f.start, 0);
-  EXPECT_EQ(f.end, 17);
-}
-
-TEST(MacTextPaste, DigitsOnColonPositionsAreSkipped) {
-  Field f = At(L"AA:BB:CC:DD:EE:FF", 0, 17);
-  mac_text::Paste(f, L"001122334455");
-  EXPECT_EQ(f.text, L"00:12:33:45:EE:FF");
-}
-
-TEST(MacTextPaste, JunkBecomesZeroAndLowerCaseUpper) {
-  Field f = At(L"", 0);
-  mac_text::Paste(f, L"a?:\x3042\x00E9" L"b");
-  // Offsets that fall on colon positions are skipped, the 'b' among them.
-  EXPECT_EQ(f.text, L"A0:00:");
-  // Without a selection the pasted range is left selected (from the start
-  // to the limit - 1, ordered by the control).
-  EXPECT_EQ(f.start, 0);
-  EXPECT_EQ(f.end, 6);
-}
-
-TEST(MacTextPaste, FullFieldCaretAtStartSelectsAllThenWritesOverIt) {
-  Field f = At(L"00:11:22:33:44:55", 0);
-  const auto change = mac_text::Paste(f, L"FF:FF");
-  EXPECT_EQ(f.text, L"00:11:22:33:44:55");
-  EXPECT_EQ(change.selFrom, 0);
-  EXPECT_EQ(change.selTo, -1);
-  EXPECT_EQ(f.start, 0);
-  EXPECT_EQ(f.end, 17);
-  mac_text::Paste(f, L"FF:FF");
-  EXPECT_EQ(f.text, L"FF:FF:22:33:44:55");
-}
-
-TEST(MacTextPaste, NeverGrowsBeyondTheMask) {
-  Field f = At(L"12:34", 5);
-  mac_text::Paste(f, L":56:78:9A:BC:DE:F0:12:34");
-  EXPECT_EQ(f.text.size(), 17u);
-  EXPECT_EQ(f.text, L"12:34:56:78:9A:BC");
-}
-
-TEST(MacTextPaste, EmptyClipboardTextWritesNothing) {
-  Field f = At(L"12:34", 2, 4);
-  mac_text::Paste(f, L"");
-  EXPECT_EQ(f.text, L"12:34");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CutPasteTest,
+    testing::Values(
+        EditCase{"CutNothingSelectedChangesNothing", L"12:34", 2, 2, Op::Cut, L"", L"12:34", 2, 2, {}},
+        EditCase{"CutInsideZeroesDigitsKeepsColonsAndSelection", L"12:34:56", 1, 4, Op::Cut, L"", L"10:04:56", 1, 4,
+                 {true, true, 1, 4}},
+        EditCase{"CutSelectionToEndIsRemoved", L"12:34:56", 3, 8, Op::Cut, L"", L"12:", 3, 3, {true, true, 3, 3}},
+        EditCase{"PasteOverFullSelectionWithColons", L"AA:BB:CC:DD:EE:FF", 0, 17, Op::Paste, L"00:11:22:33:44:55",
+                 L"00:11:22:33:44:55", 0, 17, {true, true, 0, 17}},
+        EditCase{"PasteDigitsOnColonPositionsAreSkipped", L"AA:BB:CC:DD:EE:FF", 0, 17, Op::Paste, L"001122334455",
+                 L"00:12:33:45:EE:FF", 0, 17, {true, true, 0, 17}},
+        // Offsets that fall on colon positions are skipped, the 'b' among
+        // them. Without a selection the pasted range is left selected (from
+        // the start to the limit - 1, ordered by the control).
+        EditCase{"PasteJunkBecomesZeroAndLowerCaseUpper", L"", 0, 0, Op::Paste, L"a?:\x3042\x00E9" L"b", L"A0:00:", 0, 6,
+                 {true, true, 0, 16}},
+        // A full field with the caret at the start: the first paste selects
+        // it all, the next writes over it.
+        EditCase{"PasteFullFieldCaretAtStartSelectsAll", L"00:11:22:33:44:55", 0, 0, Op::Paste, L"FF:FF",
+                 L"00:11:22:33:44:55", 0, 17, {true, true, 0, -1}},
+        EditCase{"PasteFullFieldSelectedWritesOverIt", L"00:11:22:33:44:55", 0, 17, Op::Paste, L"FF:FF",
+                 L"FF:FF:22:33:44:55", 0, 17, {true, true, 0, 17}},
+        EditCase{"PasteNeverGrowsBeyondTheMask", L"12:34", 5, 5, Op::Paste, L":56:78:9A:BC:DE:F0:12:34",
+                 L"12:34:56:78:9A:BC", 5, 16, {true, true, 5, 16}},
+        EditCase{"PasteEmptyClipboardTextWritesNothing", L"12:34", 2, 4, Op::Paste, L"", L"12:34", 2, 4,
+                 {true, true, 2, 4}},
+        // A selection running past the mask once read the mask beyond its
+        // end (found by fuzz_mac_text): only the mask's part changes.
+        EditCase{"BeyondMaskPasteLaysTheMaskOnlyAndKeepsTheRest", kLong, 15, 21, Op::Paste, L"abcdef",
+                 L"00:11:22:33:44:ABxyzw", 15, 21, {true, true, 15, 21}},
+        EditCase{"BeyondMaskPasteWithCaretPastTheMaskChangesNothing", kLong, 19, 19, Op::Paste, L"ff", kLong, 14, 19,
+                 {true, true, 19, 14}},
+        EditCase{"BeyondMaskCutInsideClearsTheMaskPartOnly", kLong, 12, 19, Op::Cut, L"", L"00:11:22:33:00:00xyzw", 12,
+                 19, {true, true, 12, 19}}),
+    [](const testing::TestParamInfo<EditCase>& info) { return info.param.name; });
 
 struct ReadCase {
   std::wstring_view text;

@@ -1,18 +1,11 @@
 #include "main_window_fixture.h"
 
-#include <winsock2.h>
 #include <windows.h>
 
 #include "protocol/device_table.h"
-#include "ui/controls.h"
-#include "ui/profile.h"
+#include "tests/support/win/program_setup.h"
 
-void MainWindowFixture::SetUpTestSuite() {
-  ui::InitCommonControlsForProgram();
-  WSADATA data;
-  ::WSAStartup(MAKEWORD(1, 1), &data);
-  ui::SetRegistryRoot(L"Velitra Systems");
-}
+void MainWindowFixture::SetUpTestSuite() { ln48r::test::SetUpLikeTheProgram(); }
 
 ln48r::test::SimUnit MainWindowFixture::Unit() const {
   ln48r::test::SimUnit unit;
@@ -27,7 +20,7 @@ ln48r::test::SimUnit MainWindowFixture::Unit() const {
 void MainWindowFixture::SetUp() {
   ASSERT_TRUE(net.Available()) << "run inside scripts/lan";
   ASSERT_TRUE(net.SetUnits({Unit()})) << net.LastError();
-  boxes = std::make_unique<testing_ui::MessageBoxObserver>(IDYES);
+  boxes = std::make_unique<ln48r::test::MessageBoxObserver>(IDYES);
   window = std::make_unique<LN48ConfigToolDlg>(L"LN48R_ConfigTool test");
   ASSERT_NE(window->CreateModeless(nullptr), nullptr);
 }
@@ -65,10 +58,4 @@ std::vector<std::wstring> MainWindowFixture::BoxTexts() const {
   std::vector<std::wstring> texts;
   for (const auto& box : boxes->boxes()) texts.push_back(box.text);
   return texts;
-}
-
-std::vector<std::uint8_t> FirmwareFile(std::size_t length) {
-  std::vector<std::uint8_t> bytes = {'S', '3', '3', '4'};
-  for (std::size_t i = 0; i < length; ++i) bytes.push_back(static_cast<std::uint8_t>((i * 7 + i / 256) & 0xFF));
-  return bytes;
 }

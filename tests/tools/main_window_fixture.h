@@ -13,7 +13,7 @@
 
 #include "app/main_window.h"
 #include "tests/support/sim_lan.h"
-#include "tests/ui/message_box_observer.h"
+#include "tests/support/win/message_box_observer.h"
 
 inline constexpr char kUnitMac[] = "02:00:00:00:00:01";
 inline constexpr char kUnitPassword[] = "pw";
@@ -37,10 +37,7 @@ protected:
   std::vector<std::wstring> BoxTexts() const;
 
   ln48r::test::SimNetwork net{'A'};
-  std::unique_ptr<testing_ui::MessageBoxObserver> boxes;
+  std::unique_ptr<ln48r::test::MessageBoxObserver> boxes;
   std::unique_ptr<LN48ConfigToolDlg> window;
   std::vector<std::wstring> files_;
 };
-
-// "S334" followed by `length` bytes of a pattern.
-std::vector<std::uint8_t> FirmwareFile(std::size_t length);

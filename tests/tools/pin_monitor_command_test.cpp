@@ -42,7 +42,10 @@ TEST_F(PinMonitorCommandTest, ShowsTheStatesTheUnitSendsAndClosesPromptly) {
   gui::RunWithDriver([&] { RunPinMonitor(*window); },
                      [&](DWORD ui) {
                        const HWND dialog = gui::WaitForDialogWithItem(ui, IDC_PROCESS_CTS);
-                       if (!dialog) return;
+                       if (!dialog) {
+                         ADD_FAILURE() << "the pin monitor did not open";
+                         return;
+                       }
                        gui::WaitUntil([&] { return gui::ItemText(dialog, IDC_PROCESS_CTS) == L" CTS: 1"; });
                        gui::Flush();  // the rest of the report's texts
                        cts = gui::ItemText(dialog, IDC_PROCESS_CTS);

@@ -11,7 +11,7 @@
 #include "main_window_fixture.h"
 #include "protocol/result_codes.h"
 #include "resources/resource.h"
-#include "tests/ui/sample_record.h"
+#include "tests/support/sample_record.h"
 #include "ui/strings.h"
 
 namespace {
@@ -22,7 +22,7 @@ std::int32_t g_scanResult = kResultOk;
 // before it reaches the interface that fails, and ends with g_scanResult.
 unsigned OneUnitThenResult(RunnerParams* params) {
   ClearDeviceTable();
-  g_DeviceTable.entries[0] = testing_ui::MakeSampleEntry();
+  g_DeviceTable.entries[0] = ln48r::test::MakeSampleEntry();
   g_DeviceTable.unitCount = 1;
   params->report->OnEnd(g_scanResult);
   return 0;

@@ -13,47 +13,11 @@
 #include "dialogs/progress_dialog.h"
 #include "gui_driver.h"
 #include "resources/resource.h"
+#include "tests/support/win/window_capture.h"
 #include "ui/controls.h"
 #include "ui/strings.h"
 
 namespace {
-
-// Copies the window's area of the screen into a BMP file.
-bool SaveWindow(HWND window, const std::wstring& path) {
-  RECT r{};
-  ::GetWindowRect(window, &r);
-  const int w = r.right - r.left;
-  const int h = r.bottom - r.top;
-  HDC screen = ::GetDC(nullptr);
-  HDC memory = ::CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = h;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  void* bits = nullptr;
-  HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = ::SelectObject(memory, bitmap);
-  ::BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-  ::GdiFlush();
-  const DWORD size = static_cast<DWORD>((w * 3 + 3) & ~3) * static_cast<DWORD>(h);
-  BITMAPFILEHEADER file{};
-  file.bfType = 0x4D42;
-  file.bfOffBits = sizeof file + sizeof info.bmiHeader;
-  file.bfSize = file.bfOffBits + size;
-  bool ok = false;
-  if (FILE* out = _wfopen(path.c_str(), L"wb")) {
-    ok = std::fwrite(&file, sizeof file, 1, out) == 1 && std::fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, out) == 1 &&
-         std::fwrite(bits, size, 1, out) == 1;
-    std::fclose(out);
-  }
-  ::SelectObject(memory, old);
-  ::DeleteObject(bitmap);
-  ::DeleteDC(memory);
-  ::ReleaseDC(nullptr, screen);
-  return ok;
-}
 
 unsigned FirmwareWorker(RunnerParams* params) {
   params->report->OnProgress(30720, 61440);
@@ -76,9 +40,12 @@ void Capture(const std::function<void()>& run, const std::function<HWND(DWORD)>&
              int closeCommand, DWORD settleMs = 1500) {
   gui::RunWithDriver(run, [&](DWORD ui) {
     const HWND window = find(ui);
-    if (!window) return;
+    if (!window) {
+      std::fwprintf(stderr, L"window not found: %ls\n", path.c_str());
+      return;
+    }
     ::Sleep(settleMs);
-    if (!SaveWindow(window, path)) std::fwprintf(stderr, L"not saved: %ls\n", path.c_str());
+    if (!ln48r::test::SaveWindowBmp(window, path)) std::fwprintf(stderr, L"not saved: %ls\n", path.c_str());
     ::PostMessageW(window, WM_COMMAND, closeCommand, 0);
   });
 }

@@ -5,15 +5,26 @@
 #include <string>
 #include <vector>
 
-#include "message_box_observer.h"
-#include "page_host.h"
 #include "resources/resource.h"
-#include "sample_record.h"
+#include "tests/support/record_bytes.h"
+#include "tests/support/sample_record.h"
+#include "tests/support/win/message_box_observer.h"
+#include "tests/support/win/page_host.h"
+#include "tests/support/win/user_input.h"
 #include "ui/controls.h"
 #include "ui/message_box.h"
 
-namespace testing_ui {
 namespace {
+
+using ln48r::test::Choose;
+using ln48r::test::Click;
+using ln48r::test::MakeSampleEntry;
+using ln48r::test::MessageBoxObserver;
+using ln48r::test::PageHost;
+using ln48r::test::PumpMessages;
+using ln48r::test::RecordOf;
+using ln48r::test::SetIp;
+using ln48r::test::Type;
 
 class PagesTest : public ::testing::Test {
 protected:
@@ -29,22 +40,12 @@ protected:
     g_ShowHiddenSettings = 0;
   }
 
-  // A user's edits.
-  static void Type(const SettingsPage& page, int id, const std::wstring& text) {
-    ::SetDlgItemTextW(page.hwnd(), id, text.c_str());
-  }
-  static void Click(const SettingsPage& page, int id) { ::SendMessageW(page.Item(id), BM_CLICK, 0, 0); }
   static bool Checked(const SettingsPage& page, int id) { return ::IsDlgButtonChecked(page.hwnd(), id) == BST_CHECKED; }
   static bool Enabled(const SettingsPage& page, int id) { return ::IsWindowEnabled(page.Item(id)) != FALSE; }
   static bool Visible(const SettingsPage& page, int id) {
     return (::GetWindowLongW(page.Item(id), GWL_STYLE) & WS_VISIBLE) != 0;
   }
   static std::wstring TextOf(const SettingsPage& page, int id) { return ui::Window(page.hwnd(), id).Text(); }
-  static void Choose(const SettingsPage& page, int id, int position) {
-    ::SendMessageW(page.Item(id), CB_SETCURSEL, static_cast<WPARAM>(position), 0);
-    ::SendMessageW(page.hwnd(), WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(page.Item(id)));
-  }
-  static void SetIp(const SettingsPage& page, int id, const Ipv4& ip) { ui::IpAddress(page.hwnd(), id).Set(ip); }
 
   DeviceConfigBlock Record() { return entry_.Config(); }
   // Reloads the pages from the current record.
@@ -577,4 +578,3 @@ TEST_F(PagesTest, ShowCharactersTogglesTheMask) {
 }
 
 }  // namespace
-}  // namespace testing_ui

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "dialogs/colour_static.h"
-#include "message_box_observer.h"
 #include "resources/resource.h"
 #include "tests/protocol/trace_capture.h"
+#include "tests/support/win/message_box_observer.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
 #include "ui/gdi.h"
@@ -22,7 +22,6 @@
 #include "ui/profile.h"
 #include "ui/strings.h"
 
-namespace testing_ui {
 namespace {
 
 // Records every handle it closes; -1 owns nothing for the sentinel variant.
@@ -86,6 +85,8 @@ TEST(Unique, SentinelOfTheCloserOwnsNothing) {
   event.Reset();
   EXPECT_FALSE(::GetHandleInformation(raw, &flags));
 }
+using ln48r::test::MessageBoxObserver;
+using ln48r::test::ObservedBox;
 
 TEST(StringTable, HoldsTheTextsExactly) {
   struct Case {
@@ -421,4 +422,3 @@ TEST(DialogBase, HandlerExceptionEndsTheDialogNotTheProcess) {
 }
 
 }  // namespace
-}  // namespace testing_ui

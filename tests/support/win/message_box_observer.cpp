@@ -1,8 +1,8 @@
-#include "message_box_observer.h"
+#include "tests/support/win/message_box_observer.h"
 
 #include <algorithm>
 
-namespace testing_ui {
+namespace ln48r::test {
 
 namespace {
 
@@ -82,4 +82,4 @@ void MessageBoxObserver::OnActivate(HWND window) {
                  reinterpret_cast<LPARAM>(::GetDlgItem(window, press)));
 }
 
-}  // namespace testing_ui
+}  // namespace ln48r::test

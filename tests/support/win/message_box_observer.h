@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace testing_ui {
+namespace ln48r::test {
 
 struct ObservedBox {
   std::wstring caption;
@@ -41,4 +41,4 @@ private:
   std::vector<HWND> open_;  // boxes recorded and not yet destroyed
 };
 
-}  // namespace testing_ui
+}  // namespace ln48r::test

@@ -1,10 +1,10 @@
-#include "page_host.h"
+#include "tests/support/win/page_host.h"
 
 #include <algorithm>
 
 #include "ui/controls.h"
 
-namespace testing_ui {
+namespace ln48r::test {
 
 namespace {
 
@@ -109,4 +109,4 @@ bool PageHost::StoreAll(DeviceEntry& entry, bool showMessages) {
          option.StoreSettings(entry, showMessages);
 }
 
-}  // namespace testing_ui
+}  // namespace ln48r::test

@@ -2,14 +2,10 @@
 // never interprets hold a pattern so that any stray write shows.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "protocol/device_table.h"
 
-namespace testing_ui {
+namespace ln48r::test {
 
 DeviceEntry MakeSampleEntry();
-std::vector<std::uint8_t> RecordOf(const DeviceEntry& entry);
 
-}  // namespace testing_ui
+}  // namespace ln48r::test

@@ -1,8 +1,8 @@
-#include "sample_record.h"
+#include "tests/support/sample_record.h"
 
 #include <memory>
 
-namespace testing_ui {
+namespace ln48r::test {
 
 DeviceEntry MakeSampleEntry() {
   DeviceEntry entry;
@@ -50,8 +50,4 @@ DeviceEntry MakeSampleEntry() {
   return entry;
 }
 
-std::vector<std::uint8_t> RecordOf(const DeviceEntry& entry) {
-  return {entry.record.get(), entry.record.get() + entry.recordLength};
-}
-
-}  // namespace testing_ui
+}  // namespace ln48r::test

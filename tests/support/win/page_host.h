@@ -9,7 +9,7 @@
 #include "pages/option_page.h"
 #include "pages/serial_page.h"
 
-namespace testing_ui {
+namespace ln48r::test {
 
 class PageHost : public PageOwner {
 public:
@@ -42,4 +42,4 @@ private:
 // Processes the messages waiting for this thread.
 void PumpMessages();
 
-}  // namespace testing_ui
+}  // namespace ln48r::test

@@ -1,0 +1,162 @@
+#include "tests/support/win/window_capture.h"
+
+#include <wincodec.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "ui/gdi.h"
+
+namespace ln48r::test {
+
+namespace {
+
+// The screen's device context, released on scope exit.
+class ScreenDc {
+public:
+  ScreenDc() : dc_(::GetDC(nullptr)) {}
+  ~ScreenDc() {
+    if (dc_) ::ReleaseDC(nullptr, dc_);
+  }
+  ScreenDc(const ScreenDc&) = delete;
+  ScreenDc& operator=(const ScreenDc&) = delete;
+  HDC get() const { return dc_; }
+
+private:
+  HDC dc_;
+};
+
+// A memory device context like `like`, deleted on scope exit.
+class MemoryDc {
+public:
+  explicit MemoryDc(HDC like) : dc_(::CreateCompatibleDC(like)) {}
+  ~MemoryDc() {
+    if (dc_) ::DeleteDC(dc_);
+  }
+  MemoryDc(const MemoryDc&) = delete;
+  MemoryDc& operator=(const MemoryDc&) = delete;
+  HDC get() const { return dc_; }
+
+private:
+  HDC dc_;
+};
+
+template <typename T>
+struct ComPtr {
+  T* p = nullptr;
+  ~ComPtr() {
+    if (p) p->Release();
+  }
+  T** operator&() { return &p; }
+  T* operator->() const { return p; }
+};
+
+BITMAPINFOHEADER DibHeader(int width, int height, WORD bitCount) {
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof header;
+  header.biWidth = width;
+  header.biHeight = height;  // negative: top row first
+  header.biPlanes = 1;
+  header.biBitCount = bitCount;
+  header.biCompression = BI_RGB;
+  return header;
+}
+
+bool WriteBmp(const WindowImage& image, const std::wstring& path) {
+  // 24-bit rows, bottom row first, each padded to four bytes.
+  const std::size_t stride = (static_cast<std::size_t>(image.width) * 3 + 3) & ~std::size_t{3};
+  std::vector<BYTE> rows(stride * image.height);
+  for (int y = 0; y < image.height; ++y) {
+    const BYTE* from = image.pixels.data() + static_cast<std::size_t>(image.height - 1 - y) * image.width * 4;
+    BYTE* to = rows.data() + stride * y;
+    for (int x = 0; x < image.width; ++x) {
+      to[x * 3] = from[x * 4];
+      to[x * 3 + 1] = from[x * 4 + 1];
+      to[x * 3 + 2] = from[x * 4 + 2];
+    }
+  }
+  const BITMAPINFOHEADER header = DibHeader(image.width, image.height, 24);
+  BITMAPFILEHEADER file{};
+  file.bfType = 0x4D42;  // "BM"
+  file.bfOffBits = sizeof file + sizeof header;
+  file.bfSize = static_cast<DWORD>(file.bfOffBits + rows.size());
+  FILE* out = _wfopen(path.c_str(), L"wb");
+  if (!out) return false;
+  const bool written = std::fwrite(&file, sizeof file, 1, out) == 1 && std::fwrite(&header, sizeof header, 1, out) == 1 &&
+                       std::fwrite(rows.data(), rows.size(), 1, out) == 1;
+  return std::fclose(out) == 0 && written;
+}
+
+bool WritePng(const WindowImage& image, const std::wstring& path) {
+  ComPtr<IWICImagingFactory> factory;
+  ComPtr<IWICStream> stream;
+  ComPtr<IWICBitmapEncoder> encoder;
+  ComPtr<IWICBitmapFrameEncode> frame;
+  WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGR;
+  const UINT stride = static_cast<UINT>(image.width) * 4;
+  // WritePixels takes a non-const buffer it only reads.
+  BYTE* pixels = const_cast<BYTE*>(image.pixels.data());
+  return SUCCEEDED(::CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                                      reinterpret_cast<void**>(&factory))) &&
+         SUCCEEDED(factory->CreateStream(&stream)) &&
+         SUCCEEDED(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE)) &&
+         SUCCEEDED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) &&
+         SUCCEEDED(encoder->Initialize(stream.p, WICBitmapEncoderNoCache)) &&
+         SUCCEEDED(encoder->CreateNewFrame(&frame, nullptr)) && SUCCEEDED(frame->Initialize(nullptr)) &&
+         SUCCEEDED(frame->SetSize(static_cast<UINT>(image.width), static_cast<UINT>(image.height))) &&
+         SUCCEEDED(frame->SetPixelFormat(&format)) &&
+         SUCCEEDED(frame->WritePixels(static_cast<UINT>(image.height), stride,
+                                      stride * static_cast<UINT>(image.height), pixels)) &&
+         SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
+}
+
+}  // namespace
+
+std::optional<WindowImage> GrabWindow(HWND window) {
+  RECT rect{};
+  if (!::GetWindowRect(window, &rect)) return std::nullopt;
+  WindowImage image{rect.right - rect.left, rect.bottom - rect.top, {}};
+  if (image.width <= 0 || image.height <= 0) return std::nullopt;
+  const ScreenDc screen;
+  const MemoryDc memory(screen.get());
+  if (!screen.get() || !memory.get()) return std::nullopt;
+  BITMAPINFO info{};
+  info.bmiHeader = DibHeader(image.width, -image.height, 32);
+  void* bits = nullptr;
+  const ui::GdiObject<HBITMAP> bitmap(::CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!bitmap || !bits) return std::nullopt;
+  {
+    const ui::SelectScope selected(memory.get(), bitmap.get());
+    if (!::BitBlt(memory.get(), 0, 0, image.width, image.height, screen.get(), rect.left, rect.top, SRCCOPY))
+      return std::nullopt;
+    ::GdiFlush();  // the bits are complete before they are read
+  }
+  const BYTE* first = static_cast<const BYTE*>(bits);
+  image.pixels.assign(first, first + static_cast<std::size_t>(image.width) * image.height * 4);
+  return image;
+}
+
+bool SaveWindowBmp(HWND window, const std::wstring& path) {
+  const auto image = GrabWindow(window);
+  return image && WriteBmp(*image, path);
+}
+
+bool CaptureIfAsked(HWND window, const std::wstring& name) {
+  const wchar_t* dir = _wgetenv(L"LN48R_SCREENSHOT_DIR");
+  if (!dir || !*dir) return true;
+  ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  ::Sleep(300);  // let the window finish painting
+  std::wstring folder = dir;
+  if (folder[0] == L'/') {  // a Unix path from the shell: Wine's Z: drive
+    for (auto& c : folder) {
+      if (c == L'/') c = L'\\';
+    }
+    folder = L"Z:" + folder;
+  }
+  const auto image = GrabWindow(window);
+  const bool saved = image && WritePng(*image, folder + L"\\" + name + L".png");
+  ::CoUninitialize();
+  return saved;
+}
+
+}  // namespace ln48r::test
