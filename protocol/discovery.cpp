@@ -16,11 +16,9 @@ constexpr std::uint32_t kSearchPollPauseMs = 25;
 constexpr std::uint32_t kPauseBeforeSocketMs = 20;
 
 bool AlreadyRecorded(const DeviceTable& table, std::span<const std::uint8_t> tagged) {
-  for (int i = 0; i < table.unitCount; ++i) {
-    const DeviceEntry& e = table.entries[i];
-    if (e.state == kEntryInUse && std::equal(e.macAddress.begin(), e.macAddress.end(), tagged.begin() + 4)) return true;
-  }
-  return false;
+  return std::ranges::any_of(table.Units(), [&](const DeviceEntry& e) {
+    return e.state == kEntryInUse && std::equal(e.macAddress.begin(), e.macAddress.end(), tagged.begin() + 4);
+  });
 }
 
 }  // namespace
