@@ -75,10 +75,10 @@ DWORD ReadImage(HANDLE file, std::vector<std::uint8_t>& image) {
   return 0;
 }
 
-// Frees the image however the command ends.
+// Frees the window's image buffer however the command ends.
 struct ImageRelease {
-  std::vector<std::uint8_t>& image;
-  ~ImageRelease() { std::vector<std::uint8_t>().swap(image); }
+  LN48ConfigToolDlg& window;
+  ~ImageRelease() { window.FreeFirmwareImage(); }
 };
 
 }  // namespace
@@ -144,8 +144,8 @@ void RunFirmwareUpdate(LN48ConfigToolDlg& window) {
   const std::optional<std::wstring> path = ChooseFirmwareFile(window.hwnd());
   if (!path) return;
 
-  std::vector<std::uint8_t>& image = window.firmwareImage;
-  ImageRelease release{image};
+  std::vector<std::uint8_t>& image = window.FirmwareImage();
+  ImageRelease release{window};
   {
     FileHandle file(::CreateFileW(path->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -153,7 +153,7 @@ void RunFirmwareUpdate(LN48ConfigToolDlg& window) {
       ShowOpenError(*path, ::GetLastError());
       return;
     }
-    std::vector<std::uint8_t>().swap(image);
+    window.FreeFirmwareImage();
     // An image that was not read completely is never sent: its missing part
     // would go into the unit as zeros.
     if (const DWORD error = ReadImage(file.get(), image); error != 0) {
@@ -201,7 +201,6 @@ void RunFirmwareUpdate(LN48ConfigToolDlg& window) {
     ::Sleep(kFailedPauseMs);
   }
 
-  std::vector<std::uint8_t>().swap(image);
-  window.reuseLastPassword = true;
-  window.OnSearch();
+  window.FreeFirmwareImage();
+  window.SearchAgain();
 }
