@@ -21,10 +21,7 @@ std::wstring WithMac(UINT id, const std::array<std::uint8_t, 6>& mac) {
 
 void RunFactoryReset(LN48ConfigToolDlg& window) {
   DlgFactoryReset dialog;
-  const int selected = window.selectedIndex;
-  if (selected >= 0 && selected < g_DeviceTable.unitCount) {
-    dialog.targetMac = g_DeviceTable.entries[static_cast<std::size_t>(selected)].macAddress;
-  }
+  if (const DeviceEntry* selected = window.SelectedEntry()) dialog.targetMac = selected->macAddress;
   if (dialog.DoModal(window.hwnd()) != IDOK) return;
   const auto& mac = dialog.targetMac;
   if (ui::ShowMessage(WithMac(IDS_RESET_CONFIRM, mac), MB_YESNO | MB_DEFBUTTON2 | MB_ICONINFORMATION) != IDYES) {
@@ -32,21 +29,13 @@ void RunFactoryReset(LN48ConfigToolDlg& window) {
   }
 
   ui::WaitCursor wait;
-  for (SettingsPage* page : window.Pages()) page->EnableControls(false);
-  window.UnitList().DeleteAll();
-  // The rows' records stay until the next search or the end of the program.
-  g_DeviceTable.unitCount = 0;
-  ::SetDlgItemTextW(window.hwnd(), IDC_MAIN_SELECTION_LABEL, L"");
-  ::SetDlgItemTextW(window.hwnd(), IDC_MAIN_VERSION, L"");
+  window.ClearUnitList();
   window.ShowNoUnit();
-  // The next search asks for the password again.
-  window.reuseLastPassword = false;
-  window.lastSearchPassword.clear();
+  window.ForgetSearchPassword();
 
   DlgProcess runner;
   runner.processKind = ProcessKind::FactoryReset;
   runner.resetMac = mac;
-  runner.target = &g_DeviceTable.entries[0];
   runner.msg1Text = ui::LoadResString(IDS_RESET_RUNNING);
   runner.msg2Text = ui::LoadResString(IDS_PLEASE_WAIT);
   runner.DoModal(window.hwnd());

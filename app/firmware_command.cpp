@@ -60,10 +60,10 @@ DWORD ReadImage(HANDLE file, std::vector<std::uint8_t>& image) {
   return 0;
 }
 
-// Frees the image however the command ends.
+// Frees the window's image buffer however the command ends.
 struct ImageRelease {
-  std::vector<std::uint8_t>& image;
-  ~ImageRelease() { std::vector<std::uint8_t>().swap(image); }
+  LN48ConfigToolDlg& window;
+  ~ImageRelease() { window.FreeFirmwareImage(); }
 };
 
 }  // namespace
@@ -129,8 +129,8 @@ void RunFirmwareUpdate(LN48ConfigToolDlg& window) {
   const std::optional<std::wstring> path = ChooseFirmwareFile(window.hwnd());
   if (!path) return;
 
-  std::vector<std::uint8_t>& image = window.firmwareImage;
-  ImageRelease release{image};
+  std::vector<std::uint8_t>& image = window.FirmwareImage();
+  ImageRelease release{window};
   {
     const ui::FileHandle file(::CreateFileW(path->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                             FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -138,7 +138,7 @@ void RunFirmwareUpdate(LN48ConfigToolDlg& window) {
       ShowOpenError(*path, ::GetLastError());
       return;
     }
-    std::vector<std::uint8_t>().swap(image);
+    window.FreeFirmwareImage();
     // An image that was not read completely is never sent: its missing part
     // would go into the unit as zeros.
     if (const DWORD error = ReadImage(file.get(), image); error != 0) {
@@ -186,7 +186,6 @@ void RunFirmwareUpdate(LN48ConfigToolDlg& window) {
     ::Sleep(kFailedPauseMs);
   }
 
-  std::vector<std::uint8_t>().swap(image);
-  window.reuseLastPassword = true;
-  window.OnSearch();
+  window.FreeFirmwareImage();
+  window.SearchAgain();
 }

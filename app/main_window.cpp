@@ -34,7 +34,7 @@ bool FirmwareAllowsReset(const DeviceEntry& entry) {
 }  // namespace
 
 LN48ConfigToolDlg::LN48ConfigToolDlg(std::wstring titleText)
-    : ui::Dialog(IDD_MAIN_WINDOW), networkPage(this), titleText_(std::move(titleText)) {}
+    : ui::Dialog(IDD_MAIN_WINDOW), networkPage_(this), titleText_(std::move(titleText)) {}
 
 LN48ConfigToolDlg::~LN48ConfigToolDlg() {
   if (g_filterOwner == this) g_filterOwner = nullptr;
@@ -62,7 +62,7 @@ BOOL LN48ConfigToolDlg::OnInitDialog() {
   list.DeleteAll();
   ::SetDlgItemTextW(hwnd(), IDC_MAIN_SELECTION_LABEL, L"");
   InsertColumns();
-  selectedIndex = -1;
+  selectedIndex_ = -1;
 
   const ui::Tab tabs(hwnd(), IDC_MAIN_TABS);
   tabs.InsertItem(0, ui::LoadResString(IDS_PAGE_NETWORK));
@@ -73,7 +73,6 @@ BOOL LN48ConfigToolDlg::OnInitDialog() {
 
   ShowNoUnit();
   ::ShowWindow(Item(IDC_MAIN_PIN_MONITOR), ui::ProfileGetInt(kPinMonitorValue, 0) != 0 ? SW_SHOW : SW_HIDE);
-  reuseLastPassword = false;
 
   // Enter and Esc inside a page belong to the page, as its own dialog keys.
   g_filterOwner = this;
@@ -114,9 +113,9 @@ void LN48ConfigToolDlg::CreatePages() {
 
 void LN48ConfigToolDlg::ShowPage(int tab) {
   ui::Tab(hwnd(), IDC_MAIN_TABS).SetCurSel(tab);
-  ::ShowWindow(networkPage.hwnd(), tab != 1 && tab != 2 ? SW_SHOW : SW_HIDE);
-  ::ShowWindow(serialPage.hwnd(), tab == 1 ? SW_SHOW : SW_HIDE);
-  ::ShowWindow(optionPage.hwnd(), tab == 2 ? SW_SHOW : SW_HIDE);
+  ::ShowWindow(networkPage_.hwnd(), tab != 1 && tab != 2 ? SW_SHOW : SW_HIDE);
+  ::ShowWindow(serialPage_.hwnd(), tab == 1 ? SW_SHOW : SW_HIDE);
+  ::ShowWindow(optionPage_.hwnd(), tab == 2 ? SW_SHOW : SW_HIDE);
 }
 
 void LN48ConfigToolDlg::SetUnitControlsEnabled(bool on) {
@@ -148,6 +147,14 @@ void LN48ConfigToolDlg::ShowNoUnit(bool disableFirmware) {
   if (disableFirmware) SetEnabled(IDC_MAIN_FIRMWARE, false);
 }
 
+void LN48ConfigToolDlg::ClearUnitList() {
+  for (SettingsPage* page : Pages()) page->EnableControls(false);
+  UnitList().DeleteAll();
+  g_DeviceTable.unitCount = 0;
+  ::SetDlgItemTextW(hwnd(), IDC_MAIN_SELECTION_LABEL, L"");
+  ::SetDlgItemTextW(hwnd(), IDC_MAIN_VERSION, L"");
+}
+
 bool LN48ConfigToolDlg::StoreAllPages(DeviceEntry& entry, bool showMessages, int* failedPage) {
   const auto pages = Pages();
   for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -160,21 +167,19 @@ bool LN48ConfigToolDlg::StoreAllPages(DeviceEntry& entry, bool showMessages, int
 }
 
 bool LN48ConfigToolDlg::IsUnitChanged(int position) {
-  if (position < 0 || position >= g_DeviceTable.unitCount) return false;
-  DeviceEntry& entry = g_DeviceTable.entries[static_cast<std::size_t>(position)];
-  const RecordSnapshot before(entry);
-  const bool stored = StoreAllPages(entry, false, nullptr);
-  const bool changed = !stored || before.Differs(entry);
-  before.Restore(entry);
+  DeviceEntry* entry = g_DeviceTable.At(position);
+  if (!entry) return false;
+  const RecordSnapshot before(*entry);
+  const bool stored = StoreAllPages(*entry, false, nullptr);
+  const bool changed = !stored || before.Differs(*entry);
+  before.Restore(*entry);
   return changed;
 }
 
 DeviceEntry* LN48ConfigToolDlg::SelectedEntryOrWarn() {
-  if (selectedIndex < 0 || selectedIndex >= g_DeviceTable.unitCount) {
-    ui::ShowMessage(ui::LoadResString(IDS_SELECT_UNIT), MB_OK | MB_ICONINFORMATION);
-    return nullptr;
-  }
-  return &g_DeviceTable.entries[static_cast<std::size_t>(selectedIndex)];
+  DeviceEntry* entry = SelectedEntry();
+  if (!entry) ui::ShowMessage(ui::LoadResString(IDS_SELECT_UNIT), MB_OK | MB_ICONINFORMATION);
+  return entry;
 }
 
 INT_PTR LN48ConfigToolDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
@@ -209,8 +214,7 @@ bool LN48ConfigToolDlg::OnButtonClicked(int id) {
 bool LN48ConfigToolDlg::OnNotify(const NMHDR& header, LRESULT& result) {
   if (header.idFrom == IDC_MAIN_UNIT_LIST && header.code == LVN_ITEMCHANGING) {
     const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
-    const bool refused = (change.uNewState & LVIS_SELECTED) &&
-                         (change.iItem < 0 || change.iItem >= g_DeviceTable.unitCount);
+    const bool refused = (change.uNewState & LVIS_SELECTED) && !g_DeviceTable.At(change.iItem);
     result = refused ? TRUE : FALSE;
     return true;
   }
@@ -230,10 +234,11 @@ bool LN48ConfigToolDlg::OnNotify(const NMHDR& header, LRESULT& result) {
 }
 
 void LN48ConfigToolDlg::OnUnitSelected(int position) {
-  if (position < 0 || position >= g_DeviceTable.unitCount || position == selectedIndex) return;
-  if (IsUnitChanged(selectedIndex)) {
-    const std::wstring question =
-        ui::Format(ui::LoadResString(IDS_SELECT_CHANGED).c_str(), selectedIndex + 1, position + 1, selectedIndex + 1);
+  DeviceEntry* entry = g_DeviceTable.At(position);
+  if (!entry || position == selectedIndex_) return;
+  if (IsUnitChanged(selectedIndex_)) {
+    const std::wstring question = ui::Format(ui::LoadResString(IDS_SELECT_CHANGED).c_str(), selectedIndex_ + 1,
+                                             position + 1, selectedIndex_ + 1);
     if (ui::ShowMessage(question, MB_YESNO | MB_ICONWARNING) != IDYES) {
       ::SetTimer(hwnd(), kReselectTimer, kReselectDelayMs, nullptr);
       return;
@@ -241,8 +246,8 @@ void LN48ConfigToolDlg::OnUnitSelected(int position) {
   }
   ::SetDlgItemTextW(hwnd(), IDC_MAIN_SELECTION_LABEL,
                     ui::Format(ui::LoadResString(IDS_SELECTED_NO).c_str(), position + 1).c_str());
-  ShowSelectedUnit(g_DeviceTable.entries[static_cast<std::size_t>(position)]);
-  selectedIndex = position;
+  ShowSelectedUnit(*entry);
+  selectedIndex_ = position;
 }
 
 bool LN48ConfigToolDlg::OnTimer(UINT_PTR id) {
@@ -254,15 +259,15 @@ bool LN48ConfigToolDlg::OnTimer(UINT_PTR id) {
 void LN48ConfigToolDlg::OnReselectTimer() {
   ::KillTimer(hwnd(), kReselectTimer);
   const ui::ListView list = UnitList();
-  if (selectedIndex >= 0 && selectedIndex < list.Count()) {
-    list.SetSelected(selectedIndex, true);
-    list.Send(LVM_ENSUREVISIBLE, static_cast<WPARAM>(selectedIndex), FALSE);
+  if (selectedIndex_ >= 0 && selectedIndex_ < list.Count()) {
+    list.SetSelected(selectedIndex_, true);
+    list.Send(LVM_ENSUREVISIBLE, static_cast<WPARAM>(selectedIndex_), FALSE);
     list.Focus();
   }
 }
 
 void LN48ConfigToolDlg::CloseIfConfirmed() {
-  if ((g_DeviceTable.unitCount >= 1 || selectedIndex >= 0) && IsUnitChanged(selectedIndex)) {
+  if (IsUnitChanged(selectedIndex_)) {
     if (ui::ShowMessage(ui::LoadResString(IDS_CLOSE_CHANGED), MB_YESNO | MB_ICONWARNING) != IDYES) return;
   }
   EndDialog(IDOK);
@@ -280,8 +285,8 @@ void LN48ConfigToolDlg::OnCancel() {
 void LN48ConfigToolDlg::OnDestroy() { ::KillTimer(hwnd(), kReselectTimer); }
 
 void LN48ConfigToolDlg::OnRightDoubleClick() {
-  ++unmaskClickCount;
-  if (unmaskClickCount >= kUnmaskClicksNeeded && g_MaskSetting) {
+  ++unmaskClickCount_;
+  if (unmaskClickCount_ >= kUnmaskClicksNeeded && g_MaskSetting) {
     g_ShowHiddenSettings = 1;
     for (SettingsPage* page : Pages()) page->ApplyHiddenSettings();
   }

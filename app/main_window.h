@@ -27,33 +27,41 @@ public:
   explicit LN48ConfigToolDlg(std::wstring titleText);
   ~LN48ConfigToolDlg() override;
 
+  DlgOption* OptionPage() override { return &optionPage_; }
+
+  // The selected unit's row; nullptr when no listed unit is selected.
+  DeviceEntry* SelectedEntry() { return g_DeviceTable.At(selectedIndex_); }
+  // The same, after message 120 when there is none.
+  DeviceEntry* SelectedEntryOrWarn();
   // The list position of the unit the pages show; -1 when none.
-  int selectedIndex = -1;
-  // Empty, or the 8 characters sent by the last search that found units.
-  std::string lastSearchPassword;
-  // When set, the next search uses lastSearchPassword without asking.
-  bool reuseLastPassword = false;
-  // Right double-clicks counted for the gesture that reveals hidden settings.
-  int unmaskClickCount = 0;
-  // The image of a firmware update while one runs.
-  std::vector<std::uint8_t> firmwareImage;
-
-  DlgNetwork networkPage;
-  DlgSerial serialPage;
-  DlgOption optionPage;
-  DlgOption* OptionPage() override { return &optionPage; }
-
-  // Shows `entry` on the pages and enables the unit controls.
-  void ShowSelectedUnit(DeviceEntry& entry);
+  int SelectedPosition() const { return selectedIndex_; }
   // The no-unit state; `disableFirmware` false leaves the firmware button.
   void ShowNoUnit(bool disableFirmware = true);
-  // Whether the pages hold values that differ from the unit's record.
-  bool IsUnitChanged(int position);
-  // The selected entry, or nullptr (after message 120) when there is none.
-  DeviceEntry* SelectedEntryOrWarn();
+  // Empties the unit list and the table's count (the rows keep their
+  // records until the next search), disables the pages and clears the
+  // selection label and the version.
+  void ClearUnitList();
 
-  // Commands of the buttons and the system menu.
+  // The search button: asks for the password, then searches.
   void OnSearch();
+  // Searches with `password` (8 bytes, as sent) without asking for one.
+  void SearchWith(std::string password);
+  // Searches with the password of the last search that listed units, or
+  // asks for one when there is none.
+  void SearchAgain();
+  // Empty, or the 8 characters sent by the last search that listed units.
+  const std::string& LastSearchPassword() const { return lastSearchPassword_; }
+  // The next search asks for the password again.
+  void ForgetSearchPassword() { lastSearchPassword_.clear(); }
+
+  // The buffer a firmware update reads its image into; the update frees it
+  // before it searches again and however it ends.
+  std::vector<std::uint8_t>& FirmwareImage() { return firmwareImage_; }
+  void FreeFirmwareImage() { std::vector<std::uint8_t>().swap(firmwareImage_); }
+  // Whether the buffer still holds memory (for tests).
+  bool HoldsFirmwareImage() const { return firmwareImage_.capacity() != 0; }
+
+  // Commands of the other buttons and the system menu.
   void OnApplySettings();
   void OnFirmwareUpdate();
   void OnPinMonitor();
@@ -64,7 +72,7 @@ public:
   // Brings a page to the front (0 network, 1 serial, 2 option).
   void ShowPage(int tab);
   // The pages in tab order.
-  std::array<SettingsPage*, 3> Pages() { return {&networkPage, &serialPage, &optionPage}; }
+  std::array<SettingsPage*, 3> Pages() { return {&networkPage_, &serialPage_, &optionPage_}; }
 
 protected:
   INT_PTR OnMessage(UINT msg, WPARAM wp, LPARAM lp) override;
@@ -86,10 +94,22 @@ private:
   void OnRightDoubleClick();
   void SetUnitControlsEnabled(bool on);
   bool StoreAllPages(DeviceEntry& entry, bool showMessages, int* failedPage);
+  // Shows `entry` on the pages and enables the unit controls.
+  void ShowSelectedUnit(DeviceEntry& entry);
+  // Whether the pages hold values that differ from the unit's record.
+  bool IsUnitChanged(int position);
   // The page window that holds `window`, or nullptr.
   HWND PageHolding(HWND window);
   static LRESULT CALLBACK KeyFilter(int code, WPARAM wp, LPARAM lp);
 
+  DlgNetwork networkPage_;
+  DlgSerial serialPage_;
+  DlgOption optionPage_;
+  int selectedIndex_ = -1;
+  std::string lastSearchPassword_;
+  std::vector<std::uint8_t> firmwareImage_;
+  // Right double-clicks counted for the gesture that reveals hidden settings.
+  int unmaskClickCount_ = 0;
   std::wstring titleText_;
   ui::Font boldButtonFont_;
   ui::Font applyButtonFont_;

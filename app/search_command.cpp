@@ -1,5 +1,5 @@
-// The search command: asks for the password, runs the discovery under the
-// progress dialog and lists the units found.
+// The search command: asks for the password (or takes the last search's),
+// runs the discovery under the progress dialog and lists the units found.
 #include "app/main_window.h"
 #include "dialogs/password_dialog.h"
 #include "dialogs/progress_dialog.h"
@@ -22,24 +22,23 @@ std::string FormattedPassword(const std::string& text) {
 }  // namespace
 
 void LN48ConfigToolDlg::OnSearch() {
-  std::string password;
-  if (reuseLastPassword && lastSearchPassword.size() == kSearchPasswordLength) {
-    password = lastSearchPassword;
-    reuseLastPassword = false;
-  } else {
-    lastSearchPassword.clear();
-    DlgPassword dialog;
-    dialog.backColor = kPasswordBack;
-    if (dialog.DoModal(hwnd()) != IDOK) return;
-    password = FormattedPassword(dialog.enteredPassword);
-  }
+  lastSearchPassword_.clear();
+  DlgPassword dialog;
+  dialog.backColor = kPasswordBack;
+  if (dialog.DoModal(hwnd()) != IDOK) return;
+  SearchWith(FormattedPassword(dialog.enteredPassword));
+}
 
-  for (SettingsPage* page : Pages()) page->EnableControls(false);
-  const ui::ListView list = UnitList();
-  list.DeleteAll();
-  g_DeviceTable.unitCount = 0;
-  ::SetDlgItemTextW(hwnd(), IDC_MAIN_SELECTION_LABEL, L"");
-  ::SetDlgItemTextW(hwnd(), IDC_MAIN_VERSION, L"");
+void LN48ConfigToolDlg::SearchAgain() {
+  if (lastSearchPassword_.size() == kSearchPasswordLength) {
+    SearchWith(lastSearchPassword_);
+  } else {
+    OnSearch();
+  }
+}
+
+void LN48ConfigToolDlg::SearchWith(std::string password) {
+  ClearUnitList();
 
   ui::WaitCursor waitCursor;
   DlgProcess runner;
@@ -47,18 +46,19 @@ void LN48ConfigToolDlg::OnSearch() {
   runner.msg1Text = ui::LoadResString(IDS_SEARCHING);
   runner.msg2Text = ui::LoadResString(IDS_PLEASE_WAIT);
   runner.passwordText = password;
-  runner.target = &g_DeviceTable.entries[0];
   runner.DoModal(hwnd());
 
+  const ui::ListView list = UnitList();
   if (runner.result != 0) {
     // A scan that failed part-way may have recorded units; they are not
     // listed, so no command may reach them through an old selection.
     g_DeviceTable.unitCount = 0;
-    selectedIndex = -1;
+    selectedIndex_ = -1;
     ShowNoUnit(false);
     return;
   }
-  if (g_DeviceTable.unitCount == 0) {
+  const std::span<const DeviceEntry> found = g_DeviceTable.Units();
+  if (found.empty()) {
     list.Enable(false);
     ui::ShowMessage(L"デバイスは見つかりません", MB_OK);
     ShowNoUnit();
@@ -66,13 +66,15 @@ void LN48ConfigToolDlg::OnSearch() {
   }
 
   list.Enable(true);
-  for (int i = 0; i < g_DeviceTable.unitCount; ++i) {
-    const MacAddress& mac = g_DeviceTable.entries[static_cast<std::size_t>(i)].macAddress;
-    list.InsertItem(i, ui::Format(L"%u", static_cast<unsigned>(i + 1)));
-    list.SetItemText(i, 1, ui::Format(L"%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]));
+  int row = 0;
+  for (const DeviceEntry& unit : found) {
+    const MacAddress& mac = unit.macAddress;
+    list.InsertItem(row, ui::Format(L"%u", static_cast<unsigned>(row + 1)));
+    list.SetItemText(row, 1, ui::Format(L"%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]));
+    ++row;
   }
   SetUnitControlsEnabled(true);
-  selectedIndex = -1;
+  selectedIndex_ = -1;
   list.SetSelected(0, true);  // the selection handler shows unit 1
-  lastSearchPassword = password;
+  lastSearchPassword_ = password;
 }

@@ -27,8 +27,7 @@ int RunSearch(const CommandLine& line) {
   const std::int32_t result = SearchUnits(line.password);
   if (line.json) {
     Json units = Json::array();
-    for (int i = 0; i < g_DeviceTable.unitCount; ++i) {
-      const DeviceEntry& e = g_DeviceTable.entries[i];
+    for (const DeviceEntry& e : g_DeviceTable.Units()) {
       units.push_back({{"mac", MacText(e.macAddress)},
                        {"unitIp", FormatIpv4(e.unitIp)},
                        {"hostIp", DottedAddress(e.hostIp).data()},
@@ -40,9 +39,9 @@ int RunSearch(const CommandLine& line) {
   } else {
     std::printf("%-4s %-17s  %-15s  %-15s  %-8s  %s\n", "No.", "MAC Address", "Unit IP", "Host IP", "Firmware",
                 "Length");
-    for (int i = 0; i < g_DeviceTable.unitCount; ++i) {
-      const DeviceEntry& e = g_DeviceTable.entries[i];
-      std::printf("%-4d %-17s  %-15s  %-15s  %-8s  %u\n", i + 1, MacText(e.macAddress).c_str(),
+    int no = 0;
+    for (const DeviceEntry& e : g_DeviceTable.Units()) {
+      std::printf("%-4d %-17s  %-15s  %-15s  %-8s  %u\n", ++no, MacText(e.macAddress).c_str(),
                   FormatIpv4(e.unitIp).c_str(), DottedAddress(e.hostIp).data(), FirmwareText(e).c_str(),
                   e.recordLength);
     }

@@ -13,8 +13,8 @@ std::int32_t SearchUnits(const std::string& password) {
 
 DeviceEntry* SearchForUnit(const CommandLine& line) {
   const std::int32_t result = SearchUnits(line.password);
-  for (int i = 0; i < g_DeviceTable.unitCount; ++i)
-    if (g_DeviceTable.entries[i].macAddress == *line.mac) return &g_DeviceTable.entries[i];
+  for (DeviceEntry& entry : g_DeviceTable.Units())
+    if (entry.macAddress == *line.mac) return &entry;
   std::string why = "unit " + MacText(*line.mac) + " not found by the search";
   if (result != 0) why += ": " + ResultText(result);
   Complain(why);

@@ -1,6 +1,7 @@
 // The found units: one process-wide table of at most 16 rows.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -31,6 +32,18 @@ constexpr int kMaxUnits = 16;
 struct DeviceTable {
   std::array<DeviceEntry, kMaxUnits> entries;
   std::int32_t unitCount = 0;
+
+  // The rows of the units found, in the order found.
+  std::span<DeviceEntry> Units() { return {entries.data(), FoundCount()}; }
+  std::span<const DeviceEntry> Units() const { return {entries.data(), FoundCount()}; }
+  // The row of the unit at list position `index`; nullptr when no unit was
+  // found there (a negative index included).
+  DeviceEntry* At(int index) { return Holds(index) ? &entries[static_cast<std::size_t>(index)] : nullptr; }
+  const DeviceEntry* At(int index) const { return Holds(index) ? &entries[static_cast<std::size_t>(index)] : nullptr; }
+
+private:
+  std::size_t FoundCount() const { return static_cast<std::size_t>(std::clamp(unitCount, 0, kMaxUnits)); }
+  bool Holds(int index) const { return index >= 0 && static_cast<std::size_t>(index) < FoundCount(); }
 };
 
 extern DeviceTable g_DeviceTable;

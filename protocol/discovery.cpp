@@ -4,8 +4,7 @@
 #include <cstring>
 
 #include "diagnostics/debug_trace.h"
-#include "platform/time.h"
-#include "protocol/host_interfaces.h"
+#include "protocol/interface_walk.h"
 #include "protocol/result_codes.h"
 #include "protocol/runner.h"
 
@@ -13,14 +12,11 @@ namespace {
 
 constexpr int kSearchTries = 5;
 constexpr std::uint32_t kSearchPollPauseMs = 25;
-constexpr std::uint32_t kPauseBeforeSocketMs = 20;
 
 bool AlreadyRecorded(const DeviceTable& table, std::span<const std::uint8_t> tagged) {
-  for (int i = 0; i < table.unitCount; ++i) {
-    const DeviceEntry& e = table.entries[i];
-    if (e.state == kEntryInUse && std::equal(e.macAddress.begin(), e.macAddress.end(), tagged.begin() + 4)) return true;
-  }
-  return false;
+  return std::ranges::any_of(table.Units(), [&](const DeviceEntry& e) {
+    return e.state == kEntryInUse && std::equal(e.macAddress.begin(), e.macAddress.end(), tagged.begin() + 4);
+  });
 }
 
 }  // namespace
@@ -66,57 +62,46 @@ std::int32_t ScanLN48(const std::uint8_t* password, DeviceTable& table, StopToke
   std::int32_t result = kResultOk;
   DebugTrace(L"======== ScanLN48()  IN!!! ============\n");
 
-  const std::optional<HostInterfaceList> interfaces = GetHostInterfaces();
-  if (interfaces) {
-    for (const HostInterface& row : *interfaces) {
+  const auto stopBeforeInterface = [&] {
+    if (!stop.Requested()) return false;
+    DebugTrace(L" g_Exit_Thread !!  Thread Exit !!!   (level 1) \n");
+    return true;
+  };
+  const std::int32_t opened = ForEachInterfaceSocket(stopBeforeInterface, [&](const HostInterface& row,
+                                                                               platform::Socket socket) {
+    bool full = false;
+    for (int attempt = 1; attempt <= kSearchTries && !full; ++attempt) {
       if (stop.Requested()) {
-        DebugTrace(L" g_Exit_Thread !!  Thread Exit !!!   (level 1) \n");
+        DebugTrace(L" Thread Exit !!!  (level 2) \n");
         break;
       }
-      if (IsSkippedInterface(row)) continue;
-      platform::SleepMs(kPauseBeforeSocketMs);
-
-      ExchangeSocket socket;
-      const std::int32_t opened = socket.Open(row.address, 0, L"Scan  NIC IP Address [%S] ...\n");
-      if (opened != kResultOk) {
-        result = opened;
+      std::uint8_t request[4 + kSearchPasswordLength];
+      std::memcpy(request, "FOND", 4);
+      std::memcpy(request + 4, password, kSearchPasswordLength);
+      DebugTrace(L" LN48R SEARCH CMD : UDP [%S]  sendto() ... (TRY_COUNT:%d)\n", "FOND", attempt);
+      if (!SendBroadcast(socket, request, sizeof request)) {
+        result = kResultSend;
         break;
       }
-
-      bool full = false;
-      for (int attempt = 1; attempt <= kSearchTries && !full; ++attempt) {
-        if (stop.Requested()) {
-          DebugTrace(L" Thread Exit !!!  (level 2) \n");
-          break;
-        }
-        std::uint8_t request[4 + kSearchPasswordLength];
-        std::memcpy(request, "FOND", 4);
-        std::memcpy(request + 4, password, kSearchPasswordLength);
-        DebugTrace(L" LN48R SEARCH CMD : UDP [%S]  sendto() ... (TRY_COUNT:%d)\n", "FOND", attempt);
-        if (!SendBroadcast(socket.get(), request, sizeof request)) {
-          result = kResultSend;
-          break;
-        }
-        platform::SetNonBlocking(socket.get(), true);
-        const PollEnd end = RunPollLoop(
-            socket.get(), "IAMI", kSearchPollPauseMs,
-            [&] {
-              if (!stop.Requested()) return false;
-              DebugTrace(L" g_Exit_Thread !!  Thread Exit !!!   (level 3) \n");
-              return true;
-            },
-            [&](std::span<const std::uint8_t> tagged, std::uint32_t polls) {
-              const int before = table.unitCount;
-              const ReplyVerdict verdict = HandleDiscoveryReply(tagged, row.address, polls, table);
-              if (table.unitCount > before) result = kResultOk;
-              return verdict;
-            });
-        full = end == PollEnd::Done;  // only a full table ends the loop early
-      }
-      socket.Close();
-      if (table.unitCount >= kMaxUnits) break;
+      platform::SetNonBlocking(socket, true);
+      const PollEnd end = RunPollLoop(
+          socket, "IAMI", kSearchPollPauseMs,
+          [&] {
+            if (!stop.Requested()) return false;
+            DebugTrace(L" g_Exit_Thread !!  Thread Exit !!!   (level 3) \n");
+            return true;
+          },
+          [&](std::span<const std::uint8_t> tagged, std::uint32_t polls) {
+            const int before = table.unitCount;
+            const ReplyVerdict verdict = HandleDiscoveryReply(tagged, row.address, polls, table);
+            if (table.unitCount > before) result = kResultOk;
+            return verdict;
+          });
+      full = end == PollEnd::Done;  // only a full table ends the loop early
     }
-  }
+    return table.unitCount >= kMaxUnits ? WalkStep::Stop : WalkStep::Next;
+  });
+  if (opened != kResultOk) result = opened;
 
   DebugTrace(L"-------- ScanLN48()  EXIT!   count = %d ------------\n", static_cast<int>(table.unitCount));
   return result;

@@ -4,8 +4,7 @@
 #include <cstring>
 
 #include "diagnostics/debug_trace.h"
-#include "platform/time.h"
-#include "protocol/host_interfaces.h"
+#include "protocol/interface_walk.h"
 #include "protocol/result_codes.h"
 #include "protocol/runner.h"
 
@@ -13,7 +12,6 @@ namespace {
 
 constexpr int kResetTries = 5;
 constexpr std::uint32_t kResetPollPauseMs = 20;
-constexpr std::uint32_t kPauseBeforeSocketMs = 20;
 constexpr std::size_t kResetMessageSize = 10;
 
 }  // namespace
@@ -44,37 +42,26 @@ std::int32_t FactoryReset_LN48(const std::uint8_t* mac, BroadcastSender send) {
   std::memcpy(request, "REST", 4);
   std::copy(target.begin(), target.end(), request + 4);
 
-  const std::optional<HostInterfaceList> interfaces = GetHostInterfaces();
-  if (interfaces) {
-    for (const HostInterface& row : *interfaces) {
-      if (IsSkippedInterface(row)) continue;
-      platform::SleepMs(kPauseBeforeSocketMs);
-
-      ExchangeSocket socket;
-      const std::int32_t opened = socket.Open(row.address, 0, L"Scan  NIC IP Address [%S] ...\n");
-      if (opened != kResultOk) {
-        result = opened;
+  const std::int32_t opened = ForEachInterfaceSocket(nullptr, [&](const HostInterface& row, platform::Socket socket) {
+    for (int attempt = 1; attempt <= kResetTries && matches == 0; ++attempt) {
+      DebugTrace(L" LN48R FACTORY_RESET CMD : UDP [%S]  sendto() ... (TRY_COUNT:%d)\n", "REST", attempt);
+      if (!send(socket, request, sizeof request)) {
+        result = kResultSend;
         break;
       }
-      for (int attempt = 1; attempt <= kResetTries && matches == 0; ++attempt) {
-        DebugTrace(L" LN48R FACTORY_RESET CMD : UDP [%S]  sendto() ... (TRY_COUNT:%d)\n", "REST", attempt);
-        if (!send(socket.get(), request, sizeof request)) {
-          result = kResultSend;
-          break;
-        }
-        platform::SetNonBlocking(socket.get(), true);
-        const PollEnd end = RunPollLoop(socket.get(), "REOK", kResetPollPauseMs, nullptr,
-                                        [&](std::span<const std::uint8_t> tagged, std::uint32_t polls) {
-                                          return HandleResetReply(tagged, target, row.address, polls);
-                                        });
-        if (end == PollEnd::Done) {
-          ++matches;
-          result = kResultOk;
-        }
+      platform::SetNonBlocking(socket, true);
+      const PollEnd end = RunPollLoop(socket, "REOK", kResetPollPauseMs, nullptr,
+                                      [&](std::span<const std::uint8_t> tagged, std::uint32_t polls) {
+                                        return HandleResetReply(tagged, target, row.address, polls);
+                                      });
+      if (end == PollEnd::Done) {
+        ++matches;
+        result = kResultOk;
       }
-      if (matches != 0) break;
     }
-  }
+    return matches != 0 ? WalkStep::Stop : WalkStep::Next;
+  });
+  if (opened != kResultOk) result = opened;
 
   DebugTrace(L"-------- FactoryReset_LN48()  EXIT!   %d ------------\n", matches);
   return result;

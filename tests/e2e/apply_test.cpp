@@ -106,7 +106,7 @@ TEST_F(MainWindowTest, ChangeTestLeavesTheUnitAddressAsItWas) {
     view.ClickRow(1);
     const std::wstring question = view.AnswerBox(IDYES);
     EXPECT_NE(question.find(L"（No.1）の情報は変更されています"), std::wstring::npos) << question;
-    EXPECT_TRUE(gui::WaitUntil([&] { return view.dialog->selectedIndex == 1; }));
+    EXPECT_TRUE(gui::WaitUntil([&] { return view.dialog->SelectedPosition() == 1; }));
     EXPECT_EQ(entry.unitIp, unitIpBefore);
   });
 }

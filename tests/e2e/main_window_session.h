@@ -33,8 +33,7 @@ struct MainWindowView {
   LN48ConfigToolDlg* dialog = nullptr;
 
   HWND Page(int tab) const {
-    const SettingsPage* pages[] = {&dialog->networkPage, &dialog->serialPage, &dialog->optionPage};
-    return pages[tab]->hwnd();
+    return dialog->Pages()[static_cast<std::size_t>(tab)]->hwnd();
   }
   int RowCount() const { return static_cast<int>(::SendDlgItemMessageW(window, IDC_MAIN_UNIT_LIST, LVM_GETITEMCOUNT, 0, 0)); }
   std::wstring Cell(int row, int column) const { return ui::ListView(window, IDC_MAIN_UNIT_LIST).ItemText(row, column); }

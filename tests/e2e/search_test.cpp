@@ -35,7 +35,7 @@ TEST_F(MainWindowTest, SearchListsTheUnitsWithThatPasswordAndShowsUnitOne) {
     EXPECT_EQ(view.Cell(0, 0), L"1");
     EXPECT_EQ(view.Cell(1, 0), L"2");
     EXPECT_EQ(view.SelectedRow(), 0);
-    EXPECT_EQ(view.dialog->selectedIndex, 0);
+    EXPECT_EQ(view.dialog->SelectedPosition(), 0);
     EXPECT_EQ(gui::ItemText(view.window, IDC_MAIN_SELECTION_LABEL), L"選択 No. 1");
     const bool firstIsA = view.Cell(0, 1) == L"02:48:52:00:00:01";
     EXPECT_EQ(gui::ItemText(view.window, IDC_MAIN_VERSION), firstIsA ? L"1.3" : L"2.0");
@@ -64,7 +64,7 @@ TEST_F(MainWindowTest, SearchListsTheUnitsWithThatPasswordAndShowsUnitOne) {
     EXPECT_EQ(view.SelectedRow(), 0);
     EXPECT_EQ(g_DeviceTable.unitCount, 2);
     EXPECT_TRUE(gui::IsEnabled(view.window, IDC_MAIN_APPLY));
-    EXPECT_TRUE(view.dialog->lastSearchPassword.empty());
+    EXPECT_TRUE(view.dialog->LastSearchPassword().empty());
   });
 }
 
@@ -181,13 +181,13 @@ TEST_F(MainWindowTest, ShownUnitWithConnectionPasswordLeavesTheKeyboardWhereTheU
     ASSERT_TRUE(gui::Flush());
     ASSERT_EQ(g_ShowHiddenSettings, 1);
     view.ClickRow(1);
-    ASSERT_TRUE(gui::WaitUntil([&] { return view.dialog->selectedIndex == 1; }));
+    ASSERT_TRUE(gui::WaitUntil([&] { return view.dialog->SelectedPosition() == 1; }));
     typingStaysOutAndEnterSearches("option page behind the network page");
 
     // With the option page in front the field is seen and takes the focus.
     ChooseTab(view, 2);
     view.ClickRow(0);
-    ASSERT_TRUE(gui::WaitUntil([&] { return view.dialog->selectedIndex == 0; }));
+    ASSERT_TRUE(gui::WaitUntil([&] { return view.dialog->SelectedPosition() == 0; }));
     ASSERT_TRUE(gui::Flush());
     EXPECT_EQ(FocusOf(view.ui), connect);
   });

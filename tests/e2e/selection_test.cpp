@@ -16,7 +16,7 @@ TEST_F(MainWindowTest, SwitchingUnitsAsksOnlyWithUnsavedEditsAndNoReselectsThePr
 
     // No edit: the switch happens at once, without a question.
     view.ClickRow(1);
-    EXPECT_TRUE(gui::WaitUntil([&] { return view.dialog->selectedIndex == 1; }));
+    EXPECT_TRUE(gui::WaitUntil([&] { return view.dialog->SelectedPosition() == 1; }));
     ASSERT_TRUE(gui::Flush());
     EXPECT_EQ(gui::FindMessageBox(view.ui), nullptr);
     EXPECT_EQ(gui::ItemText(view.window, IDC_MAIN_SELECTION_LABEL), L"選択 No. 2");
@@ -29,7 +29,7 @@ TEST_F(MainWindowTest, SwitchingUnitsAsksOnlyWithUnsavedEditsAndNoReselectsThePr
               L"（No.2）の情報は変更されていますが、［設定］が行われずに（No.1）が選択されました。\n"
               L"（No.2）への変更内容は反映されませんが、よろしいですか？");
     EXPECT_TRUE(gui::WaitUntil([&] { return view.SelectedRow() == 1; }));
-    EXPECT_EQ(view.dialog->selectedIndex, 1);
+    EXPECT_EQ(view.dialog->SelectedPosition(), 1);
     EXPECT_EQ(gui::ItemText(view.Page(0), IDC_NET_LOCAL_PORT), L"0");
     EXPECT_EQ(gui::ItemText(view.window, IDC_MAIN_SELECTION_LABEL), L"選択 No. 2");
     ASSERT_TRUE(gui::Flush());
@@ -38,7 +38,7 @@ TEST_F(MainWindowTest, SwitchingUnitsAsksOnlyWithUnsavedEditsAndNoReselectsThePr
     // Yes drops the edit and shows the other unit.
     view.ClickRow(0);
     view.AnswerBox(IDYES);
-    EXPECT_TRUE(gui::WaitUntil([&] { return view.dialog->selectedIndex == 0; }));
+    EXPECT_TRUE(gui::WaitUntil([&] { return view.dialog->SelectedPosition() == 0; }));
     EXPECT_NE(gui::ItemText(view.Page(0), IDC_NET_LOCAL_PORT), L"0");
   });
 }

@@ -44,8 +44,7 @@ protected:
     EXPECT_EQ(g_DeviceTable.unitCount, 0);
     EXPECT_FALSE(ListEnabled());
     EXPECT_FALSE(::IsWindowEnabled(window->Item(IDC_MAIN_FIRMWARE)));
-    EXPECT_TRUE(window->lastSearchPassword.empty());
-    EXPECT_FALSE(window->reuseLastPassword);
+    EXPECT_TRUE(window->LastSearchPassword().empty());
   }
 };
 
@@ -97,7 +96,7 @@ TEST_F(FactoryResetCommandTest, NoAtTheConfirmationChangesNothing) {
   ASSERT_EQ(boxes->boxes().size(), 1u);
   EXPECT_TRUE(net.Received("REST", mark).empty());
   EXPECT_EQ(window->UnitList().Count(), 1);
-  EXPECT_EQ(window->selectedIndex, 0);
+  EXPECT_EQ(window->SelectedPosition(), 0);
   EXPECT_TRUE(ListEnabled());
 }
 

@@ -113,4 +113,40 @@ TEST_F(FirmwareCommandTest, UnitVanishingDuringTransferShows133AndTheWindowStays
   ExpectImageFreed();
 }
 
+// Answers the password dialog of a search with `typed`, or cancels it when
+// `typed` is null; `asked` tells whether the dialog came.
+std::function<void(DWORD)> AnswerPassword(bool& asked, const wchar_t* typed) {
+  return [&asked, typed](DWORD ui) {
+    const HWND dialog = gui::WaitForDialogWithItem(ui, IDC_PASSWORD_EDIT);
+    asked = dialog != nullptr;
+    if (!dialog) return;
+    if (typed) gui::TypeText(dialog, IDC_PASSWORD_EDIT, typed);
+    gui::Click(dialog, typed ? IDOK : IDCANCEL);
+  };
+}
+
+TEST_F(FirmwareCommandTest, ASearchAfterAnUpdateWhoseSearchHadToAskAsksAgain) {
+  const std::wstring path = WriteFile(L"ln48R_asked.bin", FirmwareFile(100));
+  ASSERT_TRUE(SearchListsTheUnit());
+  // A cancelled search forgets the password and leaves the unit listed.
+  bool asked = false;
+  gui::RunWithDriver([&] { window->OnSearch(); }, AnswerPassword(asked, nullptr));
+  ASSERT_TRUE(asked);
+  ASSERT_EQ(window->SelectedPosition(), 0);
+
+  // The update's search has no password to reuse: it asks.
+  const std::size_t mark = net.Mark();
+  g_chosen = path;
+  asked = false;
+  gui::RunWithDriver([&] { RunFirmwareUpdate(*window); }, AnswerPassword(asked, L"pw"));
+  ASSERT_TRUE(asked);
+  ASSERT_TRUE(SentFirmware(mark));
+  ASSERT_EQ(window->SelectedPosition(), 0);
+
+  // The search button asks as always.
+  asked = false;
+  gui::RunWithDriver([&] { window->OnSearch(); }, AnswerPassword(asked, nullptr));
+  EXPECT_TRUE(asked);
+}
+
 }  // namespace

@@ -32,7 +32,7 @@ protected:
   // Runs the command on `path`, searching first unless the unit is listed
   // and selected already; returns the sim's log mark from before the run.
   std::size_t RunOn(const std::wstring& path) {
-    if (window->selectedIndex != 0) {
+    if (window->SelectedPosition() != 0) {
       EXPECT_TRUE(SearchListsTheUnit());
     }
     boxes->Clear();
@@ -51,8 +51,7 @@ protected:
   bool SentFirmware(std::size_t mark) const { return !net.Received("FIRM", mark).empty(); }
   bool SearchedSince(std::size_t mark) const { return !net.Received("FOND", mark).empty(); }
   void ExpectImageFreed() const {
-    EXPECT_TRUE(window->firmwareImage.empty());
-    EXPECT_EQ(window->firmwareImage.capacity(), 0u);
+    EXPECT_FALSE(window->HoldsFirmwareImage());
   }
 
   long long firmwareBefore = 0;

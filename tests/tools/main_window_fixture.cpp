@@ -35,10 +35,8 @@ void MainWindowFixture::TearDown() {
 bool MainWindowFixture::SearchListsTheUnit() {
   std::string password = kUnitPassword;
   password.resize(8, ' ');
-  window->lastSearchPassword = password;
-  window->reuseLastPassword = true;
-  window->OnSearch();
-  return window->UnitList().Count() == 1 && window->selectedIndex == 0;
+  window->SearchWith(password);
+  return window->UnitList().Count() == 1 && window->SelectedPosition() == 0;
 }
 
 std::wstring MainWindowFixture::WriteFile(const std::wstring& name, const std::vector<std::uint8_t>& bytes) {

@@ -77,7 +77,7 @@ TEST_F(PinMonitorCommandTest, ShowsTheStatesTheUnitSendsAndClosesPromptly) {
   EXPECT_LT(closing.count(), 30000);
   EXPECT_TRUE(boxes->boxes().empty());
   EXPECT_EQ(window->UnitList().Count(), 1);
-  EXPECT_EQ(window->selectedIndex, 0);
+  EXPECT_EQ(window->SelectedPosition(), 0);
 }
 
 TEST_F(PinMonitorCommandTest, NoSelectedUnitShows120) {

@@ -45,23 +45,21 @@ protected:
 
   void Search(std::int32_t result) {
     g_scanResult = result;
-    window->lastSearchPassword = "        ";
-    window->reuseLastPassword = true;
-    window->OnSearch();
+    window->SearchWith("        ");
   }
 };
 
 TEST_F(SearchFailureTest, FailedSearchLeavesNoUnitToActOn) {
   Search(kResultOk);
   ASSERT_EQ(window->UnitList().Count(), 1);
-  ASSERT_EQ(window->selectedIndex, 0);
+  ASSERT_EQ(window->SelectedPosition(), 0);
   boxes->Clear();
 
   Search(kResultBind);
   EXPECT_TRUE(boxes->boxes().empty()) << "a failed search is silent";
   EXPECT_EQ(window->UnitList().Count(), 0);
   EXPECT_FALSE(ListEnabled());
-  EXPECT_EQ(window->selectedIndex, -1);
+  EXPECT_EQ(window->SelectedPosition(), -1);
   EXPECT_EQ(g_DeviceTable.unitCount, 0);
 
   const struct {
