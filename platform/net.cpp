@@ -5,6 +5,7 @@
 namespace platform {
 
 int LastSocketError() { return WSAGetLastError(); }
+bool DatagramCutShort(int error) { return error == WSAEMSGSIZE; }
 int CloseSocket(Socket s) { return closesocket(s); }
 int ShutdownBoth(Socket s) { return shutdown(s, SD_BOTH); }
 int SetNonBlocking(Socket s, bool nonBlocking) {
@@ -46,6 +47,7 @@ int LastSocketError() {
   const int e = errno;
   return (e == EAGAIN || e == EWOULDBLOCK) ? kWouldBlock : e;
 }
+bool DatagramCutShort(int) { return false; }  // Linux hands over the cut datagram
 int CloseSocket(Socket s) { return close(s); }
 int ShutdownBoth(Socket s) { return shutdown(s, SHUT_RDWR); }
 int SetNonBlocking(Socket s, bool nonBlocking) {

@@ -20,9 +20,11 @@ namespace platform {
 #ifdef _WIN32
 using Socket = SOCKET;
 constexpr Socket kInvalidSocket = INVALID_SOCKET;
+using SockLen = int;
 #else
 using Socket = int;
 constexpr Socket kInvalidSocket = -1;
+using SockLen = socklen_t;
 #endif
 
 // Winsock's code for "no data yet" (WSAEWOULDBLOCK); the Linux build maps
@@ -31,6 +33,11 @@ constexpr int kWouldBlock = 10035;
 
 // The last socket error: WSAGetLastError() or errno (EAGAIN as kWouldBlock).
 int LastSocketError();
+
+// True when a receive failed only because the datagram was longer than the
+// buffer: Winsock fills the buffer and reports WSAEMSGSIZE, where Linux
+// returns the cut datagram. `error` is LastSocketError().
+bool DatagramCutShort(int error);
 
 int CloseSocket(Socket s);
 int ShutdownBoth(Socket s);

@@ -7,11 +7,6 @@
 #include "platform/time.h"
 #include "protocol/result_codes.h"
 
-#ifdef _WIN32
-using SockLen = int;
-#else
-using SockLen = socklen_t;
-#endif
 
 std::array<char, 16> DottedAddress(std::uint32_t address) {
   const auto* b = reinterpret_cast<const std::uint8_t*>(&address);
@@ -89,14 +84,11 @@ Received ReceiveTagged(platform::Socket s, const char (&tag)[5], std::array<std:
                        std::uint32_t pollCount) {
   buffer.fill(0);
   sockaddr_in from{};
-  SockLen fromLength = sizeof from;
+  platform::SockLen fromLength = sizeof from;
   auto n = recvfrom(s, reinterpret_cast<char*>(buffer.data()), static_cast<int>(kMaxDatagram), 0,
                     reinterpret_cast<sockaddr*>(&from), &fromLength);
-#ifdef _WIN32
-  // Winsock reports a longer datagram as WSAEMSGSIZE with the buffer filled;
-  // take its first 2047 bytes, as Linux does.
-  if (n == SOCKET_ERROR && WSAGetLastError() == WSAEMSGSIZE) n = static_cast<int>(kMaxDatagram);
-#endif
+  // A longer datagram: take its first 2047 bytes on both systems.
+  if (n < 0 && platform::DatagramCutShort(platform::LastSocketError())) n = static_cast<int>(kMaxDatagram);
   if (n <= 0) {
     const int error = platform::LastSocketError();
     if (error != platform::kWouldBlock)

@@ -1,25 +1,16 @@
-// The usable local IPv4 addresses, from the system's address table.
+// The local IPv4 addresses a search may use.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <vector>
+#include "platform/address_table.h"
 
-struct HostInterface {
-  std::uint32_t address;   // network byte order, exactly as the system gives it
-  std::uint16_t typeFlags; // MIB_IPADDR_* flags
-};
-
-using HostInterfaceList = std::vector<HostInterface>;
-
-constexpr std::uint16_t kAddrDisconnected = 0x0008; // MIB_IPADDR_DISCONNECTED
-constexpr std::uint16_t kAddrDeleted = 0x0040;      // MIB_IPADDR_DELETED
+using platform::GetHostInterfaces;
+using platform::HostInterface;
+using platform::HostInterfaceList;
+using platform::kAddrDeleted;
+using platform::kAddrDisconnected;
 
 // Rows flagged disconnected or deleted are skipped; every other row (the
 // loopback address included) is used.
-constexpr bool IsSkippedInterface(const HostInterface& row) { return (row.typeFlags & 0x48) != 0; }
-
-// The address table in the system's order (unsorted). Nothing when the table
-// cannot be read or has no rows. On Linux the rows come from getifaddrs();
-// an address whose interface is not up and running is flagged disconnected.
-std::optional<HostInterfaceList> GetHostInterfaces();
+constexpr bool IsSkippedInterface(const HostInterface& row) {
+  return (row.typeFlags & (kAddrDisconnected | kAddrDeleted)) != 0;
+}

@@ -18,12 +18,6 @@ constexpr long kWaitSeconds = 1;
 constexpr std::uint32_t kPauseAfterFailedWaitMs = 100;
 constexpr std::uint32_t kPauseBeforeEndMs = 500;
 
-#ifdef _WIN32
-using SockLen = int;
-#else
-using SockLen = socklen_t;
-#endif
-
 bool WaitReadable(platform::Socket s) {
   fd_set readSet;
   FD_ZERO(&readSet);
@@ -63,7 +57,7 @@ std::int32_t PinStatus_LN48(const DeviceEntry& entry, ExchangeObserver& report, 
     if (!WaitReadable(socket.get())) continue;
     DebugTrace(L"FD_ISSET() return \n");
     sockaddr_in from{};
-    SockLen fromLength = sizeof from;
+    platform::SockLen fromLength = sizeof from;
     const auto n = recvfrom(socket.get(), reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()), 0,
                             reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (n <= 0) {

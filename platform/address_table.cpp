@@ -1,4 +1,4 @@
-#include "protocol/host_interfaces.h"
+#include "platform/address_table.h"
 
 #ifdef _WIN32
 
@@ -6,6 +6,8 @@
 #include <iphlpapi.h>
 
 #include <memory>
+
+namespace platform {
 
 std::optional<HostInterfaceList> GetHostInterfaces() {
   ULONG size = 0;
@@ -20,11 +22,15 @@ std::optional<HostInterfaceList> GetHostInterfaces() {
   return list;
 }
 
+}  // namespace platform
+
 #else
 
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+
+namespace platform {
 
 std::optional<HostInterfaceList> GetHostInterfaces() {
   ifaddrs* addrs = nullptr;
@@ -40,5 +46,7 @@ std::optional<HostInterfaceList> GetHostInterfaces() {
   if (list.empty()) return std::nullopt;
   return list;
 }
+
+}  // namespace platform
 
 #endif
