@@ -19,10 +19,7 @@ BOOL DlgFactoryReset::OnInitDialog() {
   ui::SetWindowFont(field, fieldFont_.get());
   ui::Edit edit(field);
   edit.SetText(mac_text::FormatMacAddress(targetMac));
-  edit.SetSel(0, 0);
-  edit.Send(EM_SCROLLCARET);
-  edit.Focus();
-  // The dialog manager then gives the default focus to the field, first in
+  // The dialog manager gives the default focus to the field, first in
   // the tab order, and selects its whole text: typing replaces the address.
   return TRUE;
 }
