@@ -126,19 +126,19 @@ std::optional<std::string> ApplyFieldText(const rec::Field& f, std::string_view 
       return std::nullopt;
     }
     case Rule::TriggerCode: {
+      const auto refused = [&] { return Complaint(f, text, "is not three hexadecimal bytes (like \"1B 02 03\")"); };
       std::array<std::uint8_t, 3> code{};
       std::string_view rest = Trimmed(text, true);
       for (std::size_t i = 0; i < code.size(); ++i) {
         const std::size_t space = rest.find(' ');
         const std::string_view part = rest.substr(0, space);
         const auto value = part.empty() ? std::nullopt : ParseHexByte(part);
-        if (!value) return Complaint(f, text, "is not three hexadecimal bytes (like \"1B 02 03\")");
+        if (!value) return refused();
         code[i] = *value;
         rest = space == std::string_view::npos ? std::string_view{} : Trimmed(rest.substr(space + 1), true);
-        if (i + 1 < code.size() && space == std::string_view::npos)
-          return Complaint(f, text, "is not three hexadecimal bytes (like \"1B 02 03\")");
+        if (i + 1 < code.size() && space == std::string_view::npos) return refused();
       }
-      if (!rest.empty()) return Complaint(f, text, "is not three hexadecimal bytes (like \"1B 02 03\")");
+      if (!rest.empty()) return refused();
       record.SetTriggerCode(code);
       return std::nullopt;
     }

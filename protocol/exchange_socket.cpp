@@ -7,7 +7,6 @@
 #include "platform/time.h"
 #include "protocol/result_codes.h"
 
-
 std::array<char, 16> DottedAddress(std::uint32_t address) {
   const auto* b = reinterpret_cast<const std::uint8_t*>(&address);
   std::array<char, 16> text{};
