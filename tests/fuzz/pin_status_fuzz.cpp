@@ -13,12 +13,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (const auto datagram = feed.Next()) {
     const std::vector<std::uint8_t> received(datagram->begin(),
                                              datagram->begin() + std::min<std::size_t>(datagram->size(), 2048));
-    const std::optional<std::uint32_t> report = PinStatusFromDatagram(received);
+    const std::optional<LineStates> report = PinStatusFromDatagram(received);
     const std::optional<std::size_t> tag = FindTag(received, "SCPS");
     FUZZ_CHECK(report.has_value() == (tag && received.size() - *tag >= 8));
     if (report) {
       const std::uint8_t* c = received.data() + *tag + 4;
-      FUZZ_CHECK(*report == (c[0] | c[1] << 8 | c[2] << 16 | static_cast<std::uint32_t>(c[3]) << 24));
+      const LineStates sent{static_cast<char>(c[0]), static_cast<char>(c[1]), static_cast<char>(c[2]),
+                            static_cast<char>(c[3])};
+      FUZZ_CHECK(*report == sent);
     }
   }
   return 0;
