@@ -1,65 +1,113 @@
-// ln48r firmware: checks the image file, then streams its payload to the
-// unit with a progress bar on a terminal.
+// ln48r firmware: checks the image file, finds the unit, asks, then streams
+// the image's payload with a progress bar on a terminal.
+#include <chrono>
 #include <cstdio>
+#include <memory>
 
-#include "cli/cli_output.h"
+#include "cli/command_options.h"
+#include "cli/command_report.h"
 #include "cli/commands.h"
+#include "cli/exit_status.h"
+#include "cli/input_file.h"
+#include "cli/mac_text.h"
 #include "cli/stop_signal.h"
+#include "cli/terminal.h"
 #include "cli/unit_search.h"
+#include "protocol/exchange_socket.h"
 #include "protocol/firmware_image.h"
 #include "protocol/firmware_transfer.h"
-
-#ifdef _WIN32
-#include <io.h>
-#define isatty _isatty
-#define fileno _fileno
-#else
-#include <unistd.h>
-#endif
+#include "protocol/result_codes.h"
 
 namespace {
 
-constexpr int kBarWidth = 30;
+struct FirmwareOptions {
+  OutputOptions output;
+  std::string password, mac, file;
+  bool yes = false;
+};
 
-// The progress as a bar on stderr, redrawn in place.
+// Percent, bytes, rate and time left, redrawn in place; remembers how far
+// the stream got for the message after a stop.
 class ProgressBar final : public ExchangeObserver {
 public:
+  explicit ProgressBar(bool enabled) : line_(enabled) {}
+
   void OnProgress(std::uint32_t sent, std::uint32_t total) override {
-    if (total == 0) return;
-    const auto permille = static_cast<unsigned>(std::uint64_t{sent} * 1000 / total);
-    const int filled = static_cast<int>(permille * kBarWidth / 1000);
-    std::fprintf(stderr, "\r[%.*s%*s] %u/%u bytes %u.%u %%", filled, "##############################",
-                 kBarWidth - filled, "", static_cast<unsigned>(sent), static_cast<unsigned>(total), permille / 10,
-                 permille % 10);
-    std::fflush(stderr);
+    sent_ = sent;
+    if (!line_.enabled() || total == 0) return;
+    constexpr int kWidth = 24;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    const double rate = seconds > 0.05 ? sent / seconds : 0;
+    const int filled = static_cast<int>(std::uint64_t{sent} * kWidth / total);
+    char text[160];
+    const int used = std::snprintf(text, sizeof text, "[%s%s] %5.1f %%  %u/%u bytes", std::string(filled, '#').c_str(),
+                                   std::string(kWidth - filled, '.').c_str(), 100.0 * sent / total,
+                                   static_cast<unsigned>(sent), static_cast<unsigned>(total));
+    if (rate > 0)
+      std::snprintf(text + used, sizeof text - used, "  %.1f kB/s  %.0f s left", rate / 1000, (total - sent) / rate);
+    line_.Show(text);
   }
+  std::uint32_t sent() const { return sent_; }
+
+private:
+  StatusLine line_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::uint32_t sent_ = 0;
 };
+
+int RunFirmware(const FirmwareOptions& o) {
+  CommandReport report(o.output.json);
+  const auto read = ReadInputFile(o.file);
+  if (const auto* why = std::get_if<std::string>(&read)) return report.Fail(kExitUsage, std::nullopt, *why);
+  const auto payload = FirmwarePayload(std::get<std::vector<std::uint8_t>>(read));
+  if (!payload || payload->size() > 0x7FFFFFFF)
+    return report.Fail(kExitUsage, std::nullopt,
+                       o.file + ": not a firmware image (it must be longer than 4 bytes and start with \"S334\")");
+  if (!o.yes && !StdinIsTerminal())
+    return report.Fail(kExitUsage, std::nullopt,
+                       "firmware refused, nothing sent: give --yes to update " + MacText(MacOf(o.mac)) +
+                           " without a terminal");
+
+  const auto found = FindUnit(MacOf(o.mac), o.password, o.output.SignsOfLife(), report);
+  if (const int* status = std::get_if<int>(&found)) return *status;
+  const DeviceEntry& unit = *std::get<DeviceEntry*>(found);
+  const std::string name = MacText(unit.macAddress);
+  if (!o.yes && !Confirm("Send " + o.file + " (" + std::to_string(payload->size()) + " bytes) to unit " + name +
+                         " at " + FormatIpv4(unit.unitIp) + ", now on firmware " + std::to_string(unit.fwMajor) + "." +
+                         std::to_string(unit.fwMinor) + "?")) {
+    if (Stopped()) return StoppedBeforeSending(report);
+    return report.Fail(kExitUsage, std::nullopt, "firmware update not confirmed; nothing was sent to the unit");
+  }
+  if (Stopped()) return StoppedBeforeSending(report);
+
+  ProgressBar bar(o.output.SignsOfLife());
+  const std::int32_t result = SendFirmware_LN48(unit, bar, payload->data(), static_cast<std::int32_t>(payload->size()),
+                                                CtrlCStop());
+  report.payload()["mac"] = name;
+  report.payload()["bytes"] = payload->size();
+  if (result == kResultStopped)
+    return report.Fail(kExitStopped, result,
+                       "stopped by Ctrl-C after " + std::to_string(bar.sent()) + " of " +
+                           std::to_string(payload->size()) + " bytes: unit " + name +
+                           " holds an incomplete image; send the firmware again before relying on it");
+  if (result != kResultOk) return report.Fail(kExitFailed, result, "firmware transfer: " + ResultText(result));
+  if (!report.json()) std::printf("firmware of %zu bytes sent to %s\n", payload->size(), name.c_str());
+  return report.Done(result);
+}
 
 }  // namespace
 
-int RunFirmware(const CommandLine& line) {
-  const std::string& path = line.operands[0];
-  const auto image = ReadWholeFile(path);
-  if (!image) {
-    Complain(path + ": cannot be read");
-    return kExitUsage;
-  }
-  const auto payload = FirmwarePayload(*image);
-  if (!payload || payload->size() > 0x7FFFFFFF) {
-    Complain(path + ": not a firmware image (it must be longer than 4 bytes and start with \"S334\")");
-    return kExitUsage;
-  }
-
-  const DeviceEntry* unit = SearchForUnit(line);
-  if (!unit) return kExitFailed;
-  const bool bar = isatty(fileno(stderr)) != 0;
-  ProgressBar progressBar;
-  ExchangeObserver silent;
-  const std::int32_t result = SendFirmware_LN48(*unit, bar ? progressBar : silent, payload->data(),
-                                                static_cast<std::int32_t>(payload->size()), CtrlCStop());
-  if (bar) std::fputc('\n', stderr);
-  if (line.json) PrintJson({{"result", result}, {"bytes", payload->size()}});
-  else if (result == 0) std::printf("firmware of %zu bytes sent to %s\n", payload->size(), MacText(*line.mac).c_str());
-  if (result != 0) Complain("firmware transfer: " + ResultText(result));
-  return ExitStatusFor(result);
+void AddFirmwareCommand(CLI::App& app, int& status) {
+  auto o = std::make_shared<FirmwareOptions>();
+  CLI::App* cmd = app.add_subcommand("firmware", "send a firmware image to a unit");
+  AddMacOption(*cmd, o->mac);
+  AddPasswordOption(*cmd, o->password);
+  AddYesOption(*cmd, o->yes);
+  AddOutputOptions(*cmd, o->output);
+  cmd->add_option("file", o->file, "the firmware image (it starts with \"S334\")")->type_name("FILE")->required();
+  cmd->footer(
+      "Checks the image, searches for the unit, asks on a terminal (--yes: without asking; needed when\n"
+      "stdin is not a terminal), then streams the image over TCP port 5055 with a progress bar on the\n"
+      "terminal. A transfer stopped part way leaves the unit with an incomplete image: send it again.");
+  cmd->callback([o, &status] { status = RunFirmware(*o); });
 }

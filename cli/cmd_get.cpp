@@ -1,14 +1,45 @@
 // ln48r get: the unit's record, decoded field by field.
 #include <cstdio>
+#include <memory>
 
-#include "cli/cli_output.h"
+#include "cli/command_options.h"
+#include "cli/command_report.h"
 #include "cli/commands.h"
+#include "cli/record_view.h"
 #include "cli/unit_search.h"
 
-int RunGet(const CommandLine& line) {
-  const DeviceEntry* unit = SearchForUnit(line);
-  if (!unit) return kExitFailed;
-  if (line.json) PrintJson(RecordToJson(*unit));
-  else std::fputs(RecordToText(*unit, line.showPasswords).c_str(), stdout);
-  return kExitOk;
+namespace {
+
+struct GetOptions {
+  OutputOptions output;
+  std::string password, mac;
+  bool showPasswords = false;
+};
+
+int RunGet(const GetOptions& o) {
+  CommandReport report(o.output.json);
+  const auto found = FindUnit(MacOf(o.mac), o.password, o.output.SignsOfLife(), report);
+  if (const int* status = std::get_if<int>(&found)) return *status;
+  const DeviceEntry& unit = *std::get<DeviceEntry*>(found);
+  if (report.json()) report.payload()["unit"] = UnitToJson(unit, o.showPasswords);
+  else std::fputs(UnitToText(unit, o.showPasswords).c_str(), stdout);
+  return report.Done();
+}
+
+}  // namespace
+
+void AddGetCommand(CLI::App& app, int& status) {
+  auto o = std::make_shared<GetOptions>();
+  CLI::App* cmd = app.add_subcommand("get", "print a unit's settings, field by field");
+  AddMacOption(*cmd, o->mac);
+  AddPasswordOption(*cmd, o->password);
+  AddOutputOptions(*cmd, o->output);
+  cmd->add_flag("--show-passwords", o->showPasswords,
+                "show the connection and search passwords (as text in clear, and in the JSON)");
+  cmd->footer(
+      "A backup that `set --from` restores is the JSON with the passwords:\n"
+      "  ln48r get --mac MAC --json --show-passwords > unit.json\n"
+      "Without --show-passwords the passwords are masked in the text and left out of the JSON, and a restore\n"
+      "from such a file keeps the passwords the unit has. The file holds the passwords in clear: keep it safe.");
+  cmd->callback([o, &status] { status = RunGet(*o); });
 }

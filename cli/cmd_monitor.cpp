@@ -1,8 +1,12 @@
 // ln48r monitor: each line status the unit sends, until Ctrl-C.
 #include <cstdio>
+#include <memory>
 
-#include "cli/cli_output.h"
+#include "cli/command_options.h"
+#include "cli/command_report.h"
 #include "cli/commands.h"
+#include "cli/exit_status.h"
+#include "cli/mac_text.h"
 #include "cli/stop_signal.h"
 #include "cli/unit_search.h"
 #include "protocol/exchange_socket.h"
@@ -11,20 +15,25 @@
 
 namespace {
 
-// One line of output per status, as text or as a JSON object.
+struct MonitorOptions {
+  OutputOptions output;
+  std::string password, mac;
+};
+
+// One line of output per status, as text or as an item of the JSON list.
 class StatusPrinter final : public ExchangeObserver {
 public:
-  explicit StatusPrinter(bool json) : json_(json) {}
+  explicit StatusPrinter(CommandReport& report) : report_(report) {}
 
   void OnLineStatus(const LineStatus& status) override {
     const LineStates& l = status.lines;
     const std::string stamp = ClockText(status.time);
-    if (json_) {
-      PrintJson({{"cts", std::string(1, l.cts)},
-                 {"dsr", std::string(1, l.dsr)},
-                 {"ri", std::string(1, l.ri)},
-                 {"dcd", std::string(1, l.dcd)},
-                 {"time", stamp}});
+    if (report_.json()) {
+      report_.ListItem({{"cts", std::string(1, l.cts)},
+                        {"dsr", std::string(1, l.dsr)},
+                        {"ri", std::string(1, l.ri)},
+                        {"dcd", std::string(1, l.dcd)},
+                        {"time", stamp}});
     } else {
       std::printf(" CTS: %c  DSR: %c  RI: %c  DCD: %c  (%s)\n", l.cts, l.dsr, l.ri, l.dcd, stamp.c_str());
       std::fflush(stdout);
@@ -32,22 +41,38 @@ public:
   }
 
 private:
-  bool json_;
+  CommandReport& report_;
 };
+
+int RunMonitor(const MonitorOptions& o) {
+  CommandReport report(o.output.json);
+  const auto found = FindUnit(MacOf(o.mac), o.password, o.output.SignsOfLife(), report);
+  if (const int* status = std::get_if<int>(&found)) return *status;
+  const DeviceEntry& unit = *std::get<DeviceEntry*>(found);
+  report.payload()["mac"] = MacText(unit.macAddress);
+  report.OpenList("statuses");
+  StatusPrinter printer(report);
+  const std::int32_t result = PinStatus_LN48(unit, printer, CtrlCStop());
+  // A stop by Ctrl-C is the watch's normal end.
+  if (result == kResultNoReply) return report.Done(kResultOk);
+  if (result == kResultBind)
+    return report.Fail(kExitFailed, result,
+                       "UDP port 5053 on " + std::string(DottedAddress(unit.hostIp).data()) +
+                           " is taken by another program: " + ResultText(result));
+  return report.Fail(kExitFailed, result, "line-status watch: " + ResultText(result));
+}
 
 }  // namespace
 
-int RunMonitor(const CommandLine& line) {
-  const DeviceEntry* unit = SearchForUnit(line);
-  if (!unit) return kExitFailed;
-  StatusPrinter printer(line.json);
-  const std::int32_t result = PinStatus_LN48(*unit, printer, CtrlCStop());
-  // A stop by Ctrl-C is the watch's normal end.
-  if (result == kResultNoReply) return kExitOk;
-  if (result == kResultBind)
-    Complain("UDP port 5053 on " + std::string(DottedAddress(unit->hostIp).data()) +
-             " is taken by another program: " + ResultText(result));
-  else
-    Complain("line-status watch: " + ResultText(result));
-  return kExitFailed;
+void AddMonitorCommand(CLI::App& app, int& status) {
+  auto o = std::make_shared<MonitorOptions>();
+  CLI::App* cmd = app.add_subcommand("monitor", "watch a unit's RS-232C control lines until Ctrl-C");
+  AddMacOption(*cmd, o->mac);
+  AddPasswordOption(*cmd, o->password);
+  AddOutputOptions(*cmd, o->output);
+  cmd->footer(
+      "Prints CTS, DSR, RI and DCD each time the unit reports them, with the time they came in. Ctrl-C is the\n"
+      "normal end (exit 0). With --json the one object is written as the watch runs: {\"mac\": ...,\n"
+      "\"statuses\": [ one object per report ... ], \"result\": 0}, each report on a line of its own.");
+  cmd->callback([o, &status] { status = RunMonitor(*o); });
 }

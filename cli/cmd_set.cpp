@@ -1,57 +1,144 @@
 // ln48r set: checks every value first, then writes the unit's record with
-// the edits and prints the unit's answer.
+// the edits and prints the unit's answer. Edits come from FIELD=VALUE
+// operands, from a backup (--from), or both (the operands win).
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
+#include <memory>
+#include <vector>
 
-#include "cli/cli_output.h"
+#include "cli/backup_file.h"
+#include "cli/command_options.h"
+#include "cli/command_report.h"
 #include "cli/commands.h"
+#include "cli/exit_status.h"
+#include "cli/mac_text.h"
+#include "cli/stop_signal.h"
 #include "cli/unit_search.h"
+#include "protocol/result_codes.h"
 #include "protocol/settings_write.h"
 
 namespace {
 
-std::variant<Edits, std::string> ReadEdits(const CommandLine& line) {
-  if (!line.from) return EditsFromAssignments(line.operands);
-  std::ifstream in(*line.from, std::ios::binary);
-  if (!in) return *line.from + ": cannot be read";
-  const Json object = Json::parse(in, nullptr, false);
-  if (object.is_discarded()) return *line.from + ": not valid JSON";
-  return EditsFromJson(object);
+struct SetOptions {
+  OutputOptions output;
+  std::string password, mac, from;
+  bool clone = false, dryRun = false;
+  std::vector<std::string> assignments;
+};
+
+// Every edit, or why the command is refused before anything is sent.
+std::variant<Edits, std::string> GatherEdits(const SetOptions& o) {
+  Edits edits;
+  if (!o.from.empty()) {
+    auto read = ReadBackup(o.from);
+    if (const auto* why = std::get_if<std::string>(&read)) return *why;
+    Backup& backup = std::get<Backup>(read);
+    const MacAddress target = MacOf(o.mac);
+    if (!o.clone && !backup.mac)
+      return o.from + " does not say which unit it was taken from (no macAddress); give --clone to copy it to " +
+             MacText(target);
+    if (!o.clone && *backup.mac != target)
+      return o.from + " is the backup of " + MacText(*backup.mac) + ", not of " + MacText(target) +
+             "; give --clone to copy its settings to " + MacText(target);
+    // A clone keeps the target's own address unless localIp=... asks otherwise.
+    if (o.clone)
+      std::erase_if(backup.edits, [](const FieldEdit& e) { return e.field == &rec::kLocalIp; });
+    edits = std::move(backup.edits);
+  }
+  auto typed = EditsFromAssignments(o.assignments);
+  if (const auto* why = std::get_if<std::string>(&typed)) return *why;
+  for (FieldEdit& e : std::get<Edits>(typed)) edits.push_back(std::move(e));
+  if (edits.empty()) return std::string("nothing to write");
+
+  DeviceEntry scratch;
+  scratch.record = std::make_unique<std::uint8_t[]>(rec::kRecordSize);
+  scratch.recordLength = rec::kRecordSize;
+  if (auto complaint = ApplyEdits(edits, scratch)) return *complaint;
+  return edits;
+}
+
+// The fields whose value the edits change, old and new; passwords masked.
+Json Changes(std::vector<std::uint8_t> before, DeviceEntry& unit) {
+  const DeviceConfigBlock old(before.data());
+  const DeviceConfigBlock now = unit.Config();
+  Json changes = Json::array();
+  for (const rec::Field* f : rec::kAllFields) {
+    if (!f->writable() || FieldToJson(*f, old) == FieldToJson(*f, now)) continue;
+    changes.push_back({{"field", std::string(f->name)},
+                       {"old", FieldToText(*f, old, false)},
+                       {"new", FieldToText(*f, now, false)}});
+  }
+  return changes;
+}
+
+int RunSet(const SetOptions& o) {
+  CommandReport report(o.output.json);
+  const auto gathered = GatherEdits(o);
+  if (const auto* why = std::get_if<std::string>(&gathered))
+    return report.Fail(kExitUsage, std::nullopt, "set refused, nothing sent: " + *why);
+  const Edits& edits = std::get<Edits>(gathered);
+
+  const auto found = FindUnit(MacOf(o.mac), o.password, o.output.SignsOfLife(), report);
+  if (const int* status = std::get_if<int>(&found)) return *status;
+  DeviceEntry& unit = *std::get<DeviceEntry*>(found);
+
+  const std::vector<std::uint8_t> before(unit.record.get(), unit.record.get() + rec::kRecordSize);
+  ApplyEdits(edits, unit);  // cannot fail: every value passed on a blank record
+  if (o.dryRun) {
+    const Json changes = Changes(before, unit);
+    report.payload()["changes"] = changes;
+    if (!report.json()) {
+      if (changes.empty()) std::printf("nothing would change on %s\n", MacText(unit.macAddress).c_str());
+      for (const Json& c : changes)
+        std::printf("%s: %s -> %s\n", c["field"].get<std::string>().c_str(), c["old"].get<std::string>().c_str(),
+                    c["new"].get<std::string>().c_str());
+      std::fflush(stdout);
+    }
+    return report.Done();
+  }
+
+  if (Stopped()) return StoppedBeforeSending(report);
+  const std::int32_t result = WriteSettings_LN48(unit, CtrlCStop());
+  if (result == kResultStopped)
+    return report.Fail(kExitStopped, result,
+                       "stopped by Ctrl-C while the unit's answer was awaited: the unit may already hold the new "
+                       "settings; `ln48r get --mac " + MacText(unit.macAddress) + "` shows what it holds");
+  if (result != kResultOk) return report.Fail(kExitFailed, result, "settings write: " + ResultText(result));
+  if (report.json()) report.payload()["unit"] = UnitToJson(unit, false);
+  else std::printf("written; the unit answers:\n%s", UnitToText(unit, false).c_str());
+  return report.Done(result);
+}
+
+std::string SetFooter() {
+  std::string text =
+      "FIELD=VALUE edits are read by the rules of the desktop tool's settings pages. A backup from\n"
+      "`get --json --show-passwords` restores with --from: every writable field it holds is written back\n"
+      "as the unit held it (a value only has to fit its bytes), and operands given too override it.\n"
+      "The backup must be of the unit named by --mac; --clone copies it to another unit, keeping that\n"
+      "unit's own address (localIp): add localIp=a.b.c.d to set the address as well.\n"
+      "--dry-run searches, then shows each field that would change (old -> new) and sends nothing.\n"
+      "\nFields and the values they take (`ln48r fields` shows the read-only ones too):\n";
+  for (const rec::Field* f : rec::kAllFields)
+    if (f->writable()) text += "  " + std::string(f->name) + std::string(24 - f->name.size(), ' ') + FieldForm(*f) + "\n";
+  text.pop_back();
+  return text;
 }
 
 }  // namespace
 
-int RunSet(const CommandLine& line) {
-  const auto read = ReadEdits(line);
-  if (const auto* error = std::get_if<std::string>(&read)) {
-    Complain("set refused: " + *error);
-    return kExitUsage;
-  }
-  const Edits& edits = std::get<Edits>(read);
-  if (edits.empty()) {
-    Complain("set refused: nothing to write");
-    return kExitUsage;
-  }
-  // Every value is checked before anything goes to the network.
-  DeviceEntry scratch;
-  scratch.record = std::make_unique<std::uint8_t[]>(rec::kRecordSize);
-  scratch.recordLength = rec::kRecordSize;
-  if (const auto complaint = ApplyEdits(edits, scratch)) {
-    Complain("set refused, nothing written: " + *complaint);
-    return kExitUsage;
-  }
-
-  DeviceEntry* unit = SearchForUnit(line);
-  if (!unit) return kExitFailed;
-  ApplyEdits(edits, *unit);
-  const std::int32_t result = WriteSettings_LN48(*unit);
-  if (line.json) {
-    Json out{{"result", result}};
-    if (result == 0) out["unit"] = RecordToJson(*unit);
-    PrintJson(out);
-  } else if (result == 0) {
-    std::printf("written; the unit answers:\n%s", RecordToText(*unit, false).c_str());
-  }
-  if (result != 0) Complain("settings write: " + ResultText(result));
-  return ExitStatusFor(result);
+void AddSetCommand(CLI::App& app, int& status) {
+  auto o = std::make_shared<SetOptions>();
+  CLI::App* cmd = app.add_subcommand("set", "write settings to a unit: FIELD=VALUE edits or a backup");
+  AddMacOption(*cmd, o->mac);
+  AddPasswordOption(*cmd, o->password);
+  AddOutputOptions(*cmd, o->output);
+  CLI::Option* from =
+      cmd->add_option("--from", o->from, "restore the fields of a backup written by `get --json` (- for stdin)")
+          ->type_name("FILE");
+  cmd->add_flag("--clone", o->clone, "with --from: the backup may be of another unit; keep this unit's localIp")
+      ->needs(from);
+  cmd->add_flag("--dry-run", o->dryRun, "show what would change and send nothing");
+  cmd->add_option("edits", o->assignments, "FIELD=VALUE, one or more")->type_name("FIELD=VALUE");
+  cmd->footer(SetFooter());
+  cmd->callback([o, &status] { status = RunSet(*o); });
 }

@@ -1,11 +1,14 @@
-// The `ln48r` commands; each returns the process exit status.
+// The `ln48r` commands. Each adds itself to the program's parser with its
+// options and help text, and runs when it is chosen, leaving its exit
+// status (cli/exit_status.h) in `status`.
 #pragma once
 
-#include "cli/command_line.h"
+#include <CLI/CLI.hpp>
 
-int RunSearch(const CommandLine& line);
-int RunGet(const CommandLine& line);
-int RunSet(const CommandLine& line);
-int RunReset(const CommandLine& line);
-int RunFirmware(const CommandLine& line);
-int RunMonitor(const CommandLine& line);
+void AddSearchCommand(CLI::App& app, int& status);
+void AddGetCommand(CLI::App& app, int& status);
+void AddSetCommand(CLI::App& app, int& status);
+void AddResetCommand(CLI::App& app, int& status);
+void AddFirmwareCommand(CLI::App& app, int& status);
+void AddMonitorCommand(CLI::App& app, int& status);
+void AddFieldsCommand(CLI::App& app, int& status);

@@ -4,6 +4,9 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <vector>
+
+#include "cli/closest_name.h"
 
 namespace {
 
@@ -58,11 +61,27 @@ bool Printable(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
 }
 
+bool Ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The largest number the field's bytes hold.
+std::uint32_t WidthLimit(const rec::Field& f) { return f.width == 1 ? 0xFFu : 0xFFFFu; }
+
 std::string Complaint(const rec::Field& f, std::string_view text, std::string_view why) {
   return std::string(f.name) + ": \"" + std::string(text) + "\" " + std::string(why);
 }
 
-std::optional<std::string> ApplyText(const rec::Field& f, std::string_view text, DeviceConfigBlock record) {
+std::optional<std::string> ApplyText(const rec::Field& f, std::string_view text, DeviceConfigBlock record,
+                                     Acceptance acceptance) {
+  if (acceptance == Acceptance::Fits) {
+    // A restored text keeps its bytes; only the padding is dropped.
+    if (!Ascii(text)) return Complaint(f, text, "holds characters other than ASCII");
+    const std::string_view kept = Trimmed(text, false);
+    if (kept.size() > f.width) return Complaint(f, text, "is longer than " + std::to_string(f.width) + " characters");
+    record.SetText(f, kept);
+    return std::nullopt;
+  }
   if (!Printable(text)) return Complaint(f, text, "holds characters other than printable ASCII");
   const bool password = f.rule == rec::Rule::Password;
   const std::string_view kept = Trimmed(text, !password);
@@ -76,16 +95,19 @@ std::optional<std::string> ApplyText(const rec::Field& f, std::string_view text,
 
 }  // namespace
 
-std::optional<std::string> ApplyFieldText(const rec::Field& f, std::string_view text, DeviceConfigBlock record) {
+std::optional<std::string> ApplyFieldText(const rec::Field& f, std::string_view text, DeviceConfigBlock record,
+                                          Acceptance acceptance) {
   using rec::Rule;
+  const bool fits = acceptance == Acceptance::Fits;
   switch (f.rule) {
     case Rule::ReadOnly: break;
     case Rule::Number: {
       const auto value = ParseDecimal(text);
       if (!value) return Complaint(f, text, "is not a decimal number");
-      if (!rec::AcceptsNumber(f, *value))
+      if (fits ? *value > WidthLimit(f) : !rec::AcceptsNumber(f, *value))
         return Complaint(f, text,
-                         "is out of range " + std::to_string(f.range.low) + ".." + std::to_string(f.range.high));
+                         "is out of range " + (fits ? "0.." + std::to_string(WidthLimit(f))
+                                                    : std::to_string(f.range.low) + ".." + std::to_string(f.range.high)));
       record.SetWord(f, static_cast<std::uint16_t>(*value));
       return std::nullopt;
     }
@@ -94,7 +116,7 @@ std::optional<std::string> ApplyFieldText(const rec::Field& f, std::string_view 
     case Rule::Address: {
       const auto ip = ParseIpv4(text);
       if (!ip) return Complaint(f, text, "is not an IPv4 address (a.b.c.d)");
-      if (!rec::AcceptsAddress(f, *ip))
+      if (!fits && !rec::AcceptsAddress(f, *ip))
         return Complaint(f, text, f.rule == Rule::Mask ? "must not be 0.0.0.0" : "must not start with 0");
       record.SetIp(f, *ip);
       return std::nullopt;
@@ -108,6 +130,11 @@ std::optional<std::string> ApplyFieldText(const rec::Field& f, std::string_view 
           return std::nullopt;
         }
       }
+      // A unit may hold a code the table does not know; its number restores it.
+      if (fits && number && *number <= 0xFF) {
+        record.SetByte(f, static_cast<std::uint8_t>(*number));
+        return std::nullopt;
+      }
       std::string allowed;
       for (const rec::Code& c : f.codes) allowed += (allowed.empty() ? "" : ", ") + std::string(c.name);
       return Complaint(f, text, "is not one of: " + allowed);
@@ -116,6 +143,8 @@ std::optional<std::string> ApplyFieldText(const rec::Field& f, std::string_view 
       const std::string folded = Folded(text);
       if (folded == "true" || folded == "on" || folded == "1") record.SetByte(f, 1);
       else if (folded == "false" || folded == "off" || folded == "0") record.SetByte(f, 0);
+      else if (const auto raw = ParseDecimal(text); fits && raw && *raw <= 0xFF)
+        record.SetByte(f, static_cast<std::uint8_t>(*raw));  // a flag byte other than 0 or 1, as the unit held it
       else return Complaint(f, text, "is not true or false");
       return std::nullopt;
     }
@@ -144,7 +173,44 @@ std::optional<std::string> ApplyFieldText(const rec::Field& f, std::string_view 
     }
     case Rule::Text:
     case Rule::Password:
-      return ApplyText(f, text, record);
+      return ApplyText(f, text, record, acceptance);
   }
   return Complaint(f, text, "cannot be written");
+}
+
+std::string FieldForm(const rec::Field& f) {
+  using rec::Rule;
+  switch (f.rule) {
+    case Rule::ReadOnly: return "read-only";
+    case Rule::Number: return std::to_string(f.range.low) + ".." + std::to_string(f.range.high);
+    case Rule::Code: {
+      std::string form;
+      for (const rec::Code& c : f.codes)
+        form += (form.empty() ? "" : " | ") + std::string(c.name) + " (" + std::to_string(c.value) + ")";
+      return form;
+    }
+    case Rule::Flag: return "true | false (or on | off, 1 | 0)";
+    case Rule::LocalAddress: return "a.b.c.d, first number not 0";
+    case Rule::Mask: return "a.b.c.d, not 0.0.0.0";
+    case Rule::Address: return "a.b.c.d";
+    case Rule::HexByte: return "one byte in hexadecimal, 00..FF";
+    case Rule::TriggerCode: return "three bytes in hexadecimal, like \"1B 02 03\"";
+    case Rule::Text: return "up to " + std::to_string(f.width) + " printable ASCII characters";
+    case Rule::Password:
+      return "up to " + std::to_string(f.width) + " printable ASCII characters, not starting with a space";
+  }
+  return {};
+}
+
+const rec::Field* ClosestField(std::string_view name) {
+  std::vector<std::string_view> names;
+  for (const rec::Field* f : rec::kAllFields) names.push_back(f->name);
+  const auto closest = ClosestName(name, names);
+  return closest ? rec::FindField(*closest) : nullptr;
+}
+
+std::string NoSuchField(std::string_view name) {
+  std::string text = std::string(name) + ": no such field";
+  if (const rec::Field* close = ClosestField(name)) text += " (did you mean " + std::string(close->name) + "?)";
+  return text + "; `ln48r fields` lists them all";
 }

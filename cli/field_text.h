@@ -1,6 +1,6 @@
-// How `ln48r set` reads a field's value from text: strictly, by the field's
-// rule in protocol/record_fields.h. The settings pages read the same rules
-// leniently (pages/field_reading.h).
+// How `ln48r` reads a field's value from text, by the field's rule in
+// protocol/record_fields.h, and how it describes the values a field takes.
+// The settings pages read the same rules leniently (pages/field_reading.h).
 #pragma once
 
 #include <optional>
@@ -9,7 +9,24 @@
 
 #include "protocol/device_config_block.h"
 
-// Checks `text` against the field's rule and, when it passes, writes the
-// value into `record`. Returns the complaint (naming the field) otherwise;
-// the record is then unchanged. A read-only field is always refused.
-std::optional<std::string> ApplyFieldText(const rec::Field& field, std::string_view text, DeviceConfigBlock record);
+// Which values a field takes.
+enum class Acceptance {
+  Pages,  // what the settings pages accept: a FIELD=VALUE typed by a person
+  Fits,   // anything its bytes can hold: a value restored from a unit's own record
+};
+
+// Checks `text` against the field and, when it passes, writes the value into
+// `record`. Returns the complaint (naming the field) otherwise; the record
+// is then unchanged. A read-only field is always refused.
+std::optional<std::string> ApplyFieldText(const rec::Field& field, std::string_view text, DeviceConfigBlock record,
+                                          Acceptance acceptance = Acceptance::Pages);
+
+// The values a field takes when typed, in a few words ("1..65535",
+// "a.b.c.d, not 0.0.0.0", "TCP Client (0) | Mixed (1) | TCP Server (2)").
+std::string FieldForm(const rec::Field& field);
+
+// The named field closest to a mistyped name, for "did you mean"; nullptr
+// when none is close.
+const rec::Field* ClosestField(std::string_view name);
+// "<name>: no such field (did you mean X?); `ln48r fields` lists them all".
+std::string NoSuchField(std::string_view name);

@@ -1,35 +1,113 @@
 // ln48r: the units' exchanges from the command line.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "cli/cli_output.h"
+#include <CLI/CLI.hpp>
+
+#include "cli/closest_name.h"
+#include "cli/command_report.h"
 #include "cli/commands.h"
+#include "cli/exit_status.h"
+#include "cli/mac_text.h"
 #include "cli/stop_signal.h"
 #include "platform/net.h"
+#include "version.h"
+
+namespace {
+
+const std::string kFooter = std::string(
+    "MAC addresses are written ") + kMacForms + ", in either case.\n"
+    "`ln48r fields` lists every field of a unit's record with the values it takes.\n"
+    "`ln48r help COMMAND` or `ln48r COMMAND --help` shows a command's options.\n"
+    "\n"
+    "Exit status, the same for every command:\n"
+    "  0    done\n"
+    "  1    the exchange failed, or the unit was not found\n"
+    "  2    usage or input error (an option, a value, a file that cannot be read)\n"
+    "  130  stopped by Ctrl-C (a second Ctrl-C ends the program at once)\n"
+    "With --json a command prints exactly one JSON object on stdout:\n"
+    "{\"result\": <result code>, \"error\": <why, on failure>, ...}.";
+
+// A usage error as text on stderr, or as the one JSON object when --json
+// was asked for.
+int UsageFailure(const std::vector<std::string>& args, const std::string& why, const std::string& command) {
+  CommandReport report(std::find(args.begin(), args.end(), "--json") != args.end());
+  const int status = report.Fail(kExitUsage, std::nullopt, why);
+  if (!report.json())
+    std::fprintf(stderr, "Run `ln48r help%s` for usage.\n", command.empty() ? "" : (" " + command).c_str());
+  return status;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  const auto parsed = ParseCommandLine(args);
-  if (const auto* error = std::get_if<UsageError>(&parsed)) {
-    Complain(error->message);
-    std::fputs(kUsageText, stderr);
+  int status = kExitUsage;
+
+  CLI::App app("ln48r " LN48R_VERSION_TEXT ": finds LN48R units on the local networks, reads and writes their "
+               "settings, updates their firmware, watches their control lines and resets them.",
+               "ln48r");
+  app.set_version_flag("--version", "ln48r " LN48R_VERSION_TEXT, "print the version and exit");
+  app.require_subcommand(1);
+  app.footer(kFooter);
+  AddSearchCommand(app, status);
+  AddGetCommand(app, status);
+  AddSetCommand(app, status);
+  AddResetCommand(app, status);
+  AddFirmwareCommand(app, status);
+  AddMonitorCommand(app, status);
+  AddFieldsCommand(app, status);
+
+  std::string topic;
+  CLI::App* help = app.add_subcommand("help", "show the help of the program or of one command");
+  help->add_option("command", topic, "the command to explain");
+  help->callback([&] {
+    if (topic.empty()) {
+      std::fputs(app.help().c_str(), stdout);
+      status = kExitOk;
+      return;
+    }
+    CLI::App* command = nullptr;
+    try {
+      command = app.get_subcommand(topic);
+    } catch (const CLI::OptionNotFound&) {
+    }
+    if (!command) throw CLI::ValidationError("help", "no command \"" + topic + "\"");
+    std::fputs(command->help().c_str(), stdout);
+    status = kExitOk;
+  });
+
+  if (args.empty()) {
+    std::fputs(app.help().c_str(), stderr);
     return kExitUsage;
   }
-  const CommandLine& line = std::get<CommandLine>(parsed);
+  std::vector<std::string_view> commands;
+  for (const CLI::App* c : app.get_subcommands([](CLI::App*) { return true; })) commands.push_back(c->get_name());
+  if (args[0].empty() || args[0][0] != '-') {
+    if (std::find(commands.begin(), commands.end(), args[0]) == commands.end()) {
+      const auto close = ClosestName(args[0], commands);
+      return UsageFailure(args,
+                          "unknown command \"" + args[0] + "\"" +
+                              (close ? " (did you mean " + std::string(*close) + "?)" : std::string()),
+                          "");
+    }
+  }
+
   if (!platform::StartSockets()) {
     Complain("the socket library could not be started");
     return kExitFailed;
   }
   InstallStopHandler();
-
-  int status = kExitUsage;
-  if (line.command == "search") status = RunSearch(line);
-  else if (line.command == "get") status = RunGet(line);
-  else if (line.command == "set") status = RunSet(line);
-  else if (line.command == "reset") status = RunReset(line);
-  else if (line.command == "firmware") status = RunFirmware(line);
-  else if (line.command == "monitor") status = RunMonitor(line);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::Success& e) {
+    status = app.exit(e);  // --help and --version: printed on stdout, exit 0
+  } catch (const CLI::ParseError& e) {
+    const auto chosen = app.get_subcommands();
+    status = UsageFailure(args, e.what(), chosen.empty() ? "" : chosen.front()->get_name());
+  }
   platform::StopSockets();
   return status;
 }

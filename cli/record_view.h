@@ -1,40 +1,45 @@
-// A unit's record as `ln48r` shows it (JSON object or text lines) and the
-// edits `ln48r set` takes (FIELD=VALUE operands or a JSON object in the
-// same form `get --json` prints).
+// A unit as `ln48r` shows it (one JSON shape in every command, or text
+// lines) and the edits `ln48r set` takes (FIELD=VALUE operands, or the
+// fields of a backup written by `get --json`).
 #pragma once
 
 #include <optional>
 #include <string>
-#include <utility>
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "cli/command_report.h"
+#include "cli/field_text.h"
 #include "protocol/device_table.h"
 
-using Json = nlohmann::ordered_json;
+// {"mac", "unitIp", "hostIp", "firmware", "recordLength", "fields": {every
+// named field, decoded}}. The passwords are left out unless `showPasswords`.
+Json UnitToJson(const DeviceEntry& entry, bool showPasswords);
+// One named field's JSON value: a coded field {"value", "name"}, a flag
+// true/false (the byte itself when it is neither 0 nor 1), texts without
+// their padding.
+Json FieldToJson(const rec::Field& field, DeviceConfigBlock config);
+// The same value as a person reads it ("244 (9600)", "example.org").
+std::string FieldToText(const rec::Field& field, DeviceConfigBlock config, bool showPasswords);
+// "name: value" lines of every named field, then firmware and record length.
+std::string UnitToText(const DeviceEntry& entry, bool showPasswords);
 
-// Every named field, decoded, then "firmware" and "recordLength".
-Json RecordToJson(const DeviceEntry& entry);
-// The same as "name: value" lines; passwords shown as asterisks unless
-// `showPasswords`.
-std::string RecordToText(const DeviceEntry& entry, bool showPasswords);
-
-// One edit: a writable field and the value text its rule reads.
+// One edit: a writable field, the value text and the rules it is read by.
 struct FieldEdit {
-  std::string field;
+  const rec::Field* field;
   std::string value;
+  Acceptance acceptance;
 };
 using Edits = std::vector<FieldEdit>;
 
-// FIELD=VALUE operands. Errors name the operand.
+// FIELD=VALUE operands, read by the pages' rules. Errors name the operand.
 std::variant<Edits, std::string> EditsFromAssignments(const std::vector<std::string>& operands);
-// A JSON object as `get --json` prints it; read-only fields and "firmware",
-// "recordLength" are skipped, unknown names refused.
-std::variant<Edits, std::string> EditsFromJson(const Json& object);
+// The "fields" object of a backup: every writable field it holds, read by
+// what the field's bytes can hold; read-only fields are skipped, unknown
+// names refused.
+std::variant<Edits, std::string> EditsFromFields(const Json& fields);
 
-// Checks every edit against its field's rule and writes it into the entry's
-// record (a localIp edit also sets the entry's unitIp). Stops at the first
-// bad value and returns its complaint.
+// Checks every edit by its rules and writes it into the entry's record (a
+// localIp edit also sets the entry's unitIp). Stops at the first bad value
+// and returns its complaint.
 std::optional<std::string> ApplyEdits(const Edits& edits, DeviceEntry& entry);

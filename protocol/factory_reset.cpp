@@ -31,7 +31,7 @@ ReplyVerdict HandleResetReply(std::span<const std::uint8_t> tagged, const MacAdd
   return ReplyVerdict::Ignore;
 }
 
-std::int32_t FactoryReset_LN48(const std::uint8_t* mac, BroadcastSender send) {
+std::int32_t FactoryReset_LN48(const std::uint8_t* mac, BroadcastSender send, StopToken stop) {
   DebugTrace(L"======== FactoryReset_LN48()  IN!!! ============\n");
   std::int32_t result = kResultNoReply;
   int matches = 0;
@@ -42,15 +42,16 @@ std::int32_t FactoryReset_LN48(const std::uint8_t* mac, BroadcastSender send) {
   std::memcpy(request, "REST", 4);
   std::copy(target.begin(), target.end(), request + 4);
 
-  const std::int32_t opened = ForEachInterfaceSocket(nullptr, [&](const HostInterface& row, platform::Socket socket) {
-    for (int attempt = 1; attempt <= kResetTries && matches == 0; ++attempt) {
+  const auto stopped = [&] { return stop.Requested(); };
+  const std::int32_t opened = ForEachInterfaceSocket(stopped, [&](const HostInterface& row, platform::Socket socket) {
+    for (int attempt = 1; attempt <= kResetTries && matches == 0 && !stopped(); ++attempt) {
       DebugTrace(L" LN48R FACTORY_RESET CMD : UDP [%S]  sendto() ... (TRY_COUNT:%d)\n", "REST", attempt);
       if (!send(socket, request, sizeof request)) {
         result = kResultSend;
         break;
       }
       platform::SetNonBlocking(socket, true);
-      const PollEnd end = RunPollLoop(socket, "REOK", kResetPollPauseMs, nullptr,
+      const PollEnd end = RunPollLoop(socket, "REOK", kResetPollPauseMs, stopped,
                                       [&](std::span<const std::uint8_t> tagged, std::uint32_t polls) {
                                         return HandleResetReply(tagged, target, row.address, polls);
                                       });
@@ -62,6 +63,7 @@ std::int32_t FactoryReset_LN48(const std::uint8_t* mac, BroadcastSender send) {
     return matches != 0 ? WalkStep::Stop : WalkStep::Next;
   });
   if (opened != kResultOk) result = opened;
+  else if (matches == 0 && stopped()) result = kResultStopped;
 
   DebugTrace(L"-------- FactoryReset_LN48()  EXIT!   %d ------------\n", matches);
   return result;

@@ -8,13 +8,16 @@
 
 #include "protocol/device_config_block.h"
 #include "protocol/exchange_socket.h"
+#include "protocol/stop_token.h"
 
 // How a request datagram goes out; the real one is SendBroadcast. Tests
 // pass their own to make a send fail.
 using BroadcastSender = bool (*)(platform::Socket s, const std::uint8_t* data, std::size_t length);
 
-// `mac` is 6 bytes. Takes no stop request: a reset once begun runs to its end.
-std::int32_t FactoryReset_LN48(const std::uint8_t* mac, BroadcastSender send = SendBroadcast);
+// `mac` is 6 bytes. The desktop tool passes no stop request: a reset once
+// begun runs to its end there. A raised `stop` ends it before the next
+// request goes out or while it waits for an answer: kResultStopped.
+std::int32_t FactoryReset_LN48(const std::uint8_t* mac, BroadcastSender send = SendBroadcast, StopToken stop = {});
 
 // The reply rule for one "REOK" tagged part received through the socket
 // bound to `hostIp`: Done when its MAC address is the target's, otherwise

@@ -9,7 +9,7 @@ constexpr std::int32_t kResultSocket = 3;           // socket not created
 constexpr std::int32_t kResultBroadcastOption = 4;  // SO_BROADCAST refused
 constexpr std::int32_t kResultBind = 5;             // bind to the host address failed
 constexpr std::int32_t kResultSend = 6;             // datagram not sent; any firmware stream failure
-constexpr std::int32_t kResultStopped = 14;         // firmware transfer stopped by the user
+constexpr std::int32_t kResultStopped = 14;         // stopped by the user before the exchange ended
 
 // UDP port of every unit request; also where the line-status watch listens.
 constexpr std::uint16_t DevicePort = 5053;

@@ -40,7 +40,7 @@ ReplyVerdict HandleSettingsReply(std::span<const std::uint8_t> tagged, DeviceEnt
   return ReplyVerdict::Done;
 }
 
-std::int32_t WriteSettings_LN48(DeviceEntry& entry) {
+std::int32_t WriteSettings_LN48(DeviceEntry& entry, StopToken stop) {
   if (!entry.record || entry.recordLength < rec::kRecordSize) return kResultNoReply;
   std::uint8_t request[rec::kRecordSize];
   std::memcpy(request, entry.record.get(), sizeof request);
@@ -51,13 +51,15 @@ std::int32_t WriteSettings_LN48(DeviceEntry& entry) {
   if (opened != kResultOk) return opened;
 
   std::memcpy(request, "SETS", 4);
+  if (stop.Requested()) return kResultStopped;
   if (!SendBroadcast(socket.get(), request, sizeof request)) return kResultSend;
   platform::SetNonBlocking(socket.get(), true);
-  const PollEnd end = RunPollLoop(socket.get(), "SETI", kSettingsPollPauseMs, nullptr,
+  const PollEnd end = RunPollLoop(socket.get(), "SETI", kSettingsPollPauseMs, [&] { return stop.Requested(); },
                                   [&](std::span<const std::uint8_t> tagged, std::uint32_t polls) {
                                     return HandleSettingsReply(tagged, entry, polls);
                                   });
   if (end == PollEnd::Done) result = kResultOk;
+  else if (stop.Requested()) result = kResultStopped;
   return result;
 }
 

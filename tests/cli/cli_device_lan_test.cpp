@@ -19,6 +19,7 @@ using ln48r::test::SimNetwork;
 using Json = nlohmann::json;
 
 constexpr char kMac[] = "02:00:00:00:0a:01";
+constexpr char kShown[] = "02:00:00:00:0A:01";  // as `ln48r` prints it
 
 std::string WriteFile(const std::string& name, const Bytes& bytes) {
   const std::string path = "/tmp/ln48r-" + std::to_string(getpid()) + "-" + name;
@@ -38,23 +39,38 @@ protected:
 
 TEST_F(CliDevice, ResetNeedsNoSearch) {
   const std::size_t mark = net.Mark();
-  const CliResult r = RunCli({"reset", "--json", kMac});
+  const CliResult r = RunCli({"reset", "--yes", "--json", kMac});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(Json::parse(r.out), Json::parse(R"({"result":0})"));
+  EXPECT_EQ(Json::parse(r.out), Json::parse(std::string(R"({"result":0,"mac":")") + kShown + "\"}"));
   EXPECT_TRUE(net.Received("FOND", mark).empty());
   EXPECT_FALSE(net.Received("REST", mark).empty());
+}
+
+TEST_F(CliDevice, ResetAndFirmwareWithoutATerminalNeedYes) {
+  const std::string path = WriteFile("ln48R_yes.bin", Bytes{'S', '3', '3', '4', 1, 2, 3});
+  const std::size_t mark = net.Mark();
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"reset", kMac}, std::vector<std::string>{"firmware", "--mac", kMac, path}}) {
+    const CliResult r = RunCli(args);  // stdin is not a terminal here
+    EXPECT_EQ(r.status, 2) << args[0];
+    EXPECT_NE(r.err.find("--yes"), std::string::npos) << r.err;
+  }
+  std::remove(path.c_str());
+  EXPECT_TRUE(net.Received("", mark).empty());
 }
 
 TEST_F(CliDevice, FirmwareFilesThatFailTheChecksAreRefusedBeforeAnythingIsSent) {
   const std::size_t mark = net.Mark();
   for (const Bytes& image : {Bytes{'S', '3', '3', '4'}, Bytes{'s', '3', '3', '4', 1, 2}, Bytes{}}) {
     const std::string path = WriteFile("bad.bin", image);
-    const CliResult r = RunCli({"firmware", "--mac", kMac, path});
+    const CliResult r = RunCli({"firmware", "--yes", "--mac", kMac, path});
     std::remove(path.c_str());
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("S334"), std::string::npos) << r.err;
   }
-  EXPECT_EQ(RunCli({"firmware", "--mac", kMac, "/nonexistent/ln48R_x.bin"}).status, 2);
+  const CliResult missing = RunCli({"firmware", "--yes", "--mac", kMac, "/nonexistent/ln48R_x.bin"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("/nonexistent/ln48R_x.bin: No such file or directory"), std::string::npos) << missing.err;
   EXPECT_TRUE(net.Received("", mark).empty());
 }
 
@@ -63,10 +79,10 @@ TEST_F(CliDevice, FirmwareSendsThePayloadWithoutTheMarker) {
   for (int i = 0; i < 6000; ++i) image.push_back(static_cast<std::uint8_t>(i * 13));
   const std::string path = WriteFile("ln48R_test.bin", image);
   const long long before = net.FirmwareStream(kMac);
-  const CliResult r = RunCli({"firmware", "--mac", kMac, "--json", path});
+  const CliResult r = RunCli({"firmware", "--yes", "--mac", kMac, "--json", path});
   std::remove(path.c_str());
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(Json::parse(r.out), Json::parse(R"({"result":0,"bytes":6000})"));
+  EXPECT_EQ(Json::parse(r.out), Json::parse(std::string(R"({"result":0,"mac":")") + kShown + R"(","bytes":6000})"));
   const auto fw = net.NextFirmware(kMac, before);
   ASSERT_TRUE(fw) << net.LastError();
   EXPECT_TRUE(fw->complete);
@@ -76,17 +92,23 @@ TEST_F(CliDevice, FirmwareSendsThePayloadWithoutTheMarker) {
 TEST_F(CliDevice, MonitorPrintsEachLineStatusUntilCtrlC) {
   CliProcess p({"monitor", "--mac", kMac, "--json"});
   // The search comes first; push until the monitor has printed a status.
+  // The one JSON object is written as the watch runs: each status is out
+  // on a line of its own before the stop.
   ASSERT_TRUE(SimNetwork::WaitUntil(
       [&] {
         net.PushLineStatus(kMac, "10 1");
-        return p.Out().find('\n') != std::string::npos;
+        return p.Out().find("\n{\"cts\"") != std::string::npos;
       },
       std::chrono::seconds(90)));
   p.Interrupt();
   ASSERT_EQ(p.Wait(std::chrono::seconds(30)), 0) << p.Err();
   const std::string out = p.Out();
-  const Json first = Json::parse(out.substr(0, out.find('\n')), nullptr, false);
-  ASSERT_FALSE(first.is_discarded()) << out;
+  const Json whole = Json::parse(out, nullptr, false);
+  ASSERT_TRUE(whole.is_object()) << out;
+  EXPECT_EQ(whole["result"], 0);
+  EXPECT_EQ(whole["mac"], kShown);
+  ASSERT_FALSE(whole["statuses"].empty()) << out;
+  const Json first = whole["statuses"][0];
   EXPECT_EQ(first["cts"], "1");
   EXPECT_EQ(first["dsr"], "0");
   EXPECT_EQ(first["ri"], " ");
@@ -104,6 +126,59 @@ TEST_F(CliDevice, MonitorOnATakenPortFailsWithResult5) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("5053"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("result 5"), std::string::npos) << r.err;
+}
+
+// Ctrl-C once the search has its unit: the command ends before it sends
+// anything. With the trace on, stderr says the moment the unit is taken.
+TEST_F(CliDevice, CtrlCDuringTheSearchEndsTheCommandBeforeAnythingIsSent) {
+  Bytes image{'S', '3', '3', '4'};
+  image.resize(3000, 0x5A);
+  const std::string path = WriteFile("ln48R_stop.bin", image);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"set", "--mac", kMac, "localPort=9000"},
+                                               std::vector<std::string>{"firmware", "--yes", "--mac", kMac, path},
+                                               std::vector<std::string>{"get", "--mac", kMac, "--json"}}) {
+    const std::size_t mark = net.Mark();
+    const long long stream = net.FirmwareStream(kMac);
+    CliProcess p(args, {"LN48R_TRACE=1"});
+    ASSERT_TRUE(SimNetwork::WaitUntil([&] { return p.Err().find("+[0]---") != std::string::npos; },
+                                      std::chrono::seconds(60)))
+        << args[0];
+    p.Interrupt();
+    ASSERT_EQ(p.Wait(std::chrono::seconds(60)), 130) << args[0] << ": " << p.Err();
+    EXPECT_NE(p.Err().find("nothing was sent to the unit"), std::string::npos) << p.Err();
+    for (const char* tag : {"SETS", "FIRM", "REST"}) EXPECT_TRUE(net.Received(tag, mark).empty()) << args[0] << tag;
+    EXPECT_EQ(net.FirmwareStream(kMac), stream);
+    if (args.back() == "--json") {
+      const Json j = Json::parse(p.Out(), nullptr, false);
+      ASSERT_TRUE(j.is_object()) << p.Out();
+      EXPECT_EQ(j["result"], 14);
+    }
+  }
+  std::remove(path.c_str());
+}
+
+// Ctrl-C after the request went out: the stop is taken while the answer is
+// awaited, and the message says the unit may have acted on it.
+TEST_F(CliDevice, CtrlCWhileAWriteOrResetAwaitsItsAnswerSaysWhatTheUnitMayHaveDone) {
+  ASSERT_TRUE(net.SetUnits({{.mac = kMac, .ip = net.UnitIp(0), .fault = "silent", .faultOn = {"SETS", "REST"}}}))
+      << net.LastError();
+  struct Case {
+    std::vector<std::string> args;
+    const char* tag;
+    const char* says;
+  } cases[] = {
+      {{"set", "--mac", kMac, "localPort=9000"}, "SETS", "may already hold the new settings"},
+      {{"reset", "--yes", kMac}, "REST", "may be returning to its factory settings"},
+  };
+  for (const Case& c : cases) {
+    const std::size_t mark = net.Mark();
+    CliProcess p(c.args);
+    ASSERT_TRUE(SimNetwork::WaitUntil([&] { return !net.Received(c.tag, mark).empty(); }, std::chrono::seconds(90)))
+        << c.tag;
+    p.Interrupt();
+    ASSERT_EQ(p.Wait(std::chrono::seconds(60)), 130) << c.tag << ": " << p.Err();
+    EXPECT_NE(p.Err().find(c.says), std::string::npos) << p.Err();
+  }
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 // `ln48r search` run as a program inside scripts/lan.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <nlohmann/json.hpp>
 
+#include "protocol/record_fields.h"
 #include "tests/cli/cli_process.h"
+#include "version.h"
 #include "tests/support/sim_lan.h"
 
 namespace {
@@ -13,16 +17,9 @@ using Json = nlohmann::json;
 
 constexpr char kMacA[] = "02:00:00:00:0a:01";
 constexpr char kMacB[] = "02:00:00:00:0b:01";
-
-std::string HexOf(const ln48r::test::Bytes& bytes) {
-  std::string text;
-  char two[3];
-  for (std::uint8_t b : bytes) {
-    std::snprintf(two, sizeof two, "%02x", b);
-    text += two;
-  }
-  return text;
-}
+// As `ln48r` prints them.
+constexpr char kShownA[] = "02:00:00:00:0A:01";
+constexpr char kShownB[] = "02:00:00:00:0B:01";
 
 class CliSearch : public ::testing::Test {
 protected:
@@ -37,17 +34,73 @@ protected:
   SimNetwork b{'B'};
 };
 
-TEST_F(CliSearch, UsageErrorsExitWith2) {
+TEST_F(CliSearch, UsageErrorsExitWith2AndSendNothing) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"search", "--password", "123456789"}, {"search", "--bogus"}, {"search", "extra"}, {"frobnicate"},
-           {"get"}, {"get", "--mac", "02:00:00:00:0a:1"}, {"get", "--mac", "02-00-00-00-0a-01"},
-           {"reset", "02:00:00:00:0a:0g"}, {"set", "--mac", kMacA}}) {
+           {"get"}, {"get", "--mac", "02:00:00:00:0a:1"}, {"get", "--mac", "02-00:00-00-0a-01"},
+           {"get", "--mac", "0200000000a"}, {"reset", "02:00:00:00:0a:0g"}, {"set", "--mac", kMacA},
+           {"help", "frobnicate"}, {}}) {
     const CliResult r = RunCli(args);
-    EXPECT_EQ(r.status, 2) << args[0] << " " << (args.size() > 1 ? args.back() : "");
-    EXPECT_NE(r.err.find("usage:"), std::string::npos);
-    EXPECT_TRUE(r.out.empty());
+    const std::string named = args.empty() ? "(none)" : args[0] + " " + args.back();
+    EXPECT_EQ(r.status, 2) << named;
+    EXPECT_NE(r.err.find(args.empty() ? "Usage" : "ln48r help"), std::string::npos) << named << ": " << r.err;
+    EXPECT_TRUE(r.out.empty()) << named;
   }
-  EXPECT_TRUE(a.Received("FOND").empty());  // a usage error sends nothing
+  // With --json the complaint is the one object on stdout.
+  const CliResult json = RunCli({"get", "--mac", "nonsense", "--json"});
+  EXPECT_EQ(json.status, 2);
+  const Json j = Json::parse(json.out, nullptr, false);
+  ASSERT_TRUE(j.is_object()) << json.out;
+  EXPECT_TRUE(j["result"].is_null());
+  EXPECT_NE(j["error"].get<std::string>().find("not a MAC address"), std::string::npos) << json.out;
+  // A mistyped command is answered with the one meant.
+  EXPECT_NE(RunCli({"serach"}).err.find("did you mean search?"), std::string::npos);
+  EXPECT_TRUE(a.Received("FOND").empty());
+}
+
+TEST_F(CliSearch, HelpAndVersionAnswerOnStdoutWithExit0) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<const char*> shows;
+  } cases[] = {
+      {{"--help"}, {"search", "firmware", "fields", "Exit status", "130"}},
+      {{"-h"}, {"monitor", "reset"}},
+      {{"help"}, {"get", "set"}},
+      {{"help", "get"}, {"--mac", "--show-passwords", "set --from"}},
+      {{"get", "--help"}, {"--mac", "--password", "--json"}},
+      {{"set", "--help"}, {"--from", "--clone", "--dry-run", "baudCode", "115200 (255)", "localIp", "1..65535"}},
+      {{"reset", "--help"}, {"--yes"}},
+      {{"--version"}, {"ln48r " LN48R_VERSION_TEXT "\n"}},
+  };
+  for (const Case& c : cases) {
+    const CliResult r = RunCli(c.args);
+    EXPECT_EQ(r.status, 0) << c.args[0] << ": " << r.err;
+    for (const char* text : c.shows) EXPECT_NE(r.out.find(text), std::string::npos) << c.args[0] << ": " << text;
+  }
+  EXPECT_TRUE(a.Received("FOND").empty());
+}
+
+TEST_F(CliSearch, FieldsListsEveryFieldWithTheValuesItTakes) {
+  const CliResult text = RunCli({"fields"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  for (const rec::Field* f : rec::kAllFields)
+    EXPECT_NE(text.out.find(std::string(f->name) + " "), std::string::npos) << f->name;
+  EXPECT_NE(text.out.find("TCP Client (0) | Mixed (1) | TCP Server (2)"), std::string::npos) << text.out;
+
+  const CliResult json = RunCli({"fields", "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const Json j = Json::parse(json.out, nullptr, false);
+  ASSERT_TRUE(j["fields"].is_array()) << json.out;
+  ASSERT_EQ(j["fields"].size(), std::size(rec::kAllFields));
+  const auto field = [&](const char* name) {
+    for (const Json& f : j["fields"])
+      if (f["name"] == name) return f;
+    return Json();
+  };
+  EXPECT_EQ(field("localPort")["range"], Json::parse(R"({"low":1,"high":65535})"));
+  EXPECT_EQ(field("baudCode")["codes"].back(), Json::parse(R"({"value":255,"name":"115200"})"));
+  EXPECT_EQ(field("fwMajor")["writable"], false);
+  EXPECT_EQ(field("rxChar")["form"], "one byte in hexadecimal, 00..FF");
 }
 
 TEST_F(CliSearch, PlainAndJsonListTheUnitsInTableOrder) {
@@ -57,8 +110,8 @@ TEST_F(CliSearch, PlainAndJsonListTheUnitsInTableOrder) {
   ASSERT_EQ(json.Wait(), 0) << json.Err();
 
   const std::string out = plain.Out();
-  const auto lineA = out.find(std::string(kMacA) + "  " + a.UnitIp(0));
-  const auto lineB = out.find(std::string(kMacB) + "  " + b.UnitIp(0));
+  const auto lineA = out.find(std::string(kShownA) + "  " + a.UnitIp(0));
+  const auto lineB = out.find(std::string(kShownB) + "  " + b.UnitIp(0));
   ASSERT_NE(lineA, std::string::npos) << out;
   ASSERT_NE(lineB, std::string::npos) << out;
   EXPECT_NE(out.find(a.HostIpText(), lineA), std::string::npos);
@@ -69,14 +122,17 @@ TEST_F(CliSearch, PlainAndJsonListTheUnitsInTableOrder) {
   EXPECT_EQ(j["result"], 0);
   ASSERT_EQ(j["units"].size(), 2u);
   const Json& first = j["units"][lineA < lineB ? 0 : 1];
-  EXPECT_EQ(first["mac"], kMacA);
+  EXPECT_EQ(first["mac"], kShownA);
   EXPECT_EQ(first["unitIp"], a.UnitIp(0));
   EXPECT_EQ(first["hostIp"], a.HostIpText());
   EXPECT_EQ(first["firmware"], "1.4");
   EXPECT_EQ(first["recordLength"], 200);
-  EXPECT_EQ(first["record"], HexOf(a.Record(kMacA)));
+  // Each unit carries its fields as `get` prints them, passwords left out.
+  EXPECT_EQ(first["fields"]["macAddress"], kShownA);
+  EXPECT_EQ(first["fields"]["localIp"], a.UnitIp(0));
+  EXPECT_FALSE(first["fields"].contains("searchPassword"));
   const Json& second = j["units"][lineA < lineB ? 1 : 0];
-  EXPECT_EQ(second["mac"], kMacB);
+  EXPECT_EQ(second["mac"], kShownB);
   EXPECT_EQ(second["firmware"], "2.7");
 }
 
@@ -89,6 +145,16 @@ TEST_F(CliSearch, WrongPasswordFindsNothingAndStillExits0) {
   EXPECT_EQ(fond.back().bytes, (ln48r::test::Bytes{'F', 'O', 'N', 'D', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}));
 }
 
+TEST_F(CliSearch, EveryWayOfWritingAMacNamesTheUnit) {
+  std::vector<std::unique_ptr<CliProcess>> gets;
+  for (const char* mac : {"02-00-00-00-0A-01", "020000000a01", "02:00:00:00:0A:01"})
+    gets.push_back(std::make_unique<CliProcess>(std::vector<std::string>{"get", "--mac", mac, "--password", "pw"}));
+  for (auto& p : gets) {
+    ASSERT_EQ(p->Wait(), 0) << p->Err();
+    EXPECT_NE(p->Out().find(std::string("macAddress: ") + kShownA + "\n"), std::string::npos) << p->Out();
+  }
+}
+
 TEST_F(CliSearch, CtrlCMidScanPrintsTheUnitsFoundSoFar) {
   const std::size_t markA = a.Mark(), markB = b.Mark();
   // With the trace on, stderr says the moment the search has taken a unit.
@@ -96,7 +162,7 @@ TEST_F(CliSearch, CtrlCMidScanPrintsTheUnitsFoundSoFar) {
   ASSERT_TRUE(SimNetwork::WaitUntil([&] { return p.Err().find("+[0]---") != std::string::npos; },
                                     std::chrono::seconds(60)));
   p.Interrupt();
-  ASSERT_EQ(p.Wait(std::chrono::seconds(30)), 0) << p.Err();
+  ASSERT_EQ(p.Wait(std::chrono::seconds(30)), 130) << p.Err();
   // The unit taken is the one of the network asked first (the sim logs a
   // request before it answers, so the log holds it by now).
   const char first = !a.Received("FOND", markA).empty() ? 'A' : 'B';
@@ -105,7 +171,9 @@ TEST_F(CliSearch, CtrlCMidScanPrintsTheUnitsFoundSoFar) {
   const Json j = Json::parse(p.Out(), nullptr, false);
   ASSERT_FALSE(j.is_discarded()) << p.Out();
   ASSERT_EQ(j["units"].size(), 1u) << p.Out();
-  EXPECT_EQ(j["units"][0]["mac"], first == 'A' ? kMacA : kMacB);
+  EXPECT_EQ(j["units"][0]["mac"], first == 'A' ? kShownA : kShownB);
+  EXPECT_EQ(j["result"], 14);
+  EXPECT_NE(j["error"].get<std::string>().find("1 unit found before the stop"), std::string::npos) << p.Out();
 }
 
 }  // namespace

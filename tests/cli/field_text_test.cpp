@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/mac_text.h"
 #include "cli/record_view.h"
 
 namespace {
@@ -39,7 +40,7 @@ TEST_F(FieldText, EveryCodeIsTakenUnderEachOfItsSpellingsAndPrintedByName) {
         EXPECT_EQ(Set(f->name, text), std::nullopt) << f->name << "=" << text;
         EXPECT_EQ(entry_.Config().Byte(*f), c.value) << f->name << "=" << text;
       }
-      const Json shown = RecordToJson(entry_)[std::string(f->name)];
+      const Json shown = UnitToJson(entry_, false)["fields"][std::string(f->name)];
       EXPECT_EQ(shown, (Json{{"value", c.value}, {"name", std::string(c.name)}})) << f->name;
     }
   }
@@ -79,9 +80,70 @@ TEST_F(FieldText, ReadOnlyFieldsAreRefusedAsEditsAndSkippedInBackups) {
     EXPECT_EQ(Set(f->name, "1"), std::string(f->name) + ": this field is never written");
     backup[std::string(f->name)] = 1;
   }
-  const auto edits = EditsFromJson(backup);
+  const auto edits = EditsFromFields(backup);
   ASSERT_TRUE(std::holds_alternative<Edits>(edits));
   EXPECT_TRUE(std::get<Edits>(edits).empty());
+}
+
+// A backup restores what the unit held, where the pages would refuse it:
+// each value only has to fit the field's bytes.
+TEST_F(FieldText, BackupValuesNeedOnlyFitTheirBytes) {
+  struct Case {
+    const rec::Field& field;
+    const char* text;
+    bool pages, fits;  // taken by each rule
+  } cases[] = {
+      {rec::kServerPort, "0", false, true},          {rec::kRxSize, "300", false, true},
+      {rec::kRxSize, "65536", false, false},         {rec::kLocalIp, "0.0.0.0", false, true},
+      {rec::kSubnetMask, "0.0.0.0", false, true},    {rec::kParity, "7", false, true},
+      {rec::kParity, "256", false, false},           {rec::kBaudCode, "17", false, true},
+      {rec::kDhcp, "5", false, true},                {rec::kDhcp, "maybe", false, false},
+      {rec::kConnectPassword, " lead", false, true}, {rec::kSearchPassword, "123456789", false, false},
+      {rec::kDomainName, " spaced", true, true},
+  };
+  for (const Case& c : cases) {
+    for (const Acceptance acceptance : {Acceptance::Pages, Acceptance::Fits}) {
+      std::vector<std::uint8_t> bytes(rec::kRecordSize, 0);
+      const bool taken = !ApplyFieldText(c.field, c.text, DeviceConfigBlock(bytes.data()), acceptance);
+      EXPECT_EQ(taken, acceptance == Acceptance::Pages ? c.pages : c.fits)
+          << c.field.name << "=" << c.text << (acceptance == Acceptance::Fits ? " (backup)" : " (pages)");
+    }
+  }
+  // What was restored reads back the same, byte for byte.
+  std::vector<std::uint8_t> bytes(rec::kRecordSize, 0);
+  DeviceConfigBlock record(bytes.data());
+  ASSERT_EQ(ApplyFieldText(rec::kParity, "7", record, Acceptance::Fits), std::nullopt);
+  ASSERT_EQ(ApplyFieldText(rec::kDhcp, "5", record, Acceptance::Fits), std::nullopt);
+  ASSERT_EQ(ApplyFieldText(rec::kConnectPassword, " lead", record, Acceptance::Fits), std::nullopt);
+  EXPECT_EQ(record.Byte(rec::kParity), 7);
+  EXPECT_EQ(record.Byte(rec::kDhcp), 5);
+  EXPECT_EQ(record.RawText(rec::kConnectPassword), " lead   ");
+  EXPECT_EQ(FieldToJson(rec::kParity, record), Json::parse(R"({"value":7,"name":null})"));
+  EXPECT_EQ(FieldToJson(rec::kDhcp, record), 5);
+  EXPECT_EQ(FieldToJson(rec::kConnectPassword, record), " lead");
+}
+
+TEST(MacText, TheThreeWaysPeopleWriteAMacAndNothingElse) {
+  const MacAddress expected{0x00, 0x11, 0x22, 0xAA, 0xBB, 0xCC};
+  for (const char* text : {"00:11:22:aa:bb:cc", "00-11-22-AA-BB-CC", "001122aAbBcC"})
+    EXPECT_EQ(ParseMac(text), expected) << text;
+  for (const char* text : {"00:11:22-aa:bb:cc", "00.11.22.aa.bb.cc", "0011:22aabbcc", "00112233445", "0011223344556",
+                           "00:11:22:aa:bb:cg", "", "00:11:22:aa:bb:c"})
+    EXPECT_EQ(ParseMac(text), std::nullopt) << text;
+  EXPECT_EQ(MacText(expected), "00:11:22:AA:BB:CC");
+}
+
+TEST(FieldNames, AMistypedNameIsAnsweredWithTheClosestField) {
+  struct Case {
+    const char* typed;
+    const char* meant;  // nullptr: nothing close
+  } cases[] = {{"baudRate", "baudCode"}, {"localip", "localIp"}, {"local_port", "localPort"},
+               {"subnetmsk", "subnetMask"}, {"frobnicate", nullptr}};
+  for (const Case& c : cases) {
+    const rec::Field* f = ClosestField(c.typed);
+    EXPECT_EQ(f ? std::string(f->name) : "", c.meant ? c.meant : "") << c.typed;
+  }
+  EXPECT_EQ(NoSuchField("baudRate"), "baudRate: no such field (did you mean baudCode?); `ln48r fields` lists them all");
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+// The options several commands share, each added with its help text by one
+// function so every command spells and checks it the same way.
+#pragma once
+
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "protocol/record_fields.h"
+
+struct OutputOptions {
+  bool json = false;   // one JSON object on stdout
+  bool quiet = false;  // no status line or progress bar
+  // Signs of life go to a person at a terminal, never into logs.
+  bool SignsOfLife() const;
+};
+
+void AddOutputOptions(CLI::App& command, OutputOptions& output);
+// --password TEXT: the search password (at most 8 characters).
+void AddPasswordOption(CLI::App& command, std::string& password);
+// --mac MAC, required; with `operandToo` also as the command's operand.
+void AddMacOption(CLI::App& command, std::string& mac, bool operandToo = false);
+// The address a checked --mac names.
+MacAddress MacOf(const std::string& checked);
+// --yes: what the command does to the unit needs no question.
+void AddYesOption(CLI::App& command, bool& yes);
