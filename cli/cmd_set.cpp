@@ -48,7 +48,7 @@ std::variant<Edits, std::string> GatherEdits(const SetOptions& o) {
   auto typed = EditsFromAssignments(o.assignments);
   if (const auto* why = std::get_if<std::string>(&typed)) return *why;
   for (FieldEdit& e : std::get<Edits>(typed)) edits.push_back(std::move(e));
-  if (edits.empty()) return std::string("nothing to write");
+  if (edits.empty()) return std::string("nothing to write: give FIELD=VALUE or --from FILE (`ln48r help set`)");
 
   DeviceEntry scratch;
   scratch.record = std::make_unique<std::uint8_t[]>(rec::kRecordSize);

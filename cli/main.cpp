@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
   help->add_option("command", topic, "the command to explain");
   help->callback([&] {
     if (topic.empty()) {
-      std::fputs(app.help().c_str(), stdout);
+      // app.help() would explain the chosen command, which is `help` itself.
+      std::fputs(app.get_formatter()->make_help(&app, "ln48r", CLI::AppFormatMode::Normal).c_str(), stdout);
       status = kExitOk;
       return;
     }
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
     } catch (const CLI::OptionNotFound&) {
     }
     if (!command) throw CLI::ValidationError("help", "no command \"" + topic + "\"");
-    std::fputs(command->help().c_str(), stdout);
+    std::fputs(command->help("ln48r").c_str(), stdout);
     status = kExitOk;
   });
 

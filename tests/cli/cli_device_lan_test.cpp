@@ -145,14 +145,17 @@ TEST_F(CliDevice, CtrlCDuringTheSearchEndsTheCommandBeforeAnythingIsSent) {
         << args[0];
     p.Interrupt();
     ASSERT_EQ(p.Wait(std::chrono::seconds(60)), 130) << args[0] << ": " << p.Err();
-    EXPECT_NE(p.Err().find("nothing was sent to the unit"), std::string::npos) << p.Err();
     for (const char* tag : {"SETS", "FIRM", "REST"}) EXPECT_TRUE(net.Received(tag, mark).empty()) << args[0] << tag;
     EXPECT_EQ(net.FirmwareStream(kMac), stream);
+    // As text the reason is on stderr; with --json it is the object's error.
+    std::string why = p.Err();
     if (args.back() == "--json") {
       const Json j = Json::parse(p.Out(), nullptr, false);
       ASSERT_TRUE(j.is_object()) << p.Out();
       EXPECT_EQ(j["result"], 14);
+      why = j["error"];
     }
+    EXPECT_NE(why.find("nothing was sent to the unit"), std::string::npos) << args[0] << ": " << why;
   }
   std::remove(path.c_str());
 }

@@ -1,0 +1,118 @@
+// Runs the built `ln48r` with a pseudo-terminal as its standard input and
+// standard error, as a person at a terminal runs it; standard output goes
+// to a file. A reader thread keeps the terminal drained, so the program
+// never blocks on it, and collects everything it showed there.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+class TerminalCli {
+public:
+  explicit TerminalCli(const std::vector<std::string>& args) {
+    outPath_ = "/tmp/ln48r-tty-" + std::to_string(getpid()) + "-" + std::to_string(counter_++) + ".out";
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    const std::string slave = ptsname(master_);
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();  // the terminal becomes the child's own
+      const int tty = open(slave.c_str(), O_RDWR);
+      const int out = open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(tty, 0);
+      dup2(out, 1);
+      dup2(tty, 2);
+      std::vector<char*> argv{const_cast<char*>(LN48R_CLI_PATH)};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(LN48R_CLI_PATH, argv.data());
+      _exit(127);
+    }
+    reader_ = std::thread([this] { Drain(); });
+  }
+  ~TerminalCli() {
+    if (pid_ > 0 && status_ < 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    done_ = true;
+    if (reader_.joinable()) reader_.join();
+    if (master_ >= 0) close(master_);
+    std::remove(outPath_.c_str());
+  }
+  TerminalCli(const TerminalCli&) = delete;
+  TerminalCli& operator=(const TerminalCli&) = delete;
+
+  bool Started() const { return pid_ > 0; }
+  // Keys typed at the terminal.
+  void Type(const std::string& keys) { [[maybe_unused]] auto n = write(master_, keys.data(), keys.size()); }
+  // Everything shown on the terminal so far.
+  std::string Screen() const {
+    std::lock_guard lock(mutex_);
+    return screen_;
+  }
+  // Waits (bounded) until the terminal shows `text`.
+  bool WaitFor(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(90)) const {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (Screen().find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+  // The exit status, or -1 when the process has not ended within `limit`.
+  int Wait(std::chrono::seconds limit = std::chrono::seconds(120)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (status_ < 0 && std::chrono::steady_clock::now() < end) {
+      int raw = 0;
+      if (waitpid(pid_, &raw, WNOHANG) == pid_) status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+      else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return status_;
+  }
+  std::string Out() const {
+    std::ifstream in(outPath_, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+private:
+  void Drain() {
+    char chunk[4096];
+    while (!done_) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      const ssize_t got = read(master_, chunk, sizeof chunk);
+      if (got <= 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // no writer left (EIO) until the end
+        continue;
+      }
+      std::lock_guard lock(mutex_);
+      screen_.append(chunk, static_cast<std::size_t>(got));
+    }
+  }
+
+  static inline int counter_ = 0;
+  int master_ = -1;
+  pid_t pid_ = -1;
+  int status_ = -1;
+  std::string outPath_;
+  std::thread reader_;
+  std::atomic<bool> done_{false};
+  mutable std::mutex mutex_;
+  std::string screen_;
+};
