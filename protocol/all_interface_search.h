@@ -40,7 +40,9 @@ struct SearchOptions {
   // Raised: the search ends with what it has.
   StopToken stop{};
   // Called once per unit, when a unit not heard before is recorded (with the
-  // interface that heard it first); returning true ends the search there.
+  // interface that heard it first); returning true ends the search there,
+  // once the replies already waiting on every socket are taken. Its row then
+  // names the earliest interface in walk order that had heard it by then.
   std::function<bool(const DeviceEntry& unit)> stopWhenFound{};
   // Called as each round of requests goes out and as each new unit is heard.
   std::function<void(const SearchProgress&)> onProgress{};
