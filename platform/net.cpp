@@ -88,3 +88,35 @@ void StopSockets() {}
 }  // namespace platform
 
 #endif
+
+#ifndef _WIN32
+#include <poll.h>
+#endif
+
+#include "platform/time.h"
+
+namespace platform {
+
+// WSAPoll and poll take the same array, so one body serves both systems.
+std::vector<std::size_t> WaitReadable(std::span<const Socket> sockets, std::uint32_t timeoutMs) {
+#ifdef _WIN32
+  std::vector<WSAPOLLFD> entries(sockets.size());
+#else
+  std::vector<pollfd> entries(sockets.size());
+#endif
+  for (std::size_t i = 0; i < sockets.size(); ++i) entries[i] = {sockets[i], POLLRDNORM, 0};
+#ifdef _WIN32
+  const int ready = WSAPoll(entries.data(), static_cast<ULONG>(entries.size()), static_cast<INT>(timeoutMs));
+#else
+  const int ready = poll(entries.data(), entries.size(), static_cast<int>(timeoutMs));
+#endif
+  std::vector<std::size_t> readable;
+  // A failed wait still takes its time, so a caller's loop never spins.
+  if (ready < 0) SleepMs(timeoutMs);
+  if (ready <= 0) return readable;
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (entries[i].revents & (POLLRDNORM | POLLERR | POLLHUP)) readable.push_back(i);
+  return readable;
+}
+
+}  // namespace platform

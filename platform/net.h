@@ -2,7 +2,10 @@
 // sockets. The protocol code is written once against these.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -61,6 +64,12 @@ int SetSendTimeout(Socket s, unsigned ms);
 // limited broadcast would otherwise follow the routing table. Returns false
 // when the address belongs to no interface or the option is refused.
 bool PinToInterfaceOf(Socket s, std::uint32_t hostAddressNetworkOrder);
+
+// Waits up to `timeoutMs` for any of `sockets` to have something to read (a
+// datagram, or an error a receive would report). Returns the positions in
+// `sockets` of those that do; empty when the time ran out or the wait failed
+// (a failed wait still lasts `timeoutMs`).
+std::vector<std::size_t> WaitReadable(std::span<const Socket> sockets, std::uint32_t timeoutMs);
 
 // Starts/stops the socket library where one must be started (Windows); a
 // no-op on Linux. Programs call it once; tests through their main.

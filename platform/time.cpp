@@ -3,12 +3,23 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <chrono>
 #include <ctime>
 #include <thread>
 #endif
 
 namespace platform {
+
+// A sleep may end a little early (Sleep's tick on Windows): sleep again for
+// the rest until the clock says the deadline has passed.
+void SleepUntil(Clock::time_point deadline) {
+  for (Clock::time_point now = Clock::now(); now < deadline; now = Clock::now()) {
+#ifdef _WIN32
+    Sleep(static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count()));
+#else
+    std::this_thread::sleep_for(deadline - now);
+#endif
+  }
+}
 
 #ifdef _WIN32
 void SleepMs(std::uint32_t ms) { Sleep(ms); }

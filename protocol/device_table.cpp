@@ -17,6 +17,19 @@ void DeviceEntry::TakeRecord(std::span<const std::uint8_t> tagged, std::uint32_t
   fwMinor = config.fwMinor();
 }
 
+const DeviceEntry* DeviceTable::Find(const MacAddress& mac) const {
+  const auto units = Units();
+  const auto row = std::ranges::find_if(units, [&](const DeviceEntry& e) { return e.state == kEntryInUse && e.macAddress == mac; });
+  return row == units.end() ? nullptr : &*row;
+}
+
+const DeviceEntry& DeviceTable::Add(std::span<const std::uint8_t> tagged, std::uint32_t host) {
+  DeviceEntry& entry = entries[FoundCount()];
+  entry.TakeRecord(tagged, host);
+  ++unitCount;
+  return entry;
+}
+
 void ClearDeviceTable(DeviceTable& table) {
   for (DeviceEntry& entry : table.entries)
     if (entry.record && entry.recordLength != 0) entry = DeviceEntry{};

@@ -40,6 +40,10 @@ struct DeviceTable {
   // found there (a negative index included).
   DeviceEntry* At(int index) { return Holds(index) ? &entries[static_cast<std::size_t>(index)] : nullptr; }
   const DeviceEntry* At(int index) const { return Holds(index) ? &entries[static_cast<std::size_t>(index)] : nullptr; }
+  // The row of the found unit with this MAC; nullptr when there is none.
+  const DeviceEntry* Find(const MacAddress& mac) const;
+  // Records a reply (tag to end) in the next row; the table is not full.
+  const DeviceEntry& Add(std::span<const std::uint8_t> tagged, std::uint32_t host);
 
 private:
   std::size_t FoundCount() const { return static_cast<std::size_t>(std::clamp(unitCount, 0, kMaxUnits)); }

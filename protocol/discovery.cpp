@@ -10,13 +10,10 @@
 
 namespace {
 
-constexpr int kSearchTries = 5;
-constexpr std::uint32_t kSearchPollPauseMs = 25;
-
-bool AlreadyRecorded(const DeviceTable& table, std::span<const std::uint8_t> tagged) {
-  return std::ranges::any_of(table.Units(), [&](const DeviceEntry& e) {
-    return e.state == kEntryInUse && std::equal(e.macAddress.begin(), e.macAddress.end(), tagged.begin() + 4);
-  });
+MacAddress ReplyMac(std::span<const std::uint8_t> tagged) {
+  MacAddress mac;
+  std::copy_n(tagged.begin() + rec::kMacAddress.offset, mac.size(), mac.begin());
+  return mac;
 }
 
 }  // namespace
@@ -27,25 +24,40 @@ void FormatSearchPassword(const char* text, std::uint8_t (&out)[kSearchPasswordL
   for (; i < kSearchPasswordLength; ++i) out[i] = ' ';
 }
 
+SearchRequest MakeSearchRequest(const std::uint8_t* password) {
+  SearchRequest request;
+  std::memcpy(request.data(), "FOND", 4);
+  std::memcpy(request.data() + 4, password, kSearchPasswordLength);
+  return request;
+}
+
+DiscoveryReply ClassifyDiscoveryReply(std::span<const std::uint8_t> tagged, const DeviceTable& table) {
+  if (!IsLN48Kind(ByteAt(tagged, rec::kDeviceKind.offset))) return DiscoveryReply::OtherKind;
+  if (tagged.size() < rec::kRecordSize) return DiscoveryReply::Short;
+  if (table.Find(ReplyMac(tagged))) return DiscoveryReply::Known;
+  if (table.unitCount >= kMaxUnits) return DiscoveryReply::TableFull;  // never written beyond row 15
+  return DiscoveryReply::NewUnit;
+}
+
 ReplyVerdict HandleDiscoveryReply(std::span<const std::uint8_t> tagged, std::uint32_t hostIp, std::uint32_t pollCount,
                                   DeviceTable& table) {
   DebugTrace(L" [%S] FIND  LN48R!  dev:%u  (loopCounter=%u) \n", "IAMI", static_cast<unsigned>(table.unitCount + 1),
              static_cast<unsigned>(pollCount));
-  if (!IsLN48Kind(ByteAt(tagged, rec::kDeviceKind.offset))) {
-    DebugTrace(L" --- LN46 ---  ...  no process.\n");
-    return ReplyVerdict::CountPoll;
+  switch (ClassifyDiscoveryReply(tagged, table)) {
+    case DiscoveryReply::OtherKind:
+      DebugTrace(L" --- LN46 ---  ...  no process.\n");
+      return ReplyVerdict::CountPoll;
+    case DiscoveryReply::Short: return ReplyVerdict::Ignore;
+    case DiscoveryReply::Known:
+      DebugTrace(L" --- LN48 ---  ...  Already detected.   MAC Address ....: %02X:%02X:%02X:%02X:%02X:%02X \n",
+                 tagged[4], tagged[5], tagged[6], tagged[7], tagged[8], tagged[9]);
+      return ReplyVerdict::Ignore;
+    case DiscoveryReply::TableFull: return ReplyVerdict::Done;
+    case DiscoveryReply::NewUnit: break;
   }
-  if (tagged.size() < rec::kRecordSize) return ReplyVerdict::Ignore;
-  if (AlreadyRecorded(table, tagged)) {
-    DebugTrace(L" --- LN48 ---  ...  Already detected.   MAC Address ....: %02X:%02X:%02X:%02X:%02X:%02X \n",
-               tagged[4], tagged[5], tagged[6], tagged[7], tagged[8], tagged[9]);
-    return ReplyVerdict::Ignore;
-  }
-  if (table.unitCount >= kMaxUnits) return ReplyVerdict::Done;  // never written beyond row 15
 
   const int row = table.unitCount;
-  DeviceEntry& entry = table.entries[row];
-  entry.TakeRecord(tagged, hostIp);
+  table.Add(tagged, hostIp);
   DebugTrace(L"+[%d]-------------------------------+ lenRecvPacket=%d \n", row, static_cast<int>(tagged.size()));
   DebugTrace(L" * IP address .....: %u.%u.%u.%u \n", tagged[11], tagged[12], tagged[13], tagged[14]);
   DebugTrace(L" * MAC Address ....: %02X:%02X:%02X:%02X:%02X:%02X \n", tagged[4], tagged[5], tagged[6], tagged[7],
@@ -53,7 +65,6 @@ ReplyVerdict HandleDiscoveryReply(std::span<const std::uint8_t> tagged, std::uin
   const auto* h = reinterpret_cast<const std::uint8_t*>(&hostIp);
   DebugTrace(L" * Host(PC) IP address .....: %u.%u.%u.%u \n", h[0], h[1], h[2], h[3]);
   DebugTrace(L"-----------------------------------\n\n");
-  ++table.unitCount;
   return table.unitCount >= kMaxUnits ? ReplyVerdict::Done : ReplyVerdict::Ignore;
 }
 
@@ -76,11 +87,9 @@ std::int32_t ScanLN48(const std::uint8_t* password, DeviceTable& table, StopToke
         DebugTrace(L" Thread Exit !!!  (level 2) \n");
         break;
       }
-      std::uint8_t request[4 + kSearchPasswordLength];
-      std::memcpy(request, "FOND", 4);
-      std::memcpy(request + 4, password, kSearchPasswordLength);
+      const SearchRequest request = MakeSearchRequest(password);
       DebugTrace(L" LN48R SEARCH CMD : UDP [%S]  sendto() ... (TRY_COUNT:%d)\n", "FOND", attempt);
-      if (!SendBroadcast(socket, request, sizeof request)) {
+      if (!SendBroadcast(socket, request.data(), request.size())) {
         result = kResultSend;
         break;
       }

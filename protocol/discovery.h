@@ -2,6 +2,7 @@
 // new unit's "IAMI" reply becomes a row of the device table.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -11,6 +12,13 @@
 #include "protocol/stop_token.h"
 
 constexpr std::size_t kSearchPasswordLength = 8;
+// Each interface gets five requests, each followed by 70 polls 25 ms apart.
+constexpr int kSearchTries = 5;
+constexpr std::uint32_t kSearchPollPauseMs = 25;
+
+// "FOND" followed by the 8-byte password, as sent.
+using SearchRequest = std::array<std::uint8_t, 4 + kSearchPasswordLength>;
+SearchRequest MakeSearchRequest(const std::uint8_t* password);
 
 // Scans every usable interface; fills `table` from row 0. `password` is
 // exactly 8 bytes, sent as they are. A raised `stop` ends the scan with the
@@ -19,8 +27,20 @@ constexpr std::size_t kSearchPasswordLength = 8;
 std::int32_t ScanLN48(const std::uint8_t* password, DeviceTable& table = g_DeviceTable, StopToken stop = {},
                       ExchangeObserver* report = nullptr);
 
+// What the reply rule makes of one "IAMI" tagged part, given the units
+// `table` already holds; checked in this order.
+enum class DiscoveryReply {
+  OtherKind,  // not an LN48R: counts as a poll
+  Short,      // shorter than a record: ignored
+  Known,      // a unit already recorded (same MAC): ignored
+  TableFull,  // 16 units recorded: the scan is done
+  NewUnit,    // recorded in the next row
+};
+DiscoveryReply ClassifyDiscoveryReply(std::span<const std::uint8_t> tagged, const DeviceTable& table);
+
 // The reply rule for one "IAMI" tagged part received through the socket
-// bound to `hostIp`. Records a new unit in `table`.
+// bound to `hostIp`: classifies it, traces it and records a new unit in
+// `table`.
 ReplyVerdict HandleDiscoveryReply(std::span<const std::uint8_t> tagged, std::uint32_t hostIp, std::uint32_t pollCount,
                                   DeviceTable& table);
 

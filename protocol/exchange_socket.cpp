@@ -106,13 +106,20 @@ PollEnd RunPollLoop(platform::Socket s, const char (&tag)[5], std::uint32_t paus
                     const std::function<ReplyVerdict(std::span<const std::uint8_t>, std::uint32_t)>& onTagged) {
   std::array<std::uint8_t, kReceiveBufferSize> buffer;
   std::uint32_t polls = 0;
+  // Each counted poll's pause ends at a deadline measured from the loop's
+  // start, so a late wake-up shortens the next pause instead of adding up.
+  platform::Clock::time_point due = platform::Clock::now();
+  const auto countPoll = [&](std::uint32_t ms) {
+    ++polls;
+    due += std::chrono::milliseconds(ms);
+    platform::SleepUntil(due);
+  };
   while (polls < kPollsPerAttempt) {
     if (stopRequested && stopRequested()) return PollEnd::Stopped;
     const Received r = ReceiveTagged(s, tag, buffer, polls);
     switch (r.kind) {
       case Received::Kind::Nothing:
-        ++polls;
-        platform::SleepMs(pauseMs);
+        countPoll(pauseMs);
         break;
       case Received::Kind::Untagged:
         break;
@@ -120,8 +127,7 @@ PollEnd RunPollLoop(platform::Socket s, const char (&tag)[5], std::uint32_t paus
         switch (onTagged(r.tagged, polls)) {
           case ReplyVerdict::Done: return PollEnd::Done;
           case ReplyVerdict::CountPoll:
-            ++polls;
-            platform::SleepMs(25);
+            countPoll(kCountedReplyPauseMs);
             break;
           case ReplyVerdict::Ignore: break;
         }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "platform/net.h"
 
@@ -17,6 +18,8 @@
 constexpr std::size_t kReceiveBufferSize = 2048;
 constexpr std::size_t kMaxDatagram = 2047;
 constexpr std::uint32_t kPollsPerAttempt = 70;
+// The pause after a reply the rule counts as a poll (ReplyVerdict::CountPoll).
+constexpr std::uint32_t kCountedReplyPauseMs = 25;
 
 // Finds a four-letter tag as text in the received bytes. The search stops at
 // the first zero byte (a tag behind it is not seen) and never reads past the
@@ -39,6 +42,14 @@ public:
   ExchangeSocket() = default;
   ExchangeSocket(const ExchangeSocket&) = delete;
   ExchangeSocket& operator=(const ExchangeSocket&) = delete;
+  ExchangeSocket(ExchangeSocket&& other) noexcept : socket_(std::exchange(other.socket_, platform::kInvalidSocket)) {}
+  ExchangeSocket& operator=(ExchangeSocket&& other) noexcept {
+    if (this != &other) {
+      Close();
+      socket_ = std::exchange(other.socket_, platform::kInvalidSocket);
+    }
+    return *this;
+  }
   ~ExchangeSocket() { Close(); }
 
   std::int32_t Open(std::uint32_t hostAddress, std::uint16_t localPort, const wchar_t* bindTrace) {
@@ -83,6 +94,9 @@ enum class PollEnd { Exhausted, Done, Stopped };
 // pauses `pauseMs`; an untagged datagram neither counts nor pauses; a tagged
 // part goes to `onTagged`. Ends after 70 counted polls, when `onTagged` says
 // Done, or when `stopRequested` (checked before each attempt) says so.
+// Pauses are paced against the loop's start: the pause after counted poll k
+// ends at start + the nominal pauses of polls 0..k, never before, and a late
+// wake-up shortens the next pause rather than pushing every later poll back.
 PollEnd RunPollLoop(platform::Socket s, const char (&tag)[5], std::uint32_t pauseMs,
                     const std::function<bool()>& stopRequested,
                     const std::function<ReplyVerdict(std::span<const std::uint8_t> tagged, std::uint32_t pollCount)>& onTagged);

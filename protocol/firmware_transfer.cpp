@@ -133,12 +133,17 @@ std::int32_t SendFirmware_LN48(const DeviceEntry& entry, ExchangeObserver& repor
   platform::SleepMs(kPauseAfterFirstReportMs);
 
   std::uint32_t sent = 0;
+  // Block k+1 is due once block k's send and its pause are over, counted from
+  // the previous due time: a late wake-up shortens the next pause rather than
+  // delaying every later block, and no block starts before it is due.
+  platform::Clock::time_point due = platform::Clock::now();
   while (sent < total) {
     if (stop.Requested()) {
       DebugTrace(L" Thread Exit !!!   (level 3) \n");
       return kResultStopped;
     }
     const std::uint32_t block = FirmwareBlockSize(sent, total);
+    const platform::Clock::time_point sendStart = platform::Clock::now();
     const long accepted = SendStream(tcp.get(), data + sent, block);
     if (accepted <= 0) {  // a blocking send that takes nothing would never end
       DebugTrace(L" [%u/%u] send( tcpSocket, len=%u ) fail (%d)...  WSAGetLastError() : %d\n", sent, total, block, -1,
@@ -147,7 +152,8 @@ std::int32_t SendFirmware_LN48(const DeviceEntry& entry, ExchangeObserver& repor
     }
     sent += static_cast<std::uint32_t>(accepted);
     report.OnProgress(sent, total);
-    platform::SleepMs(kPauseAfterBlockMs);
+    due += (platform::Clock::now() - sendStart) + std::chrono::milliseconds(kPauseAfterBlockMs);
+    platform::SleepUntil(due);
   }
   report.OnProgress(sent, total);
   platform::SleepMs(kPauseAfterLastReportMs);

@@ -7,27 +7,13 @@
 #include <vector>
 
 #include "protocol/discovery.h"
-#include "tests/support/bytes.h"
+#include "tests/protocol/discovery_reply_bytes.h"
 
 namespace {
 
 using ln48r::test::Bytes;
-
-// An "IAMI" reply of `length` bytes from a unit with the given MAC's last
-// byte and kind.
-Bytes Reply(std::uint8_t macLast, std::size_t length, std::uint8_t kind = 2) {
-  Bytes r(length, 0x55);
-  std::memcpy(r.data(), "IAMI", std::min<std::size_t>(4, length));
-  const std::uint8_t mac[6] = {0x02, 0, 0, 0, 0x0C, macLast};
-  for (std::size_t i = 0; i < 6 && 4 + i < length; ++i) r[4 + i] = mac[i];
-  if (length > 14) {
-    r[11] = 10, r[12] = 0, r[13] = 0, r[14] = macLast;
-  }
-  if (length > 48) r[48] = kind;
-  return r;
-}
-
-constexpr std::uint32_t kHost = 0x0101A8C0;  // 192.168.1.1 in network order
+using ln48r::test::kHost;
+using ln48r::test::Reply;
 
 TEST(DiscoveryReply, A191ByteReplyIsRecordedAnd190IsNot) {
   DeviceTable table;

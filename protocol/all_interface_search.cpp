@@ -1,0 +1,174 @@
+#include "protocol/all_interface_search.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <vector>
+
+#include "diagnostics/debug_trace.h"
+#include "platform/time.h"
+#include "protocol/exchange_socket.h"
+#include "protocol/interface_walk.h"
+#include "protocol/result_codes.h"
+
+namespace {
+
+using platform::Clock;
+using Ms = std::chrono::milliseconds;
+
+// Datagrams taken from one socket per wake-up, so a flood on one interface
+// cannot hold up the others or the schedule.
+constexpr int kReceivesPerWake = 64;
+// The longest wait: a raised stop is seen within one poll pause.
+constexpr Ms kLongestWait{kSearchPollPauseMs};
+
+// True when no later reply can change the merged table: it is full, and every
+// interface before the one that filled it has nothing more to hear.
+bool Settled(const std::vector<bool>& over, const MergedSearch& merged) {
+  return merged.filledBy >= 0 && std::all_of(over.begin(), over.begin() + merged.filledBy, [](bool o) { return o; });
+}
+
+// The search's state: per interface (same position in each vector) its
+// socket, what it heard and whether it has anything more to hear.
+class Search {
+public:
+  Search(const std::uint8_t* password, const SearchOptions& options)
+      : request_(MakeSearchRequest(password)), options_(options) {}
+
+  std::int32_t Run(DeviceTable& table) {
+    DebugTrace(L"======== SearchAllInterfaces()  IN!!! ============\n");
+    const std::int32_t opened = OpenEveryInterfaceSocket([&] { return Stopped(); }, links_);
+    for (InterfaceSocket& link : links_) platform::SetNonBlocking(link.socket.get(), true);
+    heard_.resize(links_.size());
+    over_.assign(links_.size(), false);
+    if (!links_.empty()) Listen();
+    MergedSearch merged = MergeInWalkOrder(heard_, table);
+    if (opened != kResultOk) merged.result = opened;
+    DebugTrace(L"-------- SearchAllInterfaces()  EXIT!   count = %d ------------\n", static_cast<int>(table.unitCount));
+    return merged.result;
+  }
+
+private:
+  bool Stopped() const { return options_.stop.Requested(); }
+  bool AllOver() const { return std::ranges::all_of(over_, [](bool o) { return o; }); }
+
+  // Request k goes out on every interface at start + k x spacing (never
+  // before); between requests one wait covers every socket.
+  void Listen() {
+    const SearchPlan& plan = options_.plan;
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point end = start + Ms(plan.listenMs);
+    const auto due = [&](int request) { return start + Ms(plan.spacingMs) * request; };
+    while (!Stopped() && !done_) {
+      const Clock::time_point now = Clock::now();
+      if (sent_ < plan.requests && now >= due(sent_) && due(sent_) < end) {
+        SendRound();
+        continue;
+      }
+      if (now >= end || AllOver()) break;
+      Clock::time_point until = std::min(end, now + kLongestWait);
+      if (sent_ < plan.requests) until = std::min(until, due(sent_));
+      HearUntil(until);
+    }
+    // Replies already waiting count, on an early end too: an earlier
+    // interface's reply may be there behind a later one's.
+    if (!Stopped()) {
+      for (std::size_t i = 0; i < links_.size(); ++i)
+        if (!over_[i]) Hear(i);
+    }
+  }
+
+  void SendRound() {
+    ++sent_;
+    DebugTrace(L" LN48R SEARCH CMD : UDP [%S]  sendto() ... (TRY_COUNT:%d)\n", "FOND", sent_);
+    for (std::size_t i = 0; i < links_.size(); ++i) {
+      if (over_[i] || SendBroadcast(links_[i].socket.get(), request_.data(), request_.size())) continue;
+      heard_[i].sendFailed = true;
+      over_[i] = true;
+    }
+    roundStart_ = Clock::now();
+    Report();
+  }
+
+  void HearUntil(Clock::time_point until) {
+    std::vector<platform::Socket> sockets;
+    std::vector<std::size_t> lanes;
+    for (std::size_t i = 0; i < links_.size(); ++i) {
+      if (over_[i]) continue;
+      sockets.push_back(links_[i].socket.get());
+      lanes.push_back(i);
+    }
+    const Ms::rep wait = std::max<Ms::rep>(std::chrono::ceil<Ms>(until - Clock::now()).count(), 0);
+    for (std::size_t ready : platform::WaitReadable(sockets, static_cast<std::uint32_t>(wait)))
+      if (!done_) Hear(lanes[ready]);
+  }
+
+  // Takes what interface i's socket holds through the reply rule.
+  void Hear(std::size_t i) {
+    DeviceTable& units = heard_[i].units;
+    for (int n = 0; n < kReceivesPerWake && !over_[i]; ++n) {
+      const auto polls = static_cast<std::uint32_t>((Clock::now() - roundStart_) / Ms(kSearchPollPauseMs));
+      const Received r = ReceiveTagged(links_[i].socket.get(), "IAMI", buffer_, polls);
+      if (r.kind == Received::Kind::Nothing) return;
+      if (r.kind == Received::Kind::Untagged) continue;
+      const int before = units.unitCount;
+      if (HandleDiscoveryReply(r.tagged, links_[i].row.address, polls, units) == ReplyVerdict::Done) over_[i] = true;
+      if (units.unitCount > before) Recorded(i, units.entries[static_cast<std::size_t>(before)]);
+    }
+  }
+
+  void Recorded(std::size_t i, const DeviceEntry& unit) {
+    const bool heardBefore = std::ranges::any_of(
+        heard_, [&](const InterfaceHeard& h) { return &h != &heard_[i] && h.units.Find(unit.macAddress); });
+    if (!heardBefore) {
+      ++unitsFound_;
+      Report();
+      if (options_.stopWhenFound && options_.stopWhenFound(unit)) done_ = true;
+    }
+    DeviceTable merged;
+    if (!done_ && Settled(over_, MergeInWalkOrder(heard_, merged))) done_ = true;
+  }
+
+  void Report() {
+    if (!options_.onProgress) return;
+    std::vector<HostInterface> searching;
+    for (std::size_t i = 0; i < links_.size(); ++i)
+      if (!over_[i]) searching.push_back(links_[i].row);
+    options_.onProgress({searching, sent_, options_.plan.requests, unitsFound_});
+  }
+
+  const SearchRequest request_;
+  const SearchOptions& options_;
+  std::vector<InterfaceSocket> links_;
+  std::vector<InterfaceHeard> heard_;
+  std::vector<bool> over_;
+  std::array<std::uint8_t, kReceiveBufferSize> buffer_;
+  Clock::time_point roundStart_;
+  int sent_ = 0;
+  int unitsFound_ = 0;
+  bool done_ = false;
+};
+
+}  // namespace
+
+MergedSearch MergeInWalkOrder(std::span<const InterfaceHeard> heard, DeviceTable& table) {
+  ClearDeviceTable(table);
+  MergedSearch merged{kResultOk, -1};
+  for (std::size_t i = 0; i < heard.size(); ++i) {
+    for (const DeviceEntry& unit : heard[i].units.Units()) {
+      if (ClassifyDiscoveryReply(unit.RecordBytes(), table) != DiscoveryReply::NewUnit) continue;
+      table.Add(unit.RecordBytes(), unit.hostIp);
+      merged.result = kResultOk;
+      if (table.unitCount >= kMaxUnits) {
+        merged.filledBy = static_cast<int>(i);
+        return merged;
+      }
+    }
+    if (heard[i].sendFailed) merged.result = kResultSend;
+  }
+  return merged;
+}
+
+std::int32_t SearchAllInterfaces(const std::uint8_t* password, DeviceTable& table, const SearchOptions& options) {
+  return Search(password, options).Run(table);
+}
