@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/usable_interfaces.h"
 #include "protocol/discovery.h"
-#include "protocol/host_interfaces.h"
 #include "protocol/result_codes.h"
 #include "tests/support/sim_lan.h"
 
@@ -67,13 +67,6 @@ long UdpReceiveBufferDrops() {
   }
   std::fclose(f);
   return drops;
-}
-
-int UsableInterfaces() {
-  int n = 0;
-  if (const auto list = GetHostInterfaces())
-    for (const HostInterface& row : *list) n += !IsSkippedInterface(row);
-  return n;
 }
 
 }  // namespace

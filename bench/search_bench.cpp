@@ -2,16 +2,19 @@
 // bench/search, which wraps it in scripts/lan): the desktop tool's
 // sequential scan per interface, the search of every interface at once, its
 // quick plan and a search that stops at its unit, each as a ratio of its
-// nominal time, with the units each one found.
+// nominal time, with the units each one found; given the path of `ln48r`,
+// also the command-line tool's search, quick search and `get --mac` as
+// whole processes.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "bench/usable_interfaces.h"
 #include "protocol/all_interface_search.h"
 #include "protocol/discovery.h"
-#include "protocol/host_interfaces.h"
 #include "tests/support/sim_lan.h"
 
 namespace {
@@ -36,21 +39,21 @@ Timed Time(const std::function<void(DeviceTable&)>& search) {
   return {std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), table.unitCount};
 }
 
-int UsableInterfaces() {
-  int n = 0;
-  if (const auto list = GetHostInterfaces())
-    for (const HostInterface& row : *list) n += !IsSkippedInterface(row);
-  return n;
-}
-
 void Print(const char* what, const Timed& t, double nominal, const char* against) {
   std::printf("%-44s %7.3f s  %6.4f x %s (%.3f s)  units %d\n", what, t.seconds, t.seconds / nominal, against, nominal,
               t.units);
 }
 
+// A whole `ln48r` run, output thrown away.
+Timed TimeCli(const std::string& command) {
+  const auto t0 = std::chrono::steady_clock::now();
+  const int status = std::system((command + " >/dev/null 2>&1").c_str());
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), status == 0 ? 1 : 0};
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   SimNetwork a('A'), b('B');
   if (!a.Available()) {
     std::fprintf(stderr, "search_bench: run it inside scripts/lan (bench/search does)\n");
@@ -96,5 +99,12 @@ int main() {
   untilFound.stopWhenFound = [&](const DeviceEntry& unit) { return unit.macAddress == wanted; };
   Print("stop at one unit (network B)", Time([&](DeviceTable& t) { SearchAllInterfaces(password, t, untilFound); }),
         kGetTarget, "the 1.0 s target");
+
+  if (argc < 2) return 0;
+  const std::string cli = argv[1];
+  std::printf("ln48r as a whole process (units: 1 = exit 0):\n");
+  Print("ln48r search", TimeCli(cli + " search"), kNominalPerInterface, "one interface's nominal");
+  Print("ln48r search --quick", TimeCli(cli + " search --quick"), kNominalQuick, "its nominal");
+  Print("ln48r get --mac (network B)", TimeCli(cli + " get --mac " + sixteenth.mac), kGetTarget, "the 1.0 s target");
   return 0;
 }

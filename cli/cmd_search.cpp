@@ -15,10 +15,12 @@
 
 namespace {
 
-struct SearchOptions {
+struct SearchCommand {
   OutputOptions output;
   std::string password;
   bool showPasswords = false;
+  bool quick = false;
+  std::uint32_t waitMs = kQuickListenMs;
 };
 
 void PrintTable() {
@@ -33,9 +35,10 @@ void PrintTable() {
   std::fflush(stdout);
 }
 
-int RunSearch(const SearchOptions& o) {
+int RunSearch(const SearchCommand& o) {
   CommandReport report(o.output.json);
-  const std::int32_t result = SearchUnits(o.password, o.output.SignsOfLife());
+  const std::int32_t result =
+      SearchUnits(o.password, o.quick ? QuickSearch(o.waitMs) : kFullSearch, o.output.SignsOfLife());
   // The units found so far are shown however the search ended.
   Json units = Json::array();
   for (const DeviceEntry& e : g_DeviceTable.Units()) units.push_back(UnitToJson(e, o.showPasswords));
@@ -52,15 +55,24 @@ int RunSearch(const SearchOptions& o) {
 }  // namespace
 
 void AddSearchCommand(CLI::App& app, int& status) {
-  auto o = std::make_shared<SearchOptions>();
+  auto o = std::make_shared<SearchCommand>();
   CLI::App* cmd = app.add_subcommand("search", "list the units that answer on the local networks");
   AddPasswordOption(*cmd, o->password);
   AddOutputOptions(*cmd, o->output);
   cmd->add_flag("--show-passwords", o->showPasswords, "put the units' passwords into the JSON");
+  CLI::Option* quick =
+      cmd->add_flag("--quick", o->quick, "three requests 350 ms apart, listening 1.5 s: done in under 2 s");
+  cmd->add_option("--wait", o->waitMs, "with --quick: listen this long after the first request (default 1500)")
+      ->type_name("MS")
+      ->check(CLI::Range(350u, 60000u))
+      ->needs(quick);
   cmd->footer(
-      "Searches through every network interface of this computer, as the desktop tool does (about 9 s per\n"
-      "interface), and lists the units that answered: MAC address, the unit's address, the address of this\n"
-      "computer it answered on, firmware version and record length. With --json each unit carries all its\n"
-      "fields, as `get` prints them. Ctrl-C stops the search and still lists the units found (exit 130).");
+      "Searches through every network interface of this computer at once, with the requests and pacing\n"
+      "of the desktop tool's search (about 9 s in all), and lists the units that answered: MAC address,\n"
+      "the unit's address, the address of this computer it answered on, firmware version and record\n"
+      "length. With --json each unit carries all its fields, as `get` prints them. Ctrl-C stops the\n"
+      "search and still lists the units found (exit 130).\n"
+      "A quick search misses a unit whose every answer is lost or comes later than the listening time:\n"
+      "on a busy or slow network give --wait a longer time, or search without --quick.");
   cmd->callback([o, &status] { status = RunSearch(*o); });
 }

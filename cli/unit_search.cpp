@@ -4,36 +4,38 @@
 #include "cli/mac_text.h"
 #include "cli/stop_signal.h"
 #include "cli/terminal.h"
-#include "protocol/discovery.h"
+#include "protocol/exchange_socket.h"
 #include "protocol/result_codes.h"
 
 namespace {
 
-class SearchStatus final : public ExchangeObserver {
-public:
-  explicit SearchStatus(bool enabled) : line_(enabled) {}
-  void OnSearchProgress(std::uint32_t hostIp, int unitsFound) override {
-    line_.Show("searching through " + std::string(DottedAddress(hostIp).data()) + ": " +
-               std::to_string(unitsFound) + (unitsFound == 1 ? " unit" : " units") + " found");
-  }
-
-private:
-  StatusLine line_;
-};
+std::string StatusText(const SearchProgress& p) {
+  std::string where;
+  for (const HostInterface& i : p.searching) where += (where.empty() ? "" : ", ") + std::string(DottedAddress(i.address).data());
+  return "searching through " + (where.empty() ? std::string("no interface") : where) + " (request " +
+         std::to_string(p.requestsSent) + " of " + std::to_string(p.requests) + "): " + std::to_string(p.unitsFound) +
+         (p.unitsFound == 1 ? " unit" : " units") + " found";
+}
 
 }  // namespace
 
-std::int32_t SearchUnits(const std::string& password, bool showStatus) {
+std::int32_t SearchUnits(const std::string& password, const SearchPlan& plan, bool showStatus,
+                         const MacAddress* wanted) {
   ClearDeviceTable();
   std::uint8_t formatted[kSearchPasswordLength];
   FormatSearchPassword(password.c_str(), formatted);
-  SearchStatus status(showStatus);
-  return ScanLN48(formatted, g_DeviceTable, CtrlCStop(), &status);
+  StatusLine status(showStatus);
+  SearchOptions options;
+  options.plan = plan;
+  options.stop = CtrlCStop();
+  if (wanted) options.stopWhenFound = [wanted](const DeviceEntry& unit) { return unit.macAddress == *wanted; };
+  if (showStatus) options.onProgress = [&status](const SearchProgress& p) { status.Show(StatusText(p)); };
+  return SearchAllInterfaces(formatted, g_DeviceTable, options);
 }
 
 std::variant<DeviceEntry*, int> FindUnit(const MacAddress& mac, const std::string& password, bool showStatus,
                                          CommandReport& report) {
-  const std::int32_t result = SearchUnits(password, showStatus);
+  const std::int32_t result = SearchUnits(password, kFullSearch, showStatus, &mac);
   if (Stopped()) return StoppedBeforeSending(report);
   for (DeviceEntry& entry : g_DeviceTable.Units())
     if (entry.macAddress == mac) return &entry;

@@ -1,4 +1,4 @@
-// The search every command but `reset` starts with.
+// The search every command but `reset` starts with: every interface at once.
 #pragma once
 
 #include <cstdint>
@@ -6,15 +6,18 @@
 #include <variant>
 
 #include "cli/command_report.h"
-#include "protocol/device_table.h"
+#include "protocol/all_interface_search.h"
 
-// ClearDeviceTable, then ScanLN48 with the password formatted like "%-8.8s";
-// Ctrl-C ends it with the units found so far. With `showStatus`, a status
-// line says which interface is searched and how many units answered.
-std::int32_t SearchUnits(const std::string& password, bool showStatus);
+// ClearDeviceTable, then SearchAllInterfaces with the password formatted like
+// "%-8.8s" into g_DeviceTable; Ctrl-C ends it with the units found so far.
+// With `wanted` the search ends as soon as that unit is recorded. With
+// `showStatus`, a status line says where it searches and what it found.
+std::int32_t SearchUnits(const std::string& password, const SearchPlan& plan, bool showStatus,
+                         const MacAddress* wanted = nullptr);
 
-// Searches and returns the row of the unit `mac`. When there is none, or
-// Ctrl-C stopped the search, reports it and returns the exit status.
+// Searches until the unit `mac` answers (a full search when it does not)
+// and returns its row. When there is none, or Ctrl-C stopped the search,
+// reports it and returns the exit status.
 std::variant<DeviceEntry*, int> FindUnit(const MacAddress& mac, const std::string& password, bool showStatus,
                                          CommandReport& report);
 

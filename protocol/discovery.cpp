@@ -68,7 +68,7 @@ ReplyVerdict HandleDiscoveryReply(std::span<const std::uint8_t> tagged, std::uin
   return table.unitCount >= kMaxUnits ? ReplyVerdict::Done : ReplyVerdict::Ignore;
 }
 
-std::int32_t ScanLN48(const std::uint8_t* password, DeviceTable& table, StopToken stop, ExchangeObserver* report) {
+std::int32_t ScanLN48(const std::uint8_t* password, DeviceTable& table, StopToken stop) {
   table.unitCount = 0;
   std::int32_t result = kResultOk;
   DebugTrace(L"======== ScanLN48()  IN!!! ============\n");
@@ -81,7 +81,6 @@ std::int32_t ScanLN48(const std::uint8_t* password, DeviceTable& table, StopToke
   const std::int32_t opened = ForEachInterfaceSocket(stopBeforeInterface, [&](const HostInterface& row,
                                                                                platform::Socket socket) {
     bool full = false;
-    if (report) report->OnSearchProgress(row.address, table.unitCount);
     for (int attempt = 1; attempt <= kSearchTries && !full; ++attempt) {
       if (stop.Requested()) {
         DebugTrace(L" Thread Exit !!!  (level 2) \n");
@@ -104,10 +103,7 @@ std::int32_t ScanLN48(const std::uint8_t* password, DeviceTable& table, StopToke
           [&](std::span<const std::uint8_t> tagged, std::uint32_t polls) {
             const int before = table.unitCount;
             const ReplyVerdict verdict = HandleDiscoveryReply(tagged, row.address, polls, table);
-            if (table.unitCount > before) {
-              result = kResultOk;
-              if (report) report->OnSearchProgress(row.address, table.unitCount);
-            }
+            if (table.unitCount > before) result = kResultOk;
             return verdict;
           });
       full = end == PollEnd::Done;  // only a full table ends the loop early

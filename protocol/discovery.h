@@ -7,7 +7,6 @@
 #include <span>
 
 #include "protocol/device_table.h"
-#include "protocol/exchange_observer.h"
 #include "protocol/exchange_socket.h"
 #include "protocol/stop_token.h"
 
@@ -22,10 +21,8 @@ SearchRequest MakeSearchRequest(const std::uint8_t* password);
 
 // Scans every usable interface; fills `table` from row 0. `password` is
 // exactly 8 bytes, sent as they are. A raised `stop` ends the scan with the
-// units found so far. `report`, when given, hears which interface is being
-// searched and how many units are recorded.
-std::int32_t ScanLN48(const std::uint8_t* password, DeviceTable& table = g_DeviceTable, StopToken stop = {},
-                      ExchangeObserver* report = nullptr);
+// units found so far.
+std::int32_t ScanLN48(const std::uint8_t* password, DeviceTable& table = g_DeviceTable, StopToken stop = {});
 
 // What the reply rule makes of one "IAMI" tagged part, given the units
 // `table` already holds; checked in this order.

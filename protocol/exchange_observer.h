@@ -18,13 +18,6 @@ public:
     (void)sent;
     (void)total;
   }
-  // Search: the interface bound to `hostIp` (network order) is being
-  // searched and `unitsFound` units are recorded so far; called as each
-  // interface begins and as each unit is recorded.
-  virtual void OnSearchProgress(std::uint32_t hostIp, int unitsFound) {
-    (void)hostIp;
-    (void)unitsFound;
-  }
   // Line-status watch: one status as it came in.
   virtual void OnLineStatus(const LineStatus& status) { (void)status; }
   // A runner's worker is done with its exchange; `result` is its result code.

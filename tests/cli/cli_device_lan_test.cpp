@@ -128,15 +128,17 @@ TEST_F(CliDevice, MonitorOnATakenPortFailsWithResult5) {
   EXPECT_NE(r.err.find("result 5"), std::string::npos) << r.err;
 }
 
-// Ctrl-C once the search has its unit: the command ends before it sends
-// anything. With the trace on, stderr says the moment the unit is taken.
+// Ctrl-C while the search still looks for its unit (another unit has
+// answered: with the trace on, stderr says so): the command ends before it
+// sends anything.
 TEST_F(CliDevice, CtrlCDuringTheSearchEndsTheCommandBeforeAnythingIsSent) {
+  constexpr char kAbsent[] = "02:00:00:00:0a:09";
   Bytes image{'S', '3', '3', '4'};
   image.resize(3000, 0x5A);
   const std::string path = WriteFile("ln48R_stop.bin", image);
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"set", "--mac", kMac, "localPort=9000"},
-                                               std::vector<std::string>{"firmware", "--yes", "--mac", kMac, path},
-                                               std::vector<std::string>{"get", "--mac", kMac, "--json"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"set", "--mac", kAbsent, "localPort=9000"},
+                                               std::vector<std::string>{"firmware", "--yes", "--mac", kAbsent, path},
+                                               std::vector<std::string>{"get", "--mac", kAbsent, "--json"}}) {
     const std::size_t mark = net.Mark();
     const long long stream = net.FirmwareStream(kMac);
     CliProcess p(args, {"LN48R_TRACE=1"});

@@ -39,7 +39,7 @@ TEST_F(CliSearch, UsageErrorsExitWith2AndSendNothing) {
            {"search", "--password", "123456789"}, {"search", "--bogus"}, {"search", "extra"}, {"frobnicate"},
            {"get"}, {"get", "--mac", "02:00:00:00:0a:1"}, {"get", "--mac", "02-00:00-00-0a-01"},
            {"get", "--mac", "0200000000a"}, {"reset", "02:00:00:00:0a:0g"}, {"set", "--mac", kMacA},
-           {"help", "frobnicate"}, {}}) {
+           {"help", "frobnicate"}, {"search", "--wait", "3000"}, {"search", "--quick", "--wait", "100"}, {}}) {
     const CliResult r = RunCli(args);
     const std::string named = args.empty() ? "(none)" : args[0] + " " + args.back();
     EXPECT_EQ(r.status, 2) << named;
@@ -136,6 +136,22 @@ TEST_F(CliSearch, PlainAndJsonListTheUnitsInTableOrder) {
   EXPECT_EQ(second["firmware"], "2.7");
 }
 
+// Every way of searching finds the same units, records and host addresses:
+// the full search, the quick one, and `get` that stops at its unit.
+TEST_F(CliSearch, EverySearchModeFindsTheSameUnits) {
+  CliProcess full({"search", "--password", "pw", "--json", "--show-passwords"});
+  CliProcess quick({"search", "--quick", "--password", "pw", "--json", "--show-passwords"});
+  CliProcess slowQuick({"search", "--quick", "--wait", "3000", "--password", "pw", "--json", "--show-passwords"});
+  CliProcess get({"get", "--mac", kMacB, "--password", "pw", "--json", "--show-passwords"});
+  for (CliProcess* p : {&full, &quick, &slowQuick, &get}) ASSERT_EQ(p->Wait(), 0) << p->Err();
+  const Json units = Json::parse(full.Out(), nullptr, false)["units"];
+  ASSERT_EQ(units.size(), 2u) << full.Out();
+  EXPECT_EQ(Json::parse(quick.Out(), nullptr, false)["units"], units) << quick.Out();
+  EXPECT_EQ(Json::parse(slowQuick.Out(), nullptr, false)["units"], units) << slowQuick.Out();
+  const Json unitB = units[0]["mac"] == kShownB ? units[0] : units[1];
+  EXPECT_EQ(Json::parse(get.Out(), nullptr, false)["unit"], unitB) << get.Out();
+}
+
 TEST_F(CliSearch, WrongPasswordFindsNothingAndStillExits0) {
   const CliResult r = RunCli({"search", "--json"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -156,22 +172,22 @@ TEST_F(CliSearch, EveryWayOfWritingAMacNamesTheUnit) {
 }
 
 TEST_F(CliSearch, CtrlCMidScanPrintsTheUnitsFoundSoFar) {
-  const std::size_t markA = a.Mark(), markB = b.Mark();
+  // B answers another password: only A can be found before the stop.
+  ASSERT_TRUE(b.SetUnits({{.mac = kMacB, .ip = b.UnitIp(0), .password = "other"}})) << b.LastError();
+  const std::size_t markA = a.Mark();
   // With the trace on, stderr says the moment the search has taken a unit.
   CliProcess p({"search", "--password", "pw", "--json"}, {"LN48R_TRACE=1"});
   ASSERT_TRUE(SimNetwork::WaitUntil([&] { return p.Err().find("+[0]---") != std::string::npos; },
                                     std::chrono::seconds(60)));
   p.Interrupt();
   ASSERT_EQ(p.Wait(std::chrono::seconds(30)), 130) << p.Err();
-  // The unit taken is the one of the network asked first (the sim logs a
-  // request before it answers, so the log holds it by now).
-  const char first = !a.Received("FOND", markA).empty() ? 'A' : 'B';
-  EXPECT_TRUE(first == 'A' || !b.Received("FOND", markB).empty());
+  // Stopped before its plan ran out: a whole search asks five times.
+  EXPECT_LT(a.Received("FOND", markA).size(), 5u);
 
   const Json j = Json::parse(p.Out(), nullptr, false);
   ASSERT_FALSE(j.is_discarded()) << p.Out();
   ASSERT_EQ(j["units"].size(), 1u) << p.Out();
-  EXPECT_EQ(j["units"][0]["mac"], first == 'A' ? kShownA : kShownB);
+  EXPECT_EQ(j["units"][0]["mac"], kShownA);
   EXPECT_EQ(j["result"], 14);
   EXPECT_NE(j["error"].get<std::string>().find("1 unit found before the stop"), std::string::npos) << p.Out();
 }

@@ -187,11 +187,11 @@ TEST_F(CliSettings, ABackupOfAnotherUnitIsRefusedUnlessClonedAndACloneKeepsTheTa
 TEST_F(CliSettings, DryRunShowsTheChangesAndSendsNothing) {
   const std::size_t mark = net.Mark();
   const Bytes before = net.Record(kMacX);
-  const CliResult text = RunCli({"set", "--mac", kMacX, "--dry-run", "localPort=9000", "parity=even", "rxTime=0"});
+  const CliResult text = RunCli({"set", "--mac", kMacX, "--dry-run", "localPort=9000", "parity=even", "opMode=TCP Client"});
   ASSERT_EQ(text.status, 0) << text.err;
   EXPECT_NE(text.out.find("localPort: 8080 -> 9000\n"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("parity: 0 (none) -> 2 (even)\n"), std::string::npos) << text.out;
-  EXPECT_EQ(text.out.find("rxTime"), std::string::npos) << text.out;  // unchanged: not listed
+  EXPECT_EQ(text.out.find("opMode"), std::string::npos) << text.out;  // unchanged: not listed
 
   const CliResult json = RunCli({"set", "--mac", kMacX, "--dry-run", "--json", "localPort=9000"});
   ASSERT_EQ(json.status, 0) << json.err;

@@ -29,7 +29,9 @@ TEST_F(CliTerminal, ASearchShowsWhereItSearchesAndWhatItFoundThenWipesTheLine) {
   TerminalCli shown({"search"});
   TerminalCli quiet({"search", "--quiet"});
   ASSERT_TRUE(shown.Started() && quiet.Started());
-  EXPECT_TRUE(shown.WaitFor("searching through " + net.HostIpText() + ": 1 unit found"));
+  EXPECT_TRUE(shown.WaitFor("1 unit found")) << shown.Screen();
+  EXPECT_NE(shown.Screen().find("searching through "), std::string::npos);
+  EXPECT_NE(shown.Screen().find(net.HostIpText()), std::string::npos);
   ASSERT_EQ(shown.Wait(), 0);
   ASSERT_EQ(quiet.Wait(), 0);
   // The table is on stdout, untouched by the status line.
