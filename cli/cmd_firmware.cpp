@@ -7,6 +7,7 @@
 #include "cli/command_options.h"
 #include "cli/command_report.h"
 #include "cli/commands.h"
+#include "cli/password_source.h"
 #include "cli/exit_status.h"
 #include "cli/input_file.h"
 #include "cli/mac_text.h"
@@ -22,7 +23,8 @@ namespace {
 
 struct FirmwareOptions {
   OutputOptions output;
-  std::string password, mac, file;
+  PasswordOptions password;
+  std::string mac, file;
   bool yes = false;
 };
 
@@ -55,7 +57,7 @@ private:
   std::uint32_t sent_ = 0;
 };
 
-int RunFirmware(const FirmwareOptions& o) {
+int RunFirmware(FirmwareOptions& o) {
   CommandReport report(o.output.json);
   const auto read = ReadInputFile(o.file);
   if (const auto* why = std::get_if<std::string>(&read)) return report.Fail(kExitUsage, std::nullopt, *why);
@@ -101,7 +103,7 @@ void AddFirmwareCommand(CLI::App& app, int& status) {
   auto o = std::make_shared<FirmwareOptions>();
   CLI::App* cmd = app.add_subcommand("firmware", "send a firmware image to a unit");
   AddMacOption(*cmd, o->mac);
-  AddPasswordOption(*cmd, o->password);
+  AddPasswordOptions(*cmd, o->password, true);
   AddYesOption(*cmd, o->yes);
   AddOutputOptions(*cmd, o->output);
   cmd->add_option("file", o->file, "the firmware image (it starts with \"S334\")")->type_name("FILE")->required();

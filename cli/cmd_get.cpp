@@ -5,6 +5,7 @@
 #include "cli/command_options.h"
 #include "cli/command_report.h"
 #include "cli/commands.h"
+#include "cli/password_source.h"
 #include "cli/record_view.h"
 #include "cli/unit_search.h"
 
@@ -12,11 +13,12 @@ namespace {
 
 struct GetOptions {
   OutputOptions output;
-  std::string password, mac;
+  PasswordOptions password;
+  std::string mac;
   bool showPasswords = false;
 };
 
-int RunGet(const GetOptions& o) {
+int RunGet(GetOptions& o) {
   CommandReport report(o.output.json);
   const auto found = FindUnit(MacOf(o.mac), o.password, o.output.SignsOfLife(), report);
   if (const int* status = std::get_if<int>(&found)) return *status;
@@ -32,7 +34,7 @@ void AddGetCommand(CLI::App& app, int& status) {
   auto o = std::make_shared<GetOptions>();
   CLI::App* cmd = app.add_subcommand("get", "print a unit's settings, field by field");
   AddMacOption(*cmd, o->mac);
-  AddPasswordOption(*cmd, o->password);
+  AddPasswordOptions(*cmd, o->password, true);
   AddOutputOptions(*cmd, o->output);
   cmd->add_flag("--show-passwords", o->showPasswords,
                 "show the connection and search passwords (as text in clear, and in the JSON)");

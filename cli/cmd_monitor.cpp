@@ -5,6 +5,7 @@
 #include "cli/command_options.h"
 #include "cli/command_report.h"
 #include "cli/commands.h"
+#include "cli/password_source.h"
 #include "cli/exit_status.h"
 #include "cli/mac_text.h"
 #include "cli/stop_signal.h"
@@ -17,7 +18,8 @@ namespace {
 
 struct MonitorOptions {
   OutputOptions output;
-  std::string password, mac;
+  PasswordOptions password;
+  std::string mac;
 };
 
 // One line of output per status, as text or as an item of the JSON list.
@@ -44,7 +46,7 @@ private:
   CommandReport& report_;
 };
 
-int RunMonitor(const MonitorOptions& o) {
+int RunMonitor(MonitorOptions& o) {
   CommandReport report(o.output.json);
   const auto found = FindUnit(MacOf(o.mac), o.password, o.output.SignsOfLife(), report);
   if (const int* status = std::get_if<int>(&found)) return *status;
@@ -68,7 +70,7 @@ void AddMonitorCommand(CLI::App& app, int& status) {
   auto o = std::make_shared<MonitorOptions>();
   CLI::App* cmd = app.add_subcommand("monitor", "watch a unit's RS-232C control lines until Ctrl-C");
   AddMacOption(*cmd, o->mac);
-  AddPasswordOption(*cmd, o->password);
+  AddPasswordOptions(*cmd, o->password, true);
   AddOutputOptions(*cmd, o->output);
   cmd->footer(
       "Prints CTS, DSR, RI and DCD each time the unit reports them, with the time they came in. Ctrl-C is the\n"

@@ -5,6 +5,7 @@
 #include "cli/command_options.h"
 #include "cli/command_report.h"
 #include "cli/commands.h"
+#include "cli/password_source.h"
 #include "cli/exit_status.h"
 #include "cli/mac_text.h"
 #include "cli/record_view.h"
@@ -17,7 +18,7 @@ namespace {
 
 struct SearchCommand {
   OutputOptions output;
-  std::string password;
+  PasswordOptions password;
   bool showPasswords = false;
   bool quick = false;
   std::uint32_t waitMs = kQuickListenMs;
@@ -35,10 +36,11 @@ void PrintTable() {
   std::fflush(stdout);
 }
 
-int RunSearch(const SearchCommand& o) {
+int RunSearch(SearchCommand& o) {
   CommandReport report(o.output.json);
+  if (auto why = ResolvePassword(o.password)) return report.Fail(kExitUsage, std::nullopt, *why);
   const std::int32_t result =
-      SearchUnits(o.password, o.quick ? QuickSearch(o.waitMs) : kFullSearch, o.output.SignsOfLife());
+      SearchUnits(o.password.text, o.quick ? QuickSearch(o.waitMs) : kFullSearch, o.output.SignsOfLife());
   // The units found so far are shown however the search ended.
   Json units = Json::array();
   for (const DeviceEntry& e : g_DeviceTable.Units()) units.push_back(UnitToJson(e, o.showPasswords));
@@ -57,7 +59,7 @@ int RunSearch(const SearchCommand& o) {
 void AddSearchCommand(CLI::App& app, int& status) {
   auto o = std::make_shared<SearchCommand>();
   CLI::App* cmd = app.add_subcommand("search", "list the units that answer on the local networks");
-  AddPasswordOption(*cmd, o->password);
+  AddPasswordOptions(*cmd, o->password, false);
   AddOutputOptions(*cmd, o->output);
   cmd->add_flag("--show-passwords", o->showPasswords, "put the units' passwords into the JSON");
   CLI::Option* quick =

@@ -10,6 +10,7 @@
 #include "cli/command_options.h"
 #include "cli/command_report.h"
 #include "cli/commands.h"
+#include "cli/password_source.h"
 #include "cli/exit_status.h"
 #include "cli/mac_text.h"
 #include "cli/stop_signal.h"
@@ -21,7 +22,8 @@ namespace {
 
 struct SetOptions {
   OutputOptions output;
-  std::string password, mac, from;
+  PasswordOptions password;
+  std::string mac, from;
   bool clone = false, dryRun = false;
   std::vector<std::string> assignments;
 };
@@ -71,8 +73,9 @@ Json Changes(std::vector<std::uint8_t> before, DeviceEntry& unit) {
   return changes;
 }
 
-int RunSet(const SetOptions& o) {
+int RunSet(SetOptions& o) {
   CommandReport report(o.output.json);
+  if (o.password.fromStdin && o.from == "-") return report.Fail(kExitUsage, std::nullopt, kStdinTwice);
   const auto gathered = GatherEdits(o);
   if (const auto* why = std::get_if<std::string>(&gathered))
     return report.Fail(kExitUsage, std::nullopt, "set refused, nothing sent: " + *why);
@@ -130,7 +133,7 @@ void AddSetCommand(CLI::App& app, int& status) {
   auto o = std::make_shared<SetOptions>();
   CLI::App* cmd = app.add_subcommand("set", "write settings to a unit: FIELD=VALUE edits or a backup");
   AddMacOption(*cmd, o->mac);
-  AddPasswordOption(*cmd, o->password);
+  AddPasswordOptions(*cmd, o->password, true);
   AddOutputOptions(*cmd, o->output);
   CLI::Option* from =
       cmd->add_option("--from", o->from, "restore the fields of a backup written by `get --json` (- for stdin)")

@@ -2,25 +2,12 @@
 
 #include "cli/mac_text.h"
 #include "cli/terminal.h"
-#include "protocol/discovery.h"
 
 bool OutputOptions::SignsOfLife() const { return !quiet && StderrIsTerminal(); }
 
 void AddOutputOptions(CLI::App& command, OutputOptions& output) {
   command.add_flag("--json", output.json, "print one JSON object on stdout, on success and on failure");
   command.add_flag("-q,--quiet", output.quiet, "no status line or progress bar on the terminal");
-}
-
-void AddPasswordOption(CLI::App& command, std::string& password) {
-  command
-      .add_option("--password", password,
-                  "the search password the units answer to (at most 8 characters; default: none)")
-      ->type_name("TEXT")
-      ->check(CLI::Validator(
-          [](const std::string& text) {
-            return text.size() <= kSearchPasswordLength ? std::string() : "the search password has at most 8 characters";
-          },
-          "", "password"));
 }
 
 void AddMacOption(CLI::App& command, std::string& mac, bool operandToo) {

@@ -16,8 +16,6 @@ struct OutputOptions {
 };
 
 void AddOutputOptions(CLI::App& command, OutputOptions& output);
-// --password TEXT: the search password (at most 8 characters).
-void AddPasswordOption(CLI::App& command, std::string& password);
 // --mac MAC, required; with `operandToo` also as the command's operand.
 void AddMacOption(CLI::App& command, std::string& mac, bool operandToo = false);
 // The address a checked --mac names.

@@ -5,9 +5,11 @@
 
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
 #define isatty _isatty
 #define fileno _fileno
 #else
+#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -29,6 +31,60 @@ void StatusLine::Clear() {
   std::fprintf(stderr, "\r%*s\r", static_cast<int>(shown_), "");
   std::fflush(stderr);
   shown_ = 0;
+}
+
+namespace {
+
+// The terminal's echo off for as long as it lives.
+class EchoOff {
+public:
+#ifdef _WIN32
+  EchoOff() : input_(GetStdHandle(STD_INPUT_HANDLE)) {
+    if (GetConsoleMode(input_, &saved_)) set_ = SetConsoleMode(input_, saved_ & ~ENABLE_ECHO_INPUT) != 0;
+  }
+  ~EchoOff() {
+    if (set_) SetConsoleMode(input_, saved_);
+  }
+#else
+  EchoOff() {
+    if (tcgetattr(STDIN_FILENO, &saved_) != 0) return;
+    termios quiet = saved_;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    set_ = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+  }
+  ~EchoOff() {
+    if (set_) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
+  }
+#endif
+  EchoOff(const EchoOff&) = delete;
+  EchoOff& operator=(const EchoOff&) = delete;
+
+private:
+#ifdef _WIN32
+  HANDLE input_;
+  DWORD saved_ = 0;
+#else
+  termios saved_{};
+#endif
+  bool set_ = false;
+};
+
+}  // namespace
+
+std::optional<std::string> AskHidden(const std::string& prompt) {
+  std::fputs(prompt.c_str(), stderr);
+  std::fflush(stderr);
+  std::optional<std::string> typed;
+  {
+    EchoOff hidden;
+    char line[256];
+    if (std::fgets(line, sizeof line, stdin)) {
+      typed = line;
+      while (!typed->empty() && (typed->back() == '\n' || typed->back() == '\r')) typed->pop_back();
+    }
+  }
+  std::fputc('\n', stderr);  // the Enter the terminal did not echo
+  return typed;
 }
 
 bool Confirm(const std::string& question) {

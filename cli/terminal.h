@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 bool StdinIsTerminal();
@@ -26,6 +27,11 @@ private:
   bool enabled_;
   std::size_t shown_ = 0;
 };
+
+// Asks `prompt` on standard error and reads one line from standard input
+// with the terminal's echo off (restored after); nullopt at the end of
+// input or on Ctrl-C.
+std::optional<std::string> AskHidden(const std::string& prompt);
 
 // Asks `question` on standard error and reads one line from standard input:
 // true for "y" or "yes" (any case). Anything else, the end of input or a

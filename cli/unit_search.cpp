@@ -33,9 +33,11 @@ std::int32_t SearchUnits(const std::string& password, const SearchPlan& plan, bo
   return SearchAllInterfaces(formatted, g_DeviceTable, options);
 }
 
-std::variant<DeviceEntry*, int> FindUnit(const MacAddress& mac, const std::string& password, bool showStatus,
+std::variant<DeviceEntry*, int> FindUnit(const MacAddress& mac, PasswordOptions& password, bool showStatus,
                                          CommandReport& report) {
-  const std::int32_t result = SearchUnits(password, kFullSearch, showStatus, &mac);
+  if (auto why = ResolvePassword(password)) return report.Fail(kExitUsage, std::nullopt, *why);
+  if (Stopped()) return StoppedBeforeSending(report);  // Ctrl-C at the question
+  const std::int32_t result = SearchUnits(password.text, kFullSearch, showStatus, &mac);
   if (Stopped()) return StoppedBeforeSending(report);
   for (DeviceEntry& entry : g_DeviceTable.Units())
     if (entry.macAddress == mac) return &entry;

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "cli/command_report.h"
+#include "cli/password_source.h"
 #include "protocol/all_interface_search.h"
 
 // ClearDeviceTable, then SearchAllInterfaces with the password formatted like
@@ -15,10 +16,11 @@
 std::int32_t SearchUnits(const std::string& password, const SearchPlan& plan, bool showStatus,
                          const MacAddress* wanted = nullptr);
 
-// Searches until the unit `mac` answers (a full search when it does not)
-// and returns its row. When there is none, or Ctrl-C stopped the search,
-// reports it and returns the exit status.
-std::variant<DeviceEntry*, int> FindUnit(const MacAddress& mac, const std::string& password, bool showStatus,
+// Takes the search password (cli/password_source.h), searches until the
+// unit `mac` answers (a full search when it does not) and returns its row.
+// When there is none, or Ctrl-C stopped the search, or the password could
+// not be had, reports it and returns the exit status.
+std::variant<DeviceEntry*, int> FindUnit(const MacAddress& mac, PasswordOptions& password, bool showStatus,
                                          CommandReport& report);
 
 // The failure every command reports for a Ctrl-C that came before it sent

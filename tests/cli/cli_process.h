@@ -19,14 +19,21 @@
 
 class CliProcess {
 public:
-  // `environment` adds "NAME=value" entries to the child's environment.
-  explicit CliProcess(const std::vector<std::string>& args, const std::vector<std::string>& environment = {}) {
+  // `environment` adds "NAME=value" entries to the child's environment;
+  // `input` is its standard input (none: /dev/null).
+  explicit CliProcess(const std::vector<std::string>& args, const std::vector<std::string>& environment = {},
+                      const std::string& input = {}) {
     static int counter = 0;
     const std::string base = "/tmp/ln48r-cli-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
     outPath_ = base + ".out";
     errPath_ = base + ".err";
+    inPath_ = base + ".in";
+    std::ofstream(inPath_, std::ios::binary) << input;
     pid_ = fork();
     if (pid_ == 0) {
+      // Never a terminal on stdin: nothing may wait for a person's answer.
+      const int in = open(inPath_.c_str(), O_RDONLY);
+      dup2(in, 0);
       const int out = open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       const int err = open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(out, 1);
@@ -46,6 +53,7 @@ public:
     }
     std::remove(outPath_.c_str());
     std::remove(errPath_.c_str());
+    std::remove(inPath_.c_str());
   }
   CliProcess(const CliProcess&) = delete;
   CliProcess& operator=(const CliProcess&) = delete;
@@ -73,7 +81,7 @@ private:
   }
   pid_t pid_ = -1;
   int status_ = -1;
-  std::string outPath_, errPath_;
+  std::string outPath_, errPath_, inPath_;
 };
 
 // Runs `ln48r args...` to its end.
