@@ -22,7 +22,7 @@
 #include "gui_driver.h"
 #include "resources/resource.h"
 #include "resources/tools_ids.h"
-#include "stand_in_search.h"
+#include "stand_in_workers.h"
 #include "tests/support/win/page_host.h"
 #include "tests/support/win/program_setup.h"
 #include "text_fit.h"
@@ -39,14 +39,16 @@ UINT RunDpi() {
   return dpi && *dpi ? static_cast<UINT>(std::atoi(dpi)) : ui::kBaseDpi;
 }
 
-// Texts the description's own layout cannot hold whole, whatever the
-// scale; the test names them in its output instead of failing on them:
-// - the pin monitor's line states: a 13-point "CTS: 1" wraps to two lines
-//   in a box one pixel short of the second line's letters;
+// Texts the dialog templates' own layout cannot hold whole; the test names
+// them in its output instead of failing on them:
+// - the pin monitor's line states: a 13-point " CTS: 1" wraps to two lines
+//   in a box whose bottom cuts 1 (100 %) to 3 (200 %) pixels off the
+//   second line's letters;
 // - the firmware progress's byte count "(sent/total\n)": its closing
-//   bracket, on a line of its own, falls below the box;
-// - the main window's "ファームバージョン" label: at 200 % its nine
-//   characters come out 3 pixels wider than the label (188 px in 185).
+//   bracket, on a line of its own, falls below the box at every scale;
+// - the main window's "ファームバージョン" label: at 200 % the text is 188
+//   pixels wide in a label of 185, and its last character wraps out of
+//   sight.
 struct LayoutLimit {
   const char* window;
   int controlId;
@@ -130,7 +132,6 @@ protected:
     ui::ProfileSetInt(kPinMonitorValue, 1);  // the pin monitor button shows too
   }
   void TearDown() override {
-    g_RunnerTestHooks = RunnerTestHooks{};
     g_ShowHiddenSettings = 0;
     g_MaskSetting = false;
     ClearDeviceTable();
@@ -141,9 +142,7 @@ protected:
   std::unique_ptr<LN48ConfigToolDlg> OpenMainWindow(bool hidden) {
     auto window = std::make_unique<LN48ConfigToolDlg>(L"LN48R_ConfigTool");
     EXPECT_NE(window->CreateModeless(nullptr), nullptr);
-    g_RunnerTestHooks.procedure = &FindThreeSampleUnits;
-    window->SearchWith("        ");
-    g_RunnerTestHooks = RunnerTestHooks{};
+    SearchFindingThreeUnits(*window);
     EXPECT_EQ(window->UnitList().Count(), 3);
     g_MaskSetting = hidden;
     for (int i = 0; i < 6; ++i) ::SendMessageW(window->hwnd(), WM_RBUTTONDBLCLK, 0, 0);
@@ -166,16 +165,6 @@ protected:
       ExpectWhole(name, CutTexts(window, name, RunDpi()));
       ::PostMessageW(window, WM_COMMAND, closeId, 0);
     });
-  }
-
-  static void RunProgress(ProcessKind kind, WorkerProcedure worker, UINT msg1, UINT msg2) {
-    g_RunnerTestHooks.procedure = worker;
-    DlgProcess dialog;
-    dialog.processKind = kind;
-    dialog.msg1Text = ui::LoadResString(msg1);
-    if (msg2) dialog.msg2Text = ui::LoadResString(msg2);
-    dialog.DoModal(nullptr);
-    g_RunnerTestHooks = RunnerTestHooks{};
   }
 };
 
@@ -226,7 +215,7 @@ TEST_F(DisplayScaleTest, ProgressDialogShowsWholeTextsInEveryLook) {
   for (const auto& look : looks) {
     SCOPED_TRACE(look.name);
     CheckModal(
-        look.name, [&] { RunProgress(look.kind, look.worker, look.msg1, look.msg2); },
+        look.name, [&] { RunProgressDialog(look.kind, look.worker, look.msg1, look.msg2); },
         [](DWORD ui) { return gui::WaitForDialogWithItem(ui, IDC_PROCESS_HEADLINE); }, look.closeId,
         [&](HWND window) { return !gui::ItemText(window, look.shownItem).empty(); });
   }
@@ -317,7 +306,7 @@ TEST_F(DisplayScaleTest, OpenDialogFollowsADpiChange) {
 TEST_F(DisplayScaleTest, ProgressDialogKeepsItsCloseButtonStripOutOfTheDragArea) {
   // The strip along the bottom where the pin monitor's close button sits is
   // 25 pixels at 96 dpi: a click there is a click, above it a drag.
-  gui::RunWithDriver([] { RunProgress(ProcessKind::PinStatus, PinWorker, IDS_PIN_MONITOR, 0); },
+  gui::RunWithDriver([] { RunProgressDialog(ProcessKind::PinStatus, PinWorker, IDS_PIN_MONITOR, 0); },
                      [](DWORD ui) {
                        const HWND window = gui::WaitForDialogWithItem(ui, IDC_PROCESS_CTS);
                        if (!window) {

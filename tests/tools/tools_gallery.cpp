@@ -16,7 +16,7 @@
 #include "dialogs/progress_dialog.h"
 #include "gui_driver.h"
 #include "resources/resource.h"
-#include "stand_in_search.h"
+#include "stand_in_workers.h"
 #include "tests/support/win/page_host.h"
 #include "tests/support/win/program_setup.h"
 #include "tests/support/win/window_capture.h"
@@ -56,16 +56,6 @@ void Capture(const std::function<void()>& run, const std::function<HWND(DWORD)>&
   });
 }
 
-void RunProgress(ProcessKind kind, WorkerProcedure worker, UINT msg1, UINT msg2) {
-  g_RunnerTestHooks.procedure = worker;
-  DlgProcess dialog;
-  dialog.processKind = kind;
-  dialog.msg1Text = ui::LoadResString(msg1);
-  if (msg2) dialog.msg2Text = ui::LoadResString(msg2);
-  dialog.DoModal(nullptr);
-  g_RunnerTestHooks = RunnerTestHooks{};
-}
-
 // The main window after a search that found three units, unit 1 shown.
 void CaptureMainWindow(const std::wstring& path) {
   LN48ConfigToolDlg window(BuildTitleText());
@@ -73,9 +63,7 @@ void CaptureMainWindow(const std::wstring& path) {
     std::fwprintf(stderr, L"window not made: %ls\n", path.c_str());
     return;
   }
-  g_RunnerTestHooks.procedure = &FindThreeSampleUnits;
-  window.SearchWith("        ");
-  g_RunnerTestHooks = RunnerTestHooks{};
+  SearchFindingThreeUnits(window);
   ::SetFocus(nullptr);
   ln48r::test::RepaintAndSettle(window.hwnd());
   if (!ln48r::test::SaveWindowBmp(window.hwnd(), path)) std::fwprintf(stderr, L"not saved: %ls\n", path.c_str());
@@ -89,10 +77,11 @@ int wmain(int argc, wchar_t** argv) {
 
   CaptureMainWindow(folder + L"\\main-window.bmp");
 
-  Capture([] { RunProgress(ProcessKind::UpdateFirmware, FirmwareWorker, IDS_FIRMWARE_WRITING, IDS_FIRMWARE_NOTICE); },
+  Capture(
+      [] { RunProgressDialog(ProcessKind::UpdateFirmware, FirmwareWorker, IDS_FIRMWARE_WRITING, IDS_FIRMWARE_NOTICE); },
           [](DWORD ui) { return gui::WaitForDialogWithItem(ui, IDC_PROCESS_BYTES, 20000); },
           folder + L"\\tools-firmware-progress.bmp", IDCANCEL, 2500);
-  Capture([] { RunProgress(ProcessKind::PinStatus, PinWorker, IDS_PIN_MONITOR, 0); },
+  Capture([] { RunProgressDialog(ProcessKind::PinStatus, PinWorker, IDS_PIN_MONITOR, 0); },
           [](DWORD ui) { return gui::WaitForDialogWithItem(ui, IDC_PROCESS_CTS, 20000); },
           folder + L"\\tools-pin-monitor.bmp", IDOK);
   Capture(
