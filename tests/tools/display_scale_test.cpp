@@ -47,7 +47,7 @@ UINT RunDpi() {
 // - the firmware progress's byte count "(sent/total\n)": its closing
 //   bracket, on a line of its own, falls below the box at every scale;
 // - the main window's "ファームバージョン" label: at 200 % the text is 188
-//   pixels wide in a label of 185, and its last character wraps out of
+//   pixels wide in a label of 186, and its last character wraps out of
 //   sight.
 struct LayoutLimit {
   const char* window;
