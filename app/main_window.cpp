@@ -20,11 +20,11 @@ constexpr int kUnmaskClicksNeeded = 6;
 // The main window whose keyboard filter is installed (one at a time).
 LN48ConfigToolDlg* g_filterOwner = nullptr;
 
-// The program icon in the size the two metrics give.
-ui::Icon ProgramIcon(int widthMetric, int heightMetric) {
+// The program icon in the size the two metrics give at `dpi`.
+ui::Icon ProgramIcon(int widthMetric, int heightMetric, UINT dpi) {
   return ui::Icon(static_cast<HICON>(::LoadImageW(ui::Dialog::ResourceModule(), MAKEINTRESOURCEW(IDI_PROGRAM),
-                                                  IMAGE_ICON, ::GetSystemMetrics(widthMetric),
-                                                  ::GetSystemMetrics(heightMetric), 0)));
+                                                  IMAGE_ICON, ::GetSystemMetricsForDpi(widthMetric, dpi),
+                                                  ::GetSystemMetricsForDpi(heightMetric, dpi), 0)));
 }
 
 bool FirmwareAllowsReset(const DeviceEntry& entry) {
@@ -41,10 +41,7 @@ LN48ConfigToolDlg::~LN48ConfigToolDlg() {
 }
 
 BOOL LN48ConfigToolDlg::OnInitDialog() {
-  largeIcon_ = ProgramIcon(SM_CXICON, SM_CYICON);
-  smallIcon_ = ProgramIcon(SM_CXSMICON, SM_CYSMICON);
-  ::SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(largeIcon_.get()));
-  ::SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
+  SetIcons();
   ::SetWindowTextW(hwnd(), titleText_.c_str());
 
   if (HMENU menu = ::GetSystemMenu(hwnd(), FALSE)) {
@@ -54,6 +51,7 @@ BOOL LN48ConfigToolDlg::OnInitDialog() {
     ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   }
 
+  versionDisplay_.Attach(hwnd(), IDC_MAIN_VERSION);
   CreateFonts();
   versionDisplay_.textColor = kVersionColor;
   ::SetDlgItemTextW(hwnd(), IDC_MAIN_VERSION, L"");
@@ -80,35 +78,65 @@ BOOL LN48ConfigToolDlg::OnInitDialog() {
   return TRUE;
 }
 
-void LN48ConfigToolDlg::CreateFonts() {
-  boldButtonFont_ = ui::DerivedFont(hwnd(), {11, 600});
-  applyButtonFont_ = ui::DerivedFont(hwnd(), {11, 400});
-  listFont_ = ui::DerivedFont(hwnd(), {10, 400, L"Consolas"});
-  ui::SetWindowFont(Item(IDC_MAIN_SEARCH), boldButtonFont_.get());
-  ui::SetWindowFont(Item(IDOK), boldButtonFont_.get());
-  ui::SetWindowFont(Item(IDC_MAIN_APPLY), applyButtonFont_.get());
-  ui::SetWindowFont(Item(IDC_MAIN_UNIT_LIST), listFont_.get());
+void LN48ConfigToolDlg::SetIcons() {
+  // The window takes the new icons before the old ones are destroyed.
+  ui::Icon bigIcon = ProgramIcon(SM_CXICON, SM_CYICON, Dpi());
+  ui::Icon smallIcon = ProgramIcon(SM_CXSMICON, SM_CYSMICON, Dpi());
+  ::SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon.get()));
+  ::SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon.get()));
+  largeIcon_ = std::move(bigIcon);
+  smallIcon_ = std::move(smallIcon);
+}
 
-  versionDisplay_.Attach(hwnd(), IDC_MAIN_VERSION);
-  versionDisplay_.SetFont(ui::DerivedFont(hwnd(), {10, 600, L"Consolas"}));
+void LN48ConfigToolDlg::CreateFonts() {
+  // Each control takes its new font before the old one is released.
+  ui::Font bold = ui::DerivedFont(hwnd(), {11, 600}, Dpi());
+  ui::Font apply = ui::DerivedFont(hwnd(), {11, 400}, Dpi());
+  ui::Font list = ui::DerivedFont(hwnd(), {10, 400, L"Consolas"}, Dpi());
+  ui::SetWindowFont(Item(IDC_MAIN_SEARCH), bold.get());
+  ui::SetWindowFont(Item(IDOK), bold.get());
+  ui::SetWindowFont(Item(IDC_MAIN_APPLY), apply.get());
+  ui::SetWindowFont(Item(IDC_MAIN_UNIT_LIST), list.get());
+  boldButtonFont_ = std::move(bold);
+  applyButtonFont_ = std::move(apply);
+  listFont_ = std::move(list);
+  versionDisplay_.SetFont(ui::DerivedFont(hwnd(), {10, 600, L"Consolas"}, Dpi()));
 }
 
 void LN48ConfigToolDlg::InsertColumns() {
   const ui::ListView list = UnitList();
-  const std::wstring no = ui::LoadResString(IDS_COLUMN_NO);
-  const std::wstring mac = ui::LoadResString(IDS_COLUMN_MAC);
-  list.InsertColumn(0, no, list.StringWidth(no) + 18);
-  list.InsertColumn(1, mac, list.StringWidth(mac) + 65);
+  list.InsertColumn(0, ui::LoadResString(IDS_COLUMN_NO), 0);
+  list.InsertColumn(1, ui::LoadResString(IDS_COLUMN_MAC), 0);
+  SizeColumns();
   list.SetExtendedStyle(list.ExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+}
+
+void LN48ConfigToolDlg::SizeColumns() {
+  // Each column: its title's width in the list's font and a padding of
+  // 96-dpi pixels.
+  const ui::ListView list = UnitList();
+  list.SetColumnWidth(0, list.StringWidth(ui::LoadResString(IDS_COLUMN_NO)) + Scale(18));
+  list.SetColumnWidth(1, list.StringWidth(ui::LoadResString(IDS_COLUMN_MAC)) + Scale(65));
 }
 
 void LN48ConfigToolDlg::CreatePages() {
   const ui::Tab tabs(hwnd(), IDC_MAIN_TABS);
-  const RECT area = tabs.DisplayRect();
-  for (SettingsPage* page : Pages()) {
-    page->CreateModeless(tabs.hwnd());
+  for (SettingsPage* page : Pages()) page->CreateModeless(tabs.hwnd());
+  PlacePages();
+}
+
+void LN48ConfigToolDlg::PlacePages() {
+  const RECT area = ui::Tab(hwnd(), IDC_MAIN_TABS).DisplayRect();
+  for (SettingsPage* page : Pages())
     ::MoveWindow(page->hwnd(), area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
-  }
+}
+
+void LN48ConfigToolDlg::OnDpiChanged() {
+  SetIcons();
+  CreateFonts();
+  SizeColumns();
+  for (SettingsPage* page : Pages()) page->ChangeDpi(Dpi());
+  PlacePages();
 }
 
 void LN48ConfigToolDlg::ShowPage(int tab) {

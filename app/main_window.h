@@ -83,11 +83,15 @@ protected:
   void OnOK() override;
   void OnCancel() override;
   void OnDestroy() override;
+  void OnDpiChanged() override;
 
 private:
+  void SetIcons();
   void CreateFonts();
   void InsertColumns();
+  void SizeColumns();
   void CreatePages();
+  void PlacePages();
   void OnUnitSelected(int position);
   void OnReselectTimer();
   void CloseIfConfirmed();

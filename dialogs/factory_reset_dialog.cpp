@@ -12,16 +12,20 @@ DlgFactoryReset::DlgFactoryReset() : ui::Dialog(IDD_FACTORY_RESET) {}
 BOOL DlgFactoryReset::OnInitDialog() {
   ui::Static(hwnd(), IDC_RESET_ICON).SetIcon(::LoadIconW(nullptr, IDI_INFORMATION));
 
-  fieldFont_ = ui::DerivedFont(hwnd(), {11, 600, nullptr, ui::FontPitch::FixedModern});
-
   HWND field = Item(IDC_RESET_MAC);
   macField_.Attach(field);
-  ui::SetWindowFont(field, fieldFont_.get());
+  CreateFonts();
   ui::Edit edit(field);
   edit.SetText(mac_text::FormatMacAddress(targetMac));
   // The dialog manager gives the default focus to the field, first in
   // the tab order, and selects its whole text: typing replaces the address.
   return TRUE;
+}
+
+void DlgFactoryReset::CreateFonts() {
+  ui::Font font = ui::DerivedFont(hwnd(), {11, 600, nullptr, ui::FontPitch::FixedModern}, Dpi());
+  ui::SetWindowFont(Item(IDC_RESET_MAC), font.get());
+  fieldFont_ = std::move(font);  // released once the field holds the new one
 }
 
 void DlgFactoryReset::OnOK() {

@@ -20,8 +20,10 @@ public:
 protected:
   BOOL OnInitDialog() override;
   void OnOK() override;
+  void OnDpiChanged() override { CreateFonts(); }
 
 private:
+  void CreateFonts();
   CMACAddrEdit macField_;
   ui::Font fieldFont_;
 };

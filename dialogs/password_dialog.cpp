@@ -44,13 +44,8 @@ BOOL DlgPassword::OnInitDialog() {
   enteredPassword.clear();
   background_.SetColor(backColor);
 
-  const ui::FontLook bold{11, 600, nullptr, ui::FontPitch::Window};
-  okFont_ = ui::DerivedFont(hwnd(), bold);
-  ui::SetWindowFont(Item(IDOK), okFont_.get());
-  fieldFont_ = ui::DerivedFont(hwnd(), bold);
-  ui::SetWindowFont(Item(IDC_PASSWORD_EDIT), fieldFont_.get());
   prompt_.Attach(hwnd(), IDC_PASSWORD_PROMPT);
-  prompt_.SetFont(ui::DerivedFont(hwnd(), {10.5, 600, nullptr, ui::FontPitch::Window, 8}));
+  CreateFonts();
   prompt_.textColor = kPromptColor;
 
   const bool saved = ui::ProfileGetInt(kSaveFlag, 0) != 0;
@@ -70,6 +65,18 @@ BOOL DlgPassword::OnInitDialog() {
   field.Send(EM_SCROLLCARET);
   field.Focus();
   return FALSE;  // the focus is set
+}
+
+void DlgPassword::CreateFonts() {
+  const ui::FontLook bold{11, 600, nullptr, ui::FontPitch::Window};
+  // Each control takes its new font before the old one is released.
+  ui::Font ok = ui::DerivedFont(hwnd(), bold, Dpi());
+  ui::SetWindowFont(Item(IDOK), ok.get());
+  okFont_ = std::move(ok);
+  ui::Font field = ui::DerivedFont(hwnd(), bold, Dpi());
+  ui::SetWindowFont(Item(IDC_PASSWORD_EDIT), field.get());
+  fieldFont_ = std::move(field);
+  prompt_.SetFont(ui::DerivedFont(hwnd(), {10.5, 600, nullptr, ui::FontPitch::Window, 8}, Dpi()));
 }
 
 void DlgPassword::ApplyMask() {

@@ -29,8 +29,10 @@ protected:
   bool OnButtonClicked(int id) override;
   void OnOK() override;
   HBRUSH OnCtlColor(UINT msg, HDC dc, HWND control, HBRUSH brush) override;
+  void OnDpiChanged() override { CreateFonts(); }
 
 private:
+  void CreateFonts();
   void ApplyMask();
   void OnShowCharacters();
   void OnDelete();

@@ -15,7 +15,7 @@ namespace {
 
 constexpr UINT_PTR kDotsTimer = 2222;
 constexpr UINT kDotsPeriodMs = 750;
-constexpr int kDragExcludedBottom = 25;  // pixels where the close button sits
+constexpr int kDragExcludedBottom = 25;  // 96-dpi pixels where the close button sits
 
 constexpr COLORREF kPinStatusBack = RGB(80, 96, 60);
 
@@ -95,7 +95,7 @@ INT_PTR DlgProcess::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       ::ScreenToClient(hwnd(), &point);
       RECT client{};
       ::GetClientRect(hwnd(), &client);
-      if (point.y > client.bottom - kDragExcludedBottom) return FALSE;
+      if (point.y > client.bottom - Scale(kDragExcludedBottom)) return FALSE;
       ::SetWindowLongPtrW(hwnd(), DWLP_MSGRESULT, HTCAPTION);
       return TRUE;
     }
@@ -120,8 +120,8 @@ void DlgProcess::SetUpDisplay() {
     const TextLook& look = kTexts[i];
     statics_[i].Attach(hwnd(), look.id);
     statics_[i].textColor = look.color;
-    statics_[i].SetFont(ui::DerivedFont(hwnd(), look.font));
   }
+  CreateFonts();
   for (int id : {IDC_PROCESS_PERCENT, IDC_PROCESS_BYTES, IDC_PROCESS_TIME, IDC_PROCESS_CTS, IDC_PROCESS_DSR,
                  IDC_PROCESS_RI, IDC_PROCESS_DCD}) {
     ::SetDlgItemTextW(hwnd(), id, L"");
@@ -151,6 +151,10 @@ void DlgProcess::SetUpDisplay() {
       show(IDC_PROCESS_BYTES, false);
       break;
   }
+}
+
+void DlgProcess::CreateFonts() {
+  for (std::size_t i = 0; i < statics_.size(); ++i) statics_[i].SetFont(ui::DerivedFont(hwnd(), kTexts[i].font, Dpi()));
 }
 
 void DlgProcess::StartWorker() {

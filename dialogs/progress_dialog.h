@@ -56,9 +56,11 @@ protected:
   void OnOK() override;
   void OnCancel() override;
   HBRUSH OnCtlColor(UINT msg, HDC dc, HWND control, HBRUSH brush) override;
+  void OnDpiChanged() override { CreateFonts(); }
 
 private:
   void SetUpDisplay();
+  void CreateFonts();
   void StartWorker();
   void OnThreadProcEnd(WPARAM wp, LPARAM lp);
   void OnStopButton();

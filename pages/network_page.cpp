@@ -23,12 +23,17 @@ constexpr int kServerControls[] = {IDC_NET_SERVER_IP_LABEL, IDC_NET_SERVER_IP, I
 DlgNetwork::DlgNetwork(PageOwner* owner) : SettingsPage(IDD_NETWORK, IDS_PAGE_NETWORK), owner_(owner) {}
 
 BOOL DlgNetwork::OnInitDialog() {
-  font_ = ui::DerivedFont(hwnd(), {10, 600});
-  for (int id : {IDC_NET_LOCAL_IP, IDC_NET_LOCAL_PORT, IDC_NET_MASK, IDC_NET_GATEWAY, IDC_NET_SERVER_IP,
-                 IDC_NET_SERVER_PORT, IDC_NET_PEER_IP, IDC_NET_DNS_IP})
-    ui::SetWindowFont(Item(id), font_.get());
+  CreateFonts();
   ApplyHiddenSettings();
   return TRUE;
+}
+
+void DlgNetwork::CreateFonts() {
+  ui::Font font = ui::DerivedFont(hwnd(), {10, 600}, Dpi());
+  for (int id : {IDC_NET_LOCAL_IP, IDC_NET_LOCAL_PORT, IDC_NET_MASK, IDC_NET_GATEWAY, IDC_NET_SERVER_IP,
+                 IDC_NET_SERVER_PORT, IDC_NET_PEER_IP, IDC_NET_DNS_IP})
+    ui::SetWindowFont(Item(id), font.get());
+  font_ = std::move(font);  // released once the fields hold the new one
 }
 
 void DlgNetwork::OnOK() { DebugTrace(L"DlgNetwork::OnOK()\n"); }

@@ -32,11 +32,13 @@ public:
 
 protected:
   BOOL OnInitDialog() override;
+  void OnDpiChanged() override { CreateFonts(); }
   bool OnButtonClicked(int id) override;
   void OnOK() override;
   void OnCancel() override;
 
 private:
+  void CreateFonts();
   void OnManual();
   void OnDhcp();
   // TCP Server (true) or one of the client modes; `modeId` is the button.

@@ -35,9 +35,7 @@ BOOL DlgOption::OnInitDialog() {
   SetText(IDC_OPT_KEEPALIVE_NOTE, ui::LoadResString(IDS_KEEPALIVE_NOTE));
   SetText(IDC_OPT_DISCONNECT_NOTE, ui::LoadResString(IDS_DISCONNECT_NOTE));
 
-  font_ = ui::DerivedFont(hwnd(), {11, 600});
-  search.SetFont(font_.get());
-  connect.SetFont(font_.get());
+  CreateFonts();
 
   disconnectRange_.Attach(hwnd(), IDC_OPT_DISCONNECT_RANGE);
   keepAliveRange_.Attach(hwnd(), IDC_OPT_KEEPALIVE_RANGE);
@@ -50,6 +48,12 @@ BOOL DlgOption::OnInitDialog() {
 
   ApplyHiddenSettings();
   return TRUE;
+}
+
+void DlgOption::CreateFonts() {
+  ui::Font font = ui::DerivedFont(hwnd(), {11, 600}, Dpi());
+  for (int id : {IDC_OPT_SEARCH_PW, IDC_OPT_CONNECT_PW}) ui::SetWindowFont(Item(id), font.get());
+  font_ = std::move(font);  // released once the fields hold the new one
 }
 
 void DlgOption::ApplyHiddenSettings() {

@@ -22,9 +22,11 @@ public:
 
 protected:
   BOOL OnInitDialog() override;
+  void OnDpiChanged() override { CreateFonts(); }
   bool OnButtonClicked(int id) override;
 
 private:
+  void CreateFonts();
   void EnablePasswordControls(bool on);
   // Focuses the connection password only while it is on the screen.
   void FocusConnectPasswordIfShown();

@@ -88,6 +88,8 @@ class ListView : public Window {
 public:
   using Window::Window;
   int InsertColumn(int index, const std::wstring& title, int width, int format = LVCFMT_LEFT) const;
+  void SetColumnWidth(int index, int width) const { Send(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(index), MAKELPARAM(width, 0)); }
+  int ColumnWidth(int index) const { return static_cast<int>(Send(LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(index))); }
   int InsertItem(int index, const std::wstring& text) const;
   void SetItemText(int item, int column, const std::wstring& text) const;
   std::wstring ItemText(int item, int column) const;

@@ -58,6 +58,7 @@ INT_PTR CALLBACK Dialog::DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_INITDIALOG) {
     self = reinterpret_cast<Dialog*>(lp);
     self->hwnd_ = hwnd;
+    self->dpi_ = WindowDpi(hwnd);
     ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
   } else {
     self = reinterpret_cast<Dialog*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
@@ -67,6 +68,7 @@ INT_PTR CALLBACK Dialog::DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   // handler (an allocation, say) ends its dialog here instead.
   INT_PTR r = FALSE;
   try {
+    if (msg == WM_INITDIALOG) self->layout_.Open(hwnd, self->dpi_);
     r = self->OnMessage(msg, wp, lp);
   } catch (const std::exception& e) {
     self->EndAfterFailure(msg, e.what());
@@ -76,6 +78,7 @@ INT_PTR CALLBACK Dialog::DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_NCDESTROY) {
     ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
     self->hwnd_ = nullptr;
+    self->layout_.Forget();
   }
   return r;
 }
@@ -132,12 +135,26 @@ INT_PTR Dialog::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   }
   case WM_TIMER:
     return OnTimer(wp) ? TRUE : FALSE;
+  case WM_DPICHANGED: {
+    ChangeDpi(HIWORD(wp));  // the same for x and y
+    const RECT& r = *reinterpret_cast<const RECT*>(lp);
+    ::SetWindowPos(hwnd_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    return TRUE;
+  }
   case WM_DESTROY:
     OnDestroy();
     return FALSE;
   default:
     return FALSE;
   }
+}
+
+void Dialog::ChangeDpi(UINT dpi) {
+  if (!hwnd_ || dpi == 0 || dpi == dpi_) return;
+  layout_.Rescale(hwnd_, dpi_, dpi);
+  dpi_ = dpi;
+  OnDpiChanged();
+  ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void ColorReflectTarget::AttachReflection(HWND control) {

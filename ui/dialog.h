@@ -9,6 +9,9 @@
 
 #include <string>
 
+#include "ui/dialog_layout.h"
+#include "ui/dpi.h"
+
 namespace ui {
 
 class Dialog {
@@ -31,6 +34,16 @@ public:
   HWND hwnd() const { return hwnd_; }
   UINT templateId() const { return templateId_; }
   HWND Item(int id) const { return ::GetDlgItem(hwnd_, id); }
+
+  // The DPI the dialog is laid out for: its window's when it opened, then
+  // the one each DPI change brought.
+  UINT Dpi() const { return dpi_; }
+  // `length` pixels at 96 dpi, at the dialog's DPI.
+  int Scale(int length) const { return ScaleToDpi(length, dpi_); }
+  // Lays the dialog out again for `dpi` (see DialogLayout), then calls
+  // OnDpiChanged. WM_DPICHANGED calls it (and then takes the suggested
+  // rectangle); a dialog calls it for the child dialogs it holds.
+  void ChangeDpi(UINT dpi);
 
   // Module whose resources hold the templates, strings and icons (default:
   // the program file).
@@ -75,6 +88,9 @@ protected:
   }
   // WM_DESTROY, before the window is gone.
   virtual void OnDestroy() {}
+  // After ChangeDpi has laid the template out again: re-make at Dpi() the
+  // fonts the dialog made itself, and whatever else it sized.
+  virtual void OnDpiChanged() {}
 
 private:
   static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -84,6 +100,8 @@ private:
   UINT templateId_;
   HWND hwnd_ = nullptr;
   bool modal_ = false;
+  UINT dpi_ = kBaseDpi;
+  DialogLayout layout_;
 };
 
 // Base of a child control object that wants the control colouring messages

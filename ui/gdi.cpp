@@ -1,14 +1,8 @@
 #include "ui/gdi.h"
 
-#include <cmath>
-
 namespace ui {
 
 namespace {
-
-struct ReleaseScreenDc {
-  void operator()(HDC dc) const noexcept { ::ReleaseDC(nullptr, dc); }
-};
 
 BYTE PitchAndFamily(BYTE window, FontPitch pitch) {
   switch (pitch) {
@@ -29,16 +23,10 @@ LOGFONTW WindowFontDesc(HWND window) {
   return desc;
 }
 
-LONG PointsToHeight(double points) {
-  const Unique<HDC, ReleaseScreenDc> screen(::GetDC(nullptr));
-  const int dpi = screen ? ::GetDeviceCaps(screen.get(), LOGPIXELSY) : 96;
-  return -static_cast<LONG>(std::lround(points * dpi / 72.0));
-}
-
-Font DerivedFont(HWND window, const FontLook& look) {
+Font DerivedFont(HWND window, const FontLook& look, UINT dpi) {
   LOGFONTW desc = WindowFontDesc(window);
-  desc.lfHeight = PointsToHeight(look.points);
-  desc.lfWidth = look.width;
+  desc.lfHeight = PointsToHeight(look.points, dpi);
+  desc.lfWidth = ScaleToDpi(look.width, dpi);
   desc.lfWeight = look.weight;
   desc.lfCharSet = DEFAULT_CHARSET;
   desc.lfPitchAndFamily = PitchAndFamily(desc.lfPitchAndFamily, look.pitch);

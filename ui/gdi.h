@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "ui/dpi.h"
 #include "ui/unique.h"
 
 namespace ui {
@@ -38,10 +39,6 @@ private:
 // font's when it has none.
 LOGFONTW WindowFontDesc(HWND window);
 
-// The logical height (negative: character height) of a font of `points`
-// points on the screen, with the screen's DPI.
-LONG PointsToHeight(double points);
-
 // Font made from a description.
 inline Font MakeFont(const LOGFONTW& desc) { return Font(::CreateFontIndirectW(&desc)); }
 
@@ -60,11 +57,11 @@ struct FontLook {
   LONG weight;
   const wchar_t* face = nullptr;
   FontPitch pitch = FontPitch::Fixed;
-  LONG width = 0;  // average character width; 0 lets the face choose
+  LONG width = 0;  // average character width in 96-dpi pixels; 0 lets the face choose
 };
 
-// A font made from the font of `window` (see WindowFontDesc).
-Font DerivedFont(HWND window, const FontLook& look);
+// A font made from the font of `window` (see WindowFontDesc), at `dpi`.
+Font DerivedFont(HWND window, const FontLook& look, UINT dpi);
 
 // Gives a window a font it does not own, and repaints it.
 inline void SetWindowFont(HWND window, HFONT font, bool redraw = true) {

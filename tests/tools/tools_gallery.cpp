@@ -1,18 +1,24 @@
-// Renders the tool windows into 24-bit BMP files in the folder given as
-// argument: the firmware progress, the pin monitor, the factory reset
-// dialog and the error information box (tools-*.bmp). The progress dialog
-// runs with stand-in workers, so no network is needed. Convert to PNG with
+// Renders the main window with three units listed (main-window.bmp) and
+// the tool windows (tools-*.bmp: the firmware progress, the pin monitor,
+// the factory reset dialog and the error information box) into 24-bit BMP
+// files in the folder given as argument. The search and the progress dialog
+// run with stand-in workers, so no network is needed. Convert to PNG with
 // ImageMagick for docs/screenshots.
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
 
+#include "app/app.h"
+#include "app/main_window.h"
 #include "diagnostics/error_information.h"
 #include "dialogs/factory_reset_dialog.h"
 #include "dialogs/progress_dialog.h"
 #include "gui_driver.h"
 #include "resources/resource.h"
+#include "stand_in_workers.h"
+#include "tests/support/win/page_host.h"
+#include "tests/support/win/program_setup.h"
 #include "tests/support/win/window_capture.h"
 #include "ui/controls.h"
 #include "ui/strings.h"
@@ -50,26 +56,32 @@ void Capture(const std::function<void()>& run, const std::function<HWND(DWORD)>&
   });
 }
 
-void RunProgress(ProcessKind kind, WorkerProcedure worker, UINT msg1, UINT msg2) {
-  g_RunnerTestHooks.procedure = worker;
-  DlgProcess dialog;
-  dialog.processKind = kind;
-  dialog.msg1Text = ui::LoadResString(msg1);
-  if (msg2) dialog.msg2Text = ui::LoadResString(msg2);
-  dialog.DoModal(nullptr);
-  g_RunnerTestHooks = RunnerTestHooks{};
+// The main window after a search that found three units, unit 1 shown.
+void CaptureMainWindow(const std::wstring& path) {
+  LN48ConfigToolDlg window(BuildTitleText());
+  if (!window.CreateModeless(nullptr)) {
+    std::fwprintf(stderr, L"window not made: %ls\n", path.c_str());
+    return;
+  }
+  SearchFindingThreeUnits(window);
+  ::SetFocus(nullptr);
+  ln48r::test::RepaintAndSettle(window.hwnd());
+  if (!ln48r::test::SaveWindowBmp(window.hwnd(), path)) std::fwprintf(stderr, L"not saved: %ls\n", path.c_str());
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   const std::wstring folder = argc > 1 ? argv[1] : L".";
-  ui::InitCommonControlsForProgram();
+  ln48r::test::SetUpLikeTheProgram();
 
-  Capture([] { RunProgress(ProcessKind::UpdateFirmware, FirmwareWorker, IDS_FIRMWARE_WRITING, IDS_FIRMWARE_NOTICE); },
+  CaptureMainWindow(folder + L"\\main-window.bmp");
+
+  Capture(
+      [] { RunProgressDialog(ProcessKind::UpdateFirmware, FirmwareWorker, IDS_FIRMWARE_WRITING, IDS_FIRMWARE_NOTICE); },
           [](DWORD ui) { return gui::WaitForDialogWithItem(ui, IDC_PROCESS_BYTES, 20000); },
           folder + L"\\tools-firmware-progress.bmp", IDCANCEL, 2500);
-  Capture([] { RunProgress(ProcessKind::PinStatus, PinWorker, IDS_PIN_MONITOR, 0); },
+  Capture([] { RunProgressDialog(ProcessKind::PinStatus, PinWorker, IDS_PIN_MONITOR, 0); },
           [](DWORD ui) { return gui::WaitForDialogWithItem(ui, IDC_PROCESS_CTS, 20000); },
           folder + L"\\tools-pin-monitor.bmp", IDOK);
   Capture(

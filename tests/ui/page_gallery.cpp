@@ -10,18 +10,6 @@
 #include "tests/support/win/page_host.h"
 #include "tests/support/win/window_capture.h"
 
-namespace {
-
-void Settle(HWND window) {
-  ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
-  for (int i = 0; i < 10; ++i) {
-    ln48r::test::PumpMessages();
-    ::Sleep(50);
-  }
-}
-
-}  // namespace
-
 int wmain(int argc, wchar_t** argv) {
   const std::wstring folder = argc > 1 ? argv[1] : L".";
   ln48r::test::PageHost host;
@@ -35,7 +23,7 @@ int wmain(int argc, wchar_t** argv) {
     for (int page = 0; page < 3; ++page) {
       host.ShowPage(page);
       ::SetFocus(nullptr);
-      Settle(host.hwnd());
+      ln48r::test::RepaintAndSettle(host.hwnd());
       const std::wstring path = folder + L"\\page-" + names[page] + (hidden ? L"-hidden" : L"") + L".bmp";
       if (!ln48r::test::SaveWindowBmp(host.hwnd(), path)) ++failures;
     }

@@ -229,7 +229,7 @@ TEST_F(ColourStaticTest, ParentAdjustsTheAnswerAfterTheControl) {
 
 TEST_F(ColourStaticTest, ControlOwnsItsFont) {
   LOGFONTW desc = ui::WindowFontDesc(host_.hwnd());
-  desc.lfHeight = ui::PointsToHeight(12.5);
+  desc.lfHeight = ui::PointsToHeight(12.5, ui::WindowDpi(host_.hwnd()));
   desc.lfWeight = 600;
   host_.label.SetFont(ui::MakeFont(desc));
   const HFONT font = host_.label.Font();
@@ -340,18 +340,40 @@ TEST(DerivedFont, ChangesOnlyWhatTheLookSays) {
       {{10.5, 600, nullptr, ui::FontPitch::Window, 8}, base.lfFaceName, base.lfPitchAndFamily},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.look.points);
-    const ui::Font font = ui::DerivedFont(dialog.hwnd(), c.look);
-    LOGFONTW got{};
-    ASSERT_NE(::GetObjectW(font.get(), sizeof got, &got), 0);
-    EXPECT_EQ(got.lfHeight, ui::PointsToHeight(c.look.points));
-    EXPECT_EQ(got.lfWidth, c.look.width);
-    EXPECT_EQ(got.lfWeight, c.look.weight);
-    EXPECT_EQ(got.lfCharSet, DEFAULT_CHARSET);
-    EXPECT_EQ(got.lfPitchAndFamily, c.pitchAndFamily);
-    EXPECT_STREQ(got.lfFaceName, c.face);
-    EXPECT_EQ(got.lfItalic, base.lfItalic);
-    EXPECT_EQ(got.lfQuality, base.lfQuality);
+    for (UINT dpi : {96u, 144u, 192u}) {
+      SCOPED_TRACE(testing::Message() << c.look.points << " pt at " << dpi << " dpi");
+      const ui::Font font = ui::DerivedFont(dialog.hwnd(), c.look, dpi);
+      LOGFONTW got{};
+      ASSERT_NE(::GetObjectW(font.get(), sizeof got, &got), 0);
+      EXPECT_EQ(got.lfHeight, ui::PointsToHeight(c.look.points, dpi));
+      EXPECT_EQ(got.lfWidth, ui::ScaleToDpi(c.look.width, dpi));
+      EXPECT_EQ(got.lfWeight, c.look.weight);
+      EXPECT_EQ(got.lfCharSet, DEFAULT_CHARSET);
+      EXPECT_EQ(got.lfPitchAndFamily, c.pitchAndFamily);
+      EXPECT_STREQ(got.lfFaceName, c.face);
+      EXPECT_EQ(got.lfItalic, base.lfItalic);
+      EXPECT_EQ(got.lfQuality, base.lfQuality);
+    }
+  }
+}
+
+TEST(DisplayScale, LengthsAndFontHeightsFollowTheDpi) {
+  const struct {
+    UINT dpi;
+    int padding18, padding65, width8;
+    LONG height10, height10_5;
+  } cases[] = {
+      {96, 18, 65, 8, -13, -14},  // 100 %: the 96-dpi figures themselves
+      {144, 27, 98, 12, -20, -21},
+      {192, 36, 130, 16, -27, -28},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dpi);
+    EXPECT_EQ(ui::ScaleToDpi(18, c.dpi), c.padding18);
+    EXPECT_EQ(ui::ScaleToDpi(65, c.dpi), c.padding65);
+    EXPECT_EQ(ui::ScaleToDpi(8, c.dpi), c.width8);
+    EXPECT_EQ(ui::PointsToHeight(10, c.dpi), c.height10);
+    EXPECT_EQ(ui::PointsToHeight(10.5, c.dpi), c.height10_5);
   }
 }
 

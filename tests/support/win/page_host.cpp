@@ -33,6 +33,14 @@ void PumpMessages() {
   }
 }
 
+void RepaintAndSettle(HWND window) {
+  ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+  for (int i = 0; i < 10; ++i) {
+    PumpMessages();
+    ::Sleep(50);
+  }
+}
+
 PageHost::PageHost() {
   ui::InitCommonControlsForProgram();
   RegisterHostClass();

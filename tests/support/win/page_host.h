@@ -41,5 +41,8 @@ private:
 
 // Processes the messages waiting for this thread.
 void PumpMessages();
+// Repaints a window with everything in it and lets the painting finish
+// (for a screen capture).
+void RepaintAndSettle(HWND window);
 
 }  // namespace ln48r::test
