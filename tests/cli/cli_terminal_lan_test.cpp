@@ -55,6 +55,8 @@ TEST_F(CliTerminal, FirmwareAsksFirstThenShowsItsProgress) {
   // Declined: nothing goes to the unit.
   const std::size_t mark = net.Mark();
   TerminalCli declined({"firmware", "--mac", kMac, path});
+  ASSERT_TRUE(declined.WaitFor("Search password")) << declined.Screen();  // none: Enter
+  declined.Type("\n");
   ASSERT_TRUE(declined.WaitFor("[y/N]")) << declined.Screen();
   EXPECT_NE(declined.Screen().find("to unit 02:00:00:00:0A:01 at " + net.UnitIp(0)), std::string::npos);
   declined.Type("n\n");
@@ -62,7 +64,7 @@ TEST_F(CliTerminal, FirmwareAsksFirstThenShowsItsProgress) {
   EXPECT_TRUE(net.Received("FIRM", mark).empty());
 
   const long long before = net.FirmwareStream(kMac);
-  TerminalCli accepted({"firmware", "--mac", kMac, path});
+  TerminalCli accepted({"firmware", "--mac", kMac, "--password", "", path});  // given: no question
   ASSERT_TRUE(accepted.WaitFor("[y/N]")) << accepted.Screen();
   accepted.Type("y\n");
   ASSERT_EQ(accepted.Wait(), 0) << accepted.Screen();
