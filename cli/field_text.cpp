@@ -61,10 +61,6 @@ bool Printable(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
 }
 
-bool Ascii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // The largest number the field's bytes hold.
 std::uint32_t WidthLimit(const rec::Field& f) { return f.width == 1 ? 0xFFu : 0xFFFFu; }
 
@@ -76,8 +72,9 @@ std::optional<std::string> ApplyText(const rec::Field& f, std::string_view text,
                                      Acceptance acceptance) {
   if (acceptance == Acceptance::Fits) {
     // A restored text keeps its bytes; only the padding is dropped.
-    if (!Ascii(text)) return Complaint(f, text, "holds characters other than ASCII");
-    const std::string_view kept = Trimmed(text, false);
+    const auto bytes = Utf8ToTextBytes(text);
+    if (!bytes) return Complaint(f, text, "holds characters beyond U+00FF");
+    const std::string_view kept = Trimmed(*bytes, false);
     if (kept.size() > f.width) return Complaint(f, text, "is longer than " + std::to_string(f.width) + " characters");
     record.SetText(f, kept);
     return std::nullopt;
@@ -176,6 +173,37 @@ std::optional<std::string> ApplyFieldText(const rec::Field& f, std::string_view 
       return ApplyText(f, text, record, acceptance);
   }
   return Complaint(f, text, "cannot be written");
+}
+
+std::string TextBytesToUtf8(std::string_view bytes) {
+  std::string text;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      text += c;
+    } else {
+      text += static_cast<char>(0xC0 | (b >> 6));
+      text += static_cast<char>(0x80 | (b & 0x3F));
+    }
+  }
+  return text;
+}
+
+std::optional<std::string> Utf8ToTextBytes(std::string_view text) {
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      bytes += text[i];
+      continue;
+    }
+    // Two-byte forms of U+0080..U+00FF only.
+    if ((b != 0xC2 && b != 0xC3) || i + 1 >= text.size()) return std::nullopt;
+    const auto next = static_cast<unsigned char>(text[++i]);
+    if ((next & 0xC0) != 0x80) return std::nullopt;
+    bytes += static_cast<char>(((b & 0x1F) << 6) | (next & 0x3F));
+  }
+  return bytes;
 }
 
 std::string FieldForm(const rec::Field& f) {

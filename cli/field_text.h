@@ -21,6 +21,13 @@ enum class Acceptance {
 std::optional<std::string> ApplyFieldText(const rec::Field& field, std::string_view text, DeviceConfigBlock record,
                                           Acceptance acceptance = Acceptance::Pages);
 
+// A text field's bytes as JSON carries them: each byte is the character of
+// the same number (Latin-1), so bytes beyond ASCII survive a backup.
+std::string TextBytesToUtf8(std::string_view bytes);
+// The way back; nullopt for text that is not UTF-8 or holds a character
+// beyond U+00FF.
+std::optional<std::string> Utf8ToTextBytes(std::string_view text);
+
 // The values a field takes when typed, in a few words ("1..65535",
 // "a.b.c.d, not 0.0.0.0", "TCP Client (0) | Mixed (1) | TCP Server (2)").
 std::string FieldForm(const rec::Field& field);

@@ -49,7 +49,7 @@ Json FieldToJson(const rec::Field& f, DeviceConfigBlock config) {
     case FieldKind::Text: {
       std::string text = config.RawText(f);
       text.erase(text.find_last_not_of(' ') + 1);
-      return text;
+      return TextBytesToUtf8(text);
     }
     case FieldKind::Bytes: {
       const auto code = config.TriggerCode();
@@ -60,16 +60,19 @@ Json FieldToJson(const rec::Field& f, DeviceConfigBlock config) {
 }
 
 std::string FieldToText(const rec::Field& f, DeviceConfigBlock config, bool showPasswords) {
+  if (f.kind == rec::FieldKind::Text) {
+    std::string text = config.RawText(f);
+    text.erase(text.find_last_not_of(' ') + 1);
+    if (Secret(f) && !showPasswords && !text.empty()) return "********";
+    for (char& c : text)
+      if (c < 0x20 || c > 0x7E) c = ' ';
+    return text;
+  }
   const Json value = FieldToJson(f, config);
   if (value.is_object())
     return std::to_string(value["value"].get<int>()) +
            (value["name"].is_string() ? " (" + value["name"].get<std::string>() + ")" : " (unknown)");
-  if (!value.is_string()) return value.dump();
-  std::string text = value.get<std::string>();
-  if (Secret(f) && !showPasswords && !text.empty()) return "********";
-  for (char& c : text)
-    if (c < 0x20 || c > 0x7E) c = ' ';
-  return text;
+  return value.is_string() ? value.get<std::string>() : value.dump();
 }
 
 Json UnitToJson(const DeviceEntry& entry, bool showPasswords) {

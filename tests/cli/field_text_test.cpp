@@ -121,6 +121,18 @@ TEST_F(FieldText, BackupValuesNeedOnlyFitTheirBytes) {
   EXPECT_EQ(FieldToJson(rec::kParity, record), Json::parse(R"({"value":7,"name":null})"));
   EXPECT_EQ(FieldToJson(rec::kDhcp, record), 5);
   EXPECT_EQ(FieldToJson(rec::kConnectPassword, record), " lead");
+
+  // Text bytes beyond printable ASCII come back as they were.
+  const std::string odd = std::string("caf\xE9\x01", 5) + std::string(1, '\0') + "x";
+  record.SetText(rec::kDomainName, odd);
+  const Json shown = FieldToJson(rec::kDomainName, record);
+  EXPECT_EQ(shown.get<std::string>(), std::string("caf\xC3\xA9\x01\0x", 8));  // U+00E9 for the byte E9
+  std::vector<std::uint8_t> copy(rec::kRecordSize, 0);
+  ASSERT_EQ(ApplyFieldText(rec::kDomainName, shown.get<std::string>(), DeviceConfigBlock(copy.data()), Acceptance::Fits),
+            std::nullopt);
+  EXPECT_EQ(DeviceConfigBlock(copy.data()).RawText(rec::kDomainName), record.RawText(rec::kDomainName));
+  EXPECT_NE(ApplyFieldText(rec::kDomainName, "\xE2\x82\xAC", DeviceConfigBlock(copy.data()), Acceptance::Fits),
+            std::nullopt);  // U+20AC is no byte
 }
 
 TEST(MacText, TheThreeWaysPeopleWriteAMacAndNothingElse) {

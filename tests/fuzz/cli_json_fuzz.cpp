@@ -1,5 +1,6 @@
-// `ln48r set --from FILE`: any file content is read as JSON the way the
-// command reads it, turned into edits and applied to a unit's record. Bytes
+// `ln48r set --from FILE`: any file content is read as a backup's fields the
+// way the command reads them, turned into edits and applied to a unit's
+// record. Bytes
 // outside the writable fields (tag, MAC address, firmware version, device
 // kind, the bytes without a name and those beyond 191) never change; an edit
 // that is refused leaves the record as it was; and whatever record the edits
@@ -48,7 +49,7 @@ bool IsWritableByte(std::size_t i) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const Json object = Json::parse(data, data + size, nullptr, false);
   if (object.is_discarded()) return 0;
-  const auto read = EditsFromJson(object);
+  const auto read = EditsFromFields(object);
   if (!std::holds_alternative<Edits>(read)) return 0;
   const Edits& edits = std::get<Edits>(read);
 
@@ -59,10 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Edit by edit: a refused value changes nothing.
   for (const FieldEdit& e : edits) {
-    const rec::Field* field = rec::FindField(e.field);
-    FUZZ_CHECK(field && field->writable());
+    FUZZ_CHECK(e.field && e.field->writable());
     const std::vector<std::uint8_t> before = RecordOf(entry);
-    if (ApplyFieldText(*field, e.value, entry.Config())) {
+    if (ApplyFieldText(*e.field, e.value, entry.Config(), e.acceptance)) {
       FUZZ_CHECK(RecordOf(entry) == before);
       break;
     }
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (refused) return 0;
 
   // What `get --json` prints of the result, `set --from` takes back unchanged.
-  const auto again = EditsFromJson(Json::parse(RecordToJson(applied).dump()));
+  const auto again = EditsFromFields(Json::parse(UnitToJson(applied, true)["fields"].dump()));
   FUZZ_CHECK(std::holds_alternative<Edits>(again));
   FUZZ_CHECK(!ApplyEdits(std::get<Edits>(again), applied) && RecordOf(applied) == after);
   return 0;
