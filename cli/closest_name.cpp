@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-namespace {
-
 std::string Folded(std::string_view text) {
   std::string out;
   for (char c : text)
     if (c != ' ' && c != '-' && c != '_') out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
 }
+
+namespace {
 
 // Levenshtein distance, one row at a time.
 std::size_t Distance(const std::string& a, const std::string& b) {

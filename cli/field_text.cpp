@@ -10,15 +10,6 @@
 
 namespace {
 
-// Lower case without blanks, dashes and underscores: "TCP Server",
-// "tcp-server" and "tcpserver" all match.
-std::string Folded(std::string_view text) {
-  std::string out;
-  for (char c : text)
-    if (c != ' ' && c != '-' && c != '_') out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::optional<std::uint32_t> ParseDecimal(std::string_view text) {
   if (text.empty() || text.size() > 9) return std::nullopt;
   std::uint32_t value = 0;

@@ -17,6 +17,18 @@
 #include <thread>
 #include <vector>
 
+// The exit status of child `pid` (128 + signal when a signal ended it),
+// kept in `status`; -1 when it has not ended within `limit`.
+inline int WaitForChild(pid_t pid, int& status, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (status < 0 && std::chrono::steady_clock::now() < end) {
+    int raw = 0;
+    if (waitpid(pid, &raw, WNOHANG) == pid) status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return status;
+}
+
 class CliProcess {
 public:
   // `environment` adds "NAME=value" entries to the child's environment;
@@ -60,25 +72,18 @@ public:
 
   void Interrupt() { kill(pid_, SIGINT); }
   // The exit status, or -1 when the process has not ended within `limit`.
-  int Wait(std::chrono::seconds limit = std::chrono::seconds(120)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (status_ < 0 && std::chrono::steady_clock::now() < end) {
-      int raw = 0;
-      if (waitpid(pid_, &raw, WNOHANG) == pid_) status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-      else std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return status_;
-  }
+  int Wait(std::chrono::seconds limit = std::chrono::seconds(120)) { return WaitForChild(pid_, status_, limit); }
   std::string Out() const { return Slurp(outPath_); }
   std::string Err() const { return Slurp(errPath_); }
 
-private:
+  // A file's whole content.
   static std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
   }
+private:
   pid_t pid_ = -1;
   int status_ = -1;
   std::string outPath_, errPath_, inPath_;

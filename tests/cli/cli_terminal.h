@@ -13,12 +13,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/cli/cli_process.h"
 
 class TerminalCli {
 public:
@@ -74,21 +74,8 @@ public:
     return true;
   }
   // The exit status, or -1 when the process has not ended within `limit`.
-  int Wait(std::chrono::seconds limit = std::chrono::seconds(120)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (status_ < 0 && std::chrono::steady_clock::now() < end) {
-      int raw = 0;
-      if (waitpid(pid_, &raw, WNOHANG) == pid_) status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-      else std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return status_;
-  }
-  std::string Out() const {
-    std::ifstream in(outPath_, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  int Wait(std::chrono::seconds limit = std::chrono::seconds(120)) { return WaitForChild(pid_, status_, limit); }
+  std::string Out() const { return CliProcess::Slurp(outPath_); }
 
 private:
   void Drain() {
