@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <variant>
 
@@ -11,10 +12,11 @@
 
 // ClearDeviceTable, then SearchAllInterfaces with the password formatted like
 // "%-8.8s" into g_DeviceTable; Ctrl-C ends it with the units found so far.
-// With `wanted` the search ends as soon as that unit is recorded. With
+// With `wanted` the search ends as soon as every one of those units is
+// recorded. With
 // `showStatus`, a status line says where it searches and what it found.
 std::int32_t SearchUnits(const std::string& password, const SearchPlan& plan, bool showStatus,
-                         const MacAddress* wanted = nullptr);
+                         std::span<const MacAddress> wanted = {});
 
 // Takes the search password (cli/password_source.h), searches until the
 // unit `mac` answers (a full search when it does not) and returns its row.
