@@ -103,12 +103,7 @@ int RunInventory(InventoryOptions& o) {
   else if (o.format == "table")
     PrintTable(rows);
   std::fflush(stdout);
-  if (Stopped())
-    return report.Fail(kExitStopped, kResultStopped,
-                       "search stopped by Ctrl-C; " + std::to_string(units.size()) +
-                           (units.size() == 1 ? " unit" : " units") + " found before the stop");
-  if (result != kResultOk) return report.Fail(kExitFailed, result, "search: " + ResultText(result));
-  return report.Done(result);
+  return SearchEnded(report, result, units.size());
 }
 
 }  // namespace

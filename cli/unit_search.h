@@ -28,3 +28,7 @@ std::variant<DeviceEntry*, int> FindUnit(const MacAddress& mac, PasswordOptions&
 // The failure every command reports for a Ctrl-C that came before it sent
 // anything to a unit.
 int StoppedBeforeSending(CommandReport& report);
+
+// How a search that lists what it found (search, inventory) ends, once the
+// units are listed: stopped by Ctrl-C, failed with `result`, or done.
+int SearchEnded(CommandReport& report, std::int32_t result, std::size_t found);

@@ -40,8 +40,10 @@ protected:
     ASSERT_TRUE(a.Available()) << "run inside scripts/lan";
     SetUnits({});
   }
-  // X may be given a fault; W holds a parity code no page offers.
+  // Every unit from its factory record (an earlier test's writes undone); X
+  // may be given a fault; W holds a parity code no page offers.
   void SetUnits(const ln48r::test::SimUnit& xFault) {
+    ASSERT_TRUE(a.SetUnits({}) && b.SetUnits({})) << a.LastError() << b.LastError();
     ln48r::test::SimUnit x = xFault;
     x.mac = kMacX;
     x.ip = a.UnitIp(0);
