@@ -46,12 +46,7 @@ int RunSearch(SearchCommand& o) {
   for (const DeviceEntry& e : g_DeviceTable.Units()) units.push_back(UnitToJson(e, o.showPasswords));
   report.payload()["units"] = units;
   if (!report.json()) PrintTable();
-  if (Stopped())
-    return report.Fail(kExitStopped, kResultStopped,
-                       "search stopped by Ctrl-C; " + std::to_string(units.size()) +
-                           (units.size() == 1 ? " unit" : " units") + " found before the stop");
-  if (result != kResultOk) return report.Fail(kExitFailed, result, "search: " + ResultText(result));
-  return report.Done(result);
+  return SearchEnded(report, result, units.size());
 }
 
 }  // namespace

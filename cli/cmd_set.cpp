@@ -11,6 +11,7 @@
 #include "cli/command_report.h"
 #include "cli/commands.h"
 #include "cli/password_source.h"
+#include "cli/settings_change.h"
 #include "cli/exit_status.h"
 #include "cli/mac_text.h"
 #include "cli/stop_signal.h"
@@ -59,20 +60,6 @@ std::variant<Edits, std::string> GatherEdits(const SetOptions& o) {
   return edits;
 }
 
-// The fields whose value the edits change, old and new; passwords masked.
-Json Changes(std::vector<std::uint8_t> before, DeviceEntry& unit) {
-  const DeviceConfigBlock old(before.data());
-  const DeviceConfigBlock now = unit.Config();
-  Json changes = Json::array();
-  for (const rec::Field* f : rec::kAllFields) {
-    if (!f->writable() || FieldToJson(*f, old) == FieldToJson(*f, now)) continue;
-    changes.push_back({{"field", std::string(f->name)},
-                       {"old", FieldToText(*f, old, false)},
-                       {"new", FieldToText(*f, now, false)}});
-  }
-  return changes;
-}
-
 int RunSet(SetOptions& o) {
   CommandReport report(o.output.json);
   if (o.password.fromStdin && o.from == "-") return report.Fail(kExitUsage, std::nullopt, kStdinTwice);
@@ -85,16 +72,12 @@ int RunSet(SetOptions& o) {
   if (const int* status = std::get_if<int>(&found)) return *status;
   DeviceEntry& unit = *std::get<DeviceEntry*>(found);
 
-  const std::vector<std::uint8_t> before(unit.record.get(), unit.record.get() + rec::kRecordSize);
-  ApplyEdits(edits, unit);  // cannot fail: every value passed on a blank record
+  const Json changes = EditUnit(edits, unit);
   if (o.dryRun) {
-    const Json changes = Changes(before, unit);
     report.payload()["changes"] = changes;
     if (!report.json()) {
       if (changes.empty()) std::printf("nothing would change on %s\n", MacText(unit.macAddress).c_str());
-      for (const Json& c : changes)
-        std::printf("%s: %s -> %s\n", c["field"].get<std::string>().c_str(), c["old"].get<std::string>().c_str(),
-                    c["new"].get<std::string>().c_str());
+      std::fputs(ChangeLines(changes).c_str(), stdout);
       std::fflush(stdout);
     }
     return report.Done();
@@ -102,11 +85,9 @@ int RunSet(SetOptions& o) {
 
   if (Stopped()) return StoppedBeforeSending(report);
   const std::int32_t result = WriteSettings_LN48(unit, CtrlCStop());
-  if (result == kResultStopped)
-    return report.Fail(kExitStopped, result,
-                       "stopped by Ctrl-C while the unit's answer was awaited: the unit may already hold the new "
-                       "settings; `ln48r get --mac " + MacText(unit.macAddress) + "` shows what it holds");
-  if (result != kResultOk) return report.Fail(kExitFailed, result, "settings write: " + ResultText(result));
+  if (result != kResultOk)
+    return report.Fail(result == kResultStopped ? kExitStopped : kExitFailed, result,
+                       WriteFailure(result, unit.macAddress));
   if (report.json()) report.payload()["unit"] = UnitToJson(unit, false);
   else std::printf("written; the unit answers:\n%s", UnitToText(unit, false).c_str());
   return report.Done(result);

@@ -12,3 +12,5 @@ void AddResetCommand(CLI::App& app, int& status);
 void AddFirmwareCommand(CLI::App& app, int& status);
 void AddMonitorCommand(CLI::App& app, int& status);
 void AddFieldsCommand(CLI::App& app, int& status);
+void AddInventoryCommand(CLI::App& app, int& status);
+void AddApplyCommand(CLI::App& app, int& status);

@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   int status = kExitUsage;
 
   CLI::App app("ln48r " LN48R_VERSION_TEXT ": finds LN48R units on the local networks, reads and writes their "
-               "settings, updates their firmware, watches their control lines and resets them.",
+               "settings (one unit, or many from a plan), updates their firmware, watches their control lines and resets them.",
                "ln48r");
   app.set_version_flag("--version", "ln48r " LN48R_VERSION_TEXT, "print the version and exit");
   app.require_subcommand(1);
@@ -59,6 +59,8 @@ int main(int argc, char** argv) {
   AddFirmwareCommand(app, status);
   AddMonitorCommand(app, status);
   AddFieldsCommand(app, status);
+  AddInventoryCommand(app, status);
+  AddApplyCommand(app, status);
 
   std::string topic;
   CLI::App* help = app.add_subcommand("help", "show the help of the program or of one command");

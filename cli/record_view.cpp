@@ -15,16 +15,6 @@ std::string Hex2(std::uint8_t b) {
 
 bool Secret(const rec::Field& f) { return f.rule == rec::Rule::Password; }
 
-// The value text a field rule reads, from a JSON value.
-std::optional<std::string> ValueText(const Json& v) {
-  if (v.is_object() && v.contains("value")) return ValueText(v["value"]);
-  if (v.is_string()) return v.get<std::string>();
-  if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
-  if (v.is_number_unsigned()) return std::to_string(v.get<std::uint64_t>());
-  if (v.is_number_integer()) return std::to_string(v.get<std::int64_t>());
-  return std::nullopt;
-}
-
 }  // namespace
 
 Json FieldToJson(const rec::Field& f, DeviceConfigBlock config) {
@@ -98,16 +88,37 @@ std::string UnitToText(const DeviceEntry& entry, bool showPasswords) {
   return out;
 }
 
+std::string FieldToSetText(const rec::Field& f, DeviceConfigBlock config) {
+  const Json value = FieldToJson(f, config);
+  if (value.is_object()) return value["name"].is_string() ? value["name"].get<std::string>() : value["value"].dump();
+  if (value.is_boolean()) return value.get<bool>() ? "on" : "off";
+  return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
+std::optional<std::string> JsonValueText(const Json& v) {
+  if (v.is_object() && v.contains("value")) return JsonValueText(v["value"]);
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
+  if (v.is_number_unsigned()) return std::to_string(v.get<std::uint64_t>());
+  if (v.is_number_integer()) return std::to_string(v.get<std::int64_t>());
+  return std::nullopt;
+}
+
+std::variant<FieldEdit, std::string> EditOf(std::string_view name, std::string value, Acceptance acceptance) {
+  const rec::Field* field = rec::FindField(name);
+  if (!field) return NoSuchField(name);
+  if (!field->writable()) return std::string(name) + ": this field is never written";
+  return FieldEdit{field, std::move(value), acceptance};
+}
+
 std::variant<Edits, std::string> EditsFromAssignments(const std::vector<std::string>& operands) {
   Edits edits;
   for (const std::string& a : operands) {
     const std::size_t eq = a.find('=');
     if (eq == std::string::npos) return "\"" + a + "\" is not FIELD=VALUE";
-    const std::string name = a.substr(0, eq);
-    const rec::Field* field = rec::FindField(name);
-    if (!field) return NoSuchField(name);
-    if (!field->writable()) return name + ": this field is never written";
-    edits.push_back({field, a.substr(eq + 1), Acceptance::Pages});
+    auto edit = EditOf(a.substr(0, eq), a.substr(eq + 1), Acceptance::Pages);
+    if (auto* why = std::get_if<std::string>(&edit)) return std::move(*why);
+    edits.push_back(std::get<FieldEdit>(std::move(edit)));
   }
   return edits;
 }
@@ -119,7 +130,7 @@ std::variant<Edits, std::string> EditsFromFields(const Json& fields) {
     const rec::Field* field = rec::FindField(name);
     if (!field) return NoSuchField(name);
     if (!field->writable()) continue;
-    const auto text = ValueText(value);
+    const auto text = JsonValueText(value);
     if (!text) return name + ": value " + value.dump() + " is not a text, number or true/false";
     edits.push_back({field, *text, Acceptance::Fits});
   }

@@ -21,6 +21,9 @@ Json UnitToJson(const DeviceEntry& entry, bool showPasswords);
 Json FieldToJson(const rec::Field& field, DeviceConfigBlock config);
 // The same value as a person reads it ("244 (9600)", "example.org").
 std::string FieldToText(const rec::Field& field, DeviceConfigBlock config, bool showPasswords);
+// The value in the form `set` reads back: a code by its name (its number
+// when the table has none), a flag as on/off, the rest as FieldToJson.
+std::string FieldToSetText(const rec::Field& field, DeviceConfigBlock config);
 // "name: value" lines of every named field, then firmware and record length.
 std::string UnitToText(const DeviceEntry& entry, bool showPasswords);
 
@@ -31,6 +34,13 @@ struct FieldEdit {
   Acceptance acceptance;
 };
 using Edits = std::vector<FieldEdit>;
+
+// The edit of field `name` to `value`, or why there is none: no such field,
+// or one that is never written. The value itself is not checked here.
+std::variant<FieldEdit, std::string> EditOf(std::string_view name, std::string value, Acceptance acceptance);
+// The value text a field rule reads, from a JSON value: a text, a number,
+// true/false or a coded field's {"value": ...}; nullopt for anything else.
+std::optional<std::string> JsonValueText(const Json& value);
 
 // FIELD=VALUE operands, read by the pages' rules. Errors name the operand.
 std::variant<Edits, std::string> EditsFromAssignments(const std::vector<std::string>& operands);

@@ -1,5 +1,7 @@
 #include "cli/unit_search.h"
 
+#include <algorithm>
+
 #include "cli/exit_status.h"
 #include "cli/mac_text.h"
 #include "cli/stop_signal.h"
@@ -20,7 +22,7 @@ std::string StatusText(const SearchProgress& p) {
 }  // namespace
 
 std::int32_t SearchUnits(const std::string& password, const SearchPlan& plan, bool showStatus,
-                         const MacAddress* wanted) {
+                         std::span<const MacAddress> wanted) {
   ClearDeviceTable();
   std::uint8_t formatted[kSearchPasswordLength];
   FormatSearchPassword(password.c_str(), formatted);
@@ -28,7 +30,13 @@ std::int32_t SearchUnits(const std::string& password, const SearchPlan& plan, bo
   SearchOptions options;
   options.plan = plan;
   options.stop = CtrlCStop();
-  if (wanted) options.stopWhenFound = [wanted](const DeviceEntry& unit) { return unit.macAddress == *wanted; };
+  // Called once per newly heard unit, so counting down is enough.
+  std::size_t missing = wanted.size();
+  if (!wanted.empty())
+    options.stopWhenFound = [wanted, &missing](const DeviceEntry& unit) {
+      if (std::find(wanted.begin(), wanted.end(), unit.macAddress) != wanted.end()) --missing;
+      return missing == 0;
+    };
   if (showStatus) options.onProgress = [&status](const SearchProgress& p) { status.Show(StatusText(p)); };
   return SearchAllInterfaces(formatted, g_DeviceTable, options);
 }
@@ -37,7 +45,7 @@ std::variant<DeviceEntry*, int> FindUnit(const MacAddress& mac, PasswordOptions&
                                          CommandReport& report) {
   if (auto why = ResolvePassword(password)) return report.Fail(kExitUsage, std::nullopt, *why);
   if (Stopped()) return StoppedBeforeSending(report);  // Ctrl-C at the question
-  const std::int32_t result = SearchUnits(password.text, kFullSearch, showStatus, &mac);
+  const std::int32_t result = SearchUnits(password.text, kFullSearch, showStatus, {&mac, 1});
   if (Stopped()) return StoppedBeforeSending(report);
   for (DeviceEntry& entry : g_DeviceTable.Units())
     if (entry.macAddress == mac) return &entry;
@@ -48,4 +56,13 @@ std::variant<DeviceEntry*, int> FindUnit(const MacAddress& mac, PasswordOptions&
 
 int StoppedBeforeSending(CommandReport& report) {
   return report.Fail(kExitStopped, kResultStopped, "stopped by Ctrl-C; nothing was sent to the unit");
+}
+
+int SearchEnded(CommandReport& report, std::int32_t result, std::size_t found) {
+  if (Stopped())
+    return report.Fail(kExitStopped, kResultStopped,
+                       "search stopped by Ctrl-C; " + std::to_string(found) + (found == 1 ? " unit" : " units") +
+                           " found before the stop");
+  if (result != kResultOk) return report.Fail(kExitFailed, result, "search: " + ResultText(result));
+  return report.Done(result);
 }

@@ -1,0 +1,165 @@
+// ln48r apply: a plan of many units checked whole, one search for them all,
+// then each unit written in turn.
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "cli/command_options.h"
+#include "cli/command_report.h"
+#include "cli/commands.h"
+#include "cli/exit_status.h"
+#include "cli/input_file.h"
+#include "cli/mac_text.h"
+#include "cli/password_source.h"
+#include "cli/settings_change.h"
+#include "cli/stop_signal.h"
+#include "cli/unit_plan.h"
+#include "cli/unit_search.h"
+#include "protocol/result_codes.h"
+#include "protocol/settings_write.h"
+
+namespace {
+
+struct ApplyOptions {
+  OutputOptions output;
+  PasswordOptions password;
+  std::string plan;
+  bool dryRun = false;
+};
+
+// How each unit of the plan ended, and the counts the summary gives.
+struct Outcome {
+  int written = 0, unchanged = 0, notFound = 0, failed = 0, notWritten = 0;
+  std::int32_t firstFailure = kResultOk;
+  std::vector<std::string> done, left;  // the units written, and those a stop left unwritten
+};
+
+std::string Listed(const std::vector<std::string>& macs) {
+  std::string text;
+  for (const std::string& mac : macs) text += (text.empty() ? "" : ", ") + mac;
+  return text.empty() ? "none" : text;
+}
+
+DeviceEntry* Found(const MacAddress& mac) {
+  for (DeviceEntry& e : g_DeviceTable.Units())
+    if (e.macAddress == mac) return &e;
+  return nullptr;
+}
+
+// Reports one unit as it ends: a line (and its changes) as text, an item of
+// "units" in the JSON.
+void Report(CommandReport& report, const PlanEntry& entry, const std::string& status, const Json& changes,
+            const std::string& why = {}) {
+  Json item{{"mac", MacText(entry.mac)}, {"where", entry.where}, {"status", status}, {"changes", changes}};
+  if (!why.empty()) item["error"] = why;
+  report.payload()["units"].push_back(item);
+  if (report.json()) return;
+  std::printf("%s (%s): %s%s\n", MacText(entry.mac).c_str(), entry.where.c_str(), status.c_str(),
+              why.empty() ? "" : (": " + why).c_str());
+  std::string lines = ChangeLines(changes);
+  for (std::size_t at = 0; at < lines.size(); at = lines.find('\n', at) + 1) lines.insert(at, "  ");
+  std::fputs(lines.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+void Handle(CommandReport& report, const PlanEntry& entry, bool dryRun, Outcome& out) {
+  DeviceEntry* unit = Found(entry.mac);
+  if (!unit) {
+    ++out.notFound;
+    if (out.firstFailure == kResultOk) out.firstFailure = kResultNoReply;
+    return Report(report, entry, "not found", Json::array(), "no answer to the search");
+  }
+  const Json changes = EditUnit(entry.edits, *unit);
+  if (changes.empty()) {
+    ++out.unchanged;
+    return Report(report, entry, "unchanged", changes);
+  }
+  if (dryRun) return Report(report, entry, "would change", changes);
+  if (Stopped()) {
+    ++out.notWritten;
+    out.left.push_back(MacText(entry.mac));
+    return Report(report, entry, "not written", changes, "stopped by Ctrl-C before this unit");
+  }
+  // No stop token: a Ctrl-C lets the unit being written finish.
+  const std::int32_t result = WriteSettings_LN48(*unit, StopToken{});
+  if (result == kResultOk) {
+    ++out.written;
+    out.done.push_back(MacText(entry.mac));
+    return Report(report, entry, "written", changes);
+  }
+  ++out.failed;
+  if (out.firstFailure == kResultOk) out.firstFailure = result;
+  Report(report, entry, "failed", changes, WriteFailure(result, entry.mac));
+}
+
+int RunApply(ApplyOptions& o) {
+  CommandReport report(o.output.json);
+  if (o.password.fromStdin && o.plan == "-") return report.Fail(kExitUsage, std::nullopt, kStdinTwice);
+  const auto file = ReadInputFile(o.plan);
+  if (const auto* why = std::get_if<std::string>(&file)) return report.Fail(kExitUsage, std::nullopt, *why);
+  const auto& bytes = std::get<std::vector<std::uint8_t>>(file);
+  const auto read = ReadPlan(std::string(bytes.begin(), bytes.end()));
+  if (const auto* problems = std::get_if<std::vector<std::string>>(&read)) {
+    report.payload()["problems"] = *problems;
+    if (!report.json())
+      for (const std::string& p : *problems) std::fprintf(stderr, "%s: %s\n", o.plan.c_str(), p.c_str());
+    return report.Fail(kExitUsage, std::nullopt,
+                       "plan refused, nothing sent: " + std::to_string(problems->size()) +
+                           (problems->size() == 1 ? " problem" : " problems"));
+  }
+  const Plan& plan = std::get<Plan>(read);
+
+  if (auto why = ResolvePassword(o.password)) return report.Fail(kExitUsage, std::nullopt, *why);
+  if (Stopped()) return StoppedBeforeSending(report);
+  std::vector<MacAddress> wanted;
+  for (const PlanEntry& e : plan) wanted.push_back(e.mac);
+  const std::int32_t search = SearchUnits(o.password.text, kFullSearch, o.output.SignsOfLife(), wanted);
+  if (Stopped()) return StoppedBeforeSending(report);
+
+  report.payload()["units"] = Json::array();
+  Outcome out;
+  for (const PlanEntry& entry : plan) Handle(report, entry, o.dryRun, out);
+  if (out.notFound > 0 && search != kResultOk) out.firstFailure = search;  // why the search heard nothing
+  report.payload()["summary"] = {{"written", out.written},   {"unchanged", out.unchanged}, {"notFound", out.notFound},
+                                 {"failed", out.failed},     {"notWritten", out.notWritten}};
+  if (!report.json()) {
+    std::printf("%zu %s: %d written, %d unchanged, %d not found, %d failed", plan.size(),
+                plan.size() == 1 ? "unit" : "units", out.written, out.unchanged, out.notFound, out.failed);
+    std::printf(out.notWritten ? ", %d not written (stopped)\n" : "\n", out.notWritten);
+    std::fflush(stdout);
+  }
+  if (out.notWritten > 0)
+    return report.Fail(kExitStopped, kResultStopped,
+                       "stopped by Ctrl-C; written: " + Listed(out.done) + "; not written: " + Listed(out.left));
+  if (out.notFound + out.failed > 0)
+    return report.Fail(kExitFailed, out.firstFailure,
+                       std::to_string(out.notFound) + " not found and " + std::to_string(out.failed) +
+                           " failed of " + std::to_string(plan.size()) + " units in the plan");
+  return report.Done();
+}
+
+}  // namespace
+
+void AddApplyCommand(CLI::App& app, int& status) {
+  auto o = std::make_shared<ApplyOptions>();
+  CLI::App* cmd = app.add_subcommand("apply", "write the settings a plan file gives many units, in one search");
+  cmd->add_option("plan", o->plan, "the plan: CSV or JSON (- for stdin)")->type_name("PLAN")->required();
+  AddPasswordOptions(*cmd, o->password, true);
+  AddOutputOptions(*cmd, o->output);
+  cmd->add_flag("--dry-run", o->dryRun, "search, show per unit what would change and send nothing");
+  cmd->footer(
+      "The plan names each unit by MAC and gives the fields to set, with the names and values `set` takes.\n"
+      "CSV: a header row (a \"mac\" column and field columns), then a row per unit; an empty cell leaves the\n"
+      "field as it is. The columns unitIp, hostIp, firmware and kind are for people and never written, so\n"
+      "the CSV of `inventory --format csv` is a plan as it stands. JSON: {\"units\": [{\"mac\": MAC, \"fields\":\n"
+      "{FIELD: VALUE, ...}}, ...]} or just the array; `inventory --format json` writes one.\n"
+      "The whole plan is checked first (every MAC well formed and listed once, every field and value as `set`\n"
+      "takes them, no two units given the same localIp): a plan with any problem sends nothing and every\n"
+      "problem is listed with its line. Then one search, ended as soon as every unit of the plan has answered,\n"
+      "and the units are written one after another, in the plan's order; a unit whose plan changes nothing\n"
+      "is not written. Exit 0 when every unit was written or unchanged, 1 when any was not found or failed\n"
+      "(the others are still written), 2 for a refused plan. Ctrl-C lets the unit being written finish and\n"
+      "writes no more (exit 130); the summary says which were written and which not.\n"
+      "The search lists at most 16 units, as the desktop tool does: a plan for a larger network may miss some.");
+  cmd->callback([o, &status] { status = RunApply(*o); });
+}

@@ -1,0 +1,251 @@
+// `ln48r inventory` and `ln48r apply` run as programs inside scripts/lan,
+// with units on both networks.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "protocol/device_config_block.h"
+#include "protocol/discovery.h"
+#include "protocol/exchange_socket.h"
+#include "tests/cli/cli_process.h"
+#include "tests/support/sim_lan.h"
+
+namespace {
+
+using ln48r::test::Bytes;
+using ln48r::test::SimNetwork;
+using Json = nlohmann::json;
+
+// X and Y on network A, Z and W on network B; M is on neither.
+constexpr char kMacX[] = "02:00:00:00:0a:01";
+constexpr char kMacY[] = "02:00:00:00:0a:02";
+constexpr char kMacZ[] = "02:00:00:00:0b:01";
+constexpr char kMacW[] = "02:00:00:00:0b:02";
+constexpr char kMacM[] = "02:00:00:00:0c:01";
+
+std::string TempFile(const std::string& name, const std::string& text) {
+  const std::string path = "/tmp/ln48r-" + std::to_string(getpid()) + "-" + name;
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+class CliPlan : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(a.Available()) << "run inside scripts/lan";
+    SetUnits({});
+  }
+  // Every unit from its factory record (an earlier test's writes undone); X
+  // may be given a fault; W holds a parity code no page offers.
+  void SetUnits(const ln48r::test::SimUnit& xFault) {
+    ASSERT_TRUE(a.SetUnits({}) && b.SetUnits({})) << a.LastError() << b.LastError();
+    ln48r::test::SimUnit x = xFault;
+    x.mac = kMacX;
+    x.ip = a.UnitIp(0);
+    x.fields = {{"localPort", "8080"}};
+    ASSERT_TRUE(a.SetUnits({x, {.mac = kMacY, .ip = a.UnitIp(1)}})) << a.LastError();
+    ASSERT_TRUE(b.SetUnits({{.mac = kMacZ, .ip = b.UnitIp(0), .fwMajor = 2, .fwMinor = 1},
+                            {.mac = kMacW, .ip = b.UnitIp(1), .fields = {{"parity", "7"}}}}))
+        << b.LastError();
+  }
+  std::map<std::string, Bytes> Records() const {
+    return {{kMacX, a.Record(kMacX)}, {kMacY, a.Record(kMacY)}, {kMacZ, b.Record(kMacZ)}, {kMacW, b.Record(kMacW)}};
+  }
+  std::size_t SetsSince(std::size_t markA, std::size_t markB) const {
+    return a.Received("SETS", markA).size() + b.Received("SETS", markB).size();
+  }
+  SimNetwork a{'A'};
+  SimNetwork b{'B'};
+};
+
+DeviceConfigBlock Config(Bytes& record) { return DeviceConfigBlock(record.data()); }
+
+Ipv4 IpOf(const std::string& text) {
+  unsigned b[4] = {};
+  std::sscanf(text.c_str(), "%u.%u.%u.%u", &b[0], &b[1], &b[2], &b[3]);
+  return {static_cast<std::uint8_t>(b[0]), static_cast<std::uint8_t>(b[1]), static_cast<std::uint8_t>(b[2]),
+          static_cast<std::uint8_t>(b[3])};
+}
+
+TEST_F(CliPlan, APlanOfThreeUnitsOnTwoNetworksChangesExactlyThoseFieldsAfterOneSearch) {
+  auto expected = Records();
+  Config(expected[kMacX]).SetWord(rec::kLocalPort, 9000);
+  Config(expected[kMacX]).SetByte(rec::kParity, 2);
+  Config(expected[kMacY]).SetIp(rec::kLocalIp, IpOf(a.UnitIp(5)));
+  Config(expected[kMacZ]).SetByte(rec::kBaudCode, 0xFF);
+  Config(expected[kMacZ]).SetByte(rec::kDhcp, 1);
+  // Quoted cells, a cell with a comma, CRLF and LF line ends and any MAC form.
+  const std::string plan = TempFile("three.csv",
+                                    "mac,localPort,parity,\"localIp\",baudCode,dhcp,domainName\r\n"
+                                    "02:00:00:00:0A:01,9000,even,,,,\r\n"
+                                    "02-00-00-00-0a-02,,,\"" + a.UnitIp(5) + "\",,,\n"
+                                    "02000000" "0b01,,,,115200,on,\n");
+  const std::size_t markA = a.Mark(), markB = b.Mark();
+  const CliResult r = RunCli({"apply", plan});
+  std::remove(plan.c_str());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("02:00:00:00:0A:01 (line 2): written\n  localPort: 8080 -> 9000\n  parity: 0 (none) -> 2 (even)\n"),
+            std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("3 units: 3 written, 0 unchanged, 0 not found, 0 failed\n"), std::string::npos) << r.out;
+  EXPECT_EQ(Records(), expected);
+  EXPECT_EQ(SetsSince(markA, markB), 3u);
+  // One search: every request of each network from one socket, no more
+  // rounds than one search sends, and it ended before its last round.
+  for (const SimNetwork* net : {&a, &b}) {
+    const auto fond = net->Received("FOND", net == &a ? markA : markB);
+    ASSERT_FALSE(fond.empty());
+    EXPECT_LT(fond.size(), static_cast<std::size_t>(kSearchTries));
+    std::set<std::string> senders;
+    for (const auto& d : fond) senders.insert(d.from);
+    EXPECT_EQ(senders.size(), 1u);
+  }
+}
+
+TEST_F(CliPlan, AUnitMissingFromTheLanIsReportedAndTheOthersWritten) {
+  const std::string plan = TempFile("missing.json", R"({"units":[
+      {"mac":")" + std::string(kMacX) + R"(","fields":{"localPort":9001}},
+      {"mac":")" + std::string(kMacM) + R"(","fields":{"localPort":"9002"}},
+      {"mac":")" + std::string(kMacZ) + R"(","fields":{"serverPort":4000,"dhcp":true,"opMode":null}}]})");
+  const CliResult r = RunCli({"apply", plan, "--json"});
+  std::remove(plan.c_str());
+  EXPECT_EQ(r.status, 1) << r.err;
+  const Json j = Json::parse(r.out, nullptr, false);
+  ASSERT_TRUE(j.is_object()) << r.out;
+  EXPECT_EQ(j["result"], -1);
+  EXPECT_NE(j["error"].get<std::string>().find("1 not found"), std::string::npos) << r.out;
+  ASSERT_EQ(j["units"].size(), 3u) << r.out;
+  EXPECT_EQ(j["units"][0]["status"], "written");
+  EXPECT_EQ(j["units"][1]["status"], "not found");
+  EXPECT_EQ(j["units"][1]["where"], "unit 2");
+  EXPECT_EQ(j["units"][2]["status"], "written");
+  EXPECT_EQ(j["summary"], Json::parse(R"({"written":2,"unchanged":0,"notFound":1,"failed":0,"notWritten":0})"));
+  Bytes x = a.Record(kMacX), z = b.Record(kMacZ);
+  EXPECT_EQ(Config(x).Word(rec::kLocalPort), 9001);
+  EXPECT_EQ(Config(z).Word(rec::kServerPort), 4000);
+  EXPECT_EQ(Config(z).Byte(rec::kDhcp), 1);
+}
+
+TEST_F(CliPlan, APlanWithAnyProblemSendsNothingAndListsEveryProblemWithItsLine) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> problems;  // each a part of one stderr line
+  } cases[] = {
+      {"rows.csv",
+       "mac,localPort,localIp\n"
+       "02:00:00:00:0a:01,9000,\n"
+       "02:00:00:00:0a:02,0,\n"
+       "02-00-00-00-0A-01,,\n"
+       "02:00:00:00:0b:01,,192.0.2.50\n"
+       "02:00:00:00:0b:02,,192.0.2.050\n"
+       "nonsense,,\n"
+       "02:00:00:00:0c:01,1\n",
+       {"line 3: localPort: \"0\" is out of range", "line 4: 02:00:00:00:0A:01 is listed already (line 2)",
+        "line 6: localIp 192.0.2.50 is given to another unit too (line 5)", "line 7: \"nonsense\" is not a MAC",
+        "line 8: 2 cells where the header has 3"}},
+      {"header.csv", "mac,baudRate,fwMajor\n02:00:00:00:0a:01,9600,1\n",
+       {"line 1: baudRate: no such field (did you mean baudCode?)", "line 1: fwMajor: this field is never written"}},
+      {"quote.csv", "mac,domainName\n02:00:00:00:0a:01,\"open\n", {"line 2: a quoted cell is never closed"}},
+      {"bad.json", R"([{"mac":"02:00:00:00:0a:01","fields":{"parity":"mark","dhcp":[1]}},{"fields":{}}])",
+       {"unit 1: parity: \"mark\" is not one of", "unit 1: dhcp: value [1]", "unit 2: no MAC address"}},
+  };
+  const auto before = Records();
+  const std::size_t markA = a.Mark(), markB = b.Mark();
+  for (const Case& c : cases) {
+    const std::string path = TempFile(c.name, c.text);
+    const CliResult r = RunCli({"apply", path});
+    EXPECT_EQ(r.status, 2) << c.name;
+    EXPECT_NE(r.err.find("plan refused, nothing sent: " + std::to_string(c.problems.size()) + " problem"),
+              std::string::npos) << c.name << ": " << r.err;
+    for (const std::string& p : c.problems)
+      EXPECT_NE(r.err.find(path + ": " + p), std::string::npos) << c.name << ": " << p << "\n" << r.err;
+    const CliResult json = RunCli({"apply", path, "--json"});
+    std::remove(path.c_str());
+    EXPECT_EQ(json.status, 2) << c.name;
+    const Json j = Json::parse(json.out, nullptr, false);
+    ASSERT_TRUE(j.is_object()) << json.out;
+    EXPECT_TRUE(j["result"].is_null());
+    EXPECT_EQ(j["problems"].size(), c.problems.size()) << json.out;
+  }
+  EXPECT_TRUE(a.Received("FOND", markA).empty());
+  EXPECT_TRUE(b.Received("FOND", markB).empty());
+  EXPECT_EQ(Records(), before);
+}
+
+TEST_F(CliPlan, AnInventoryFedBackUnchangedWritesNothing) {
+  const CliResult csv = RunCli({"inventory", "--format", "csv"});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(csv.out.substr(0, csv.out.find('\n') + 1),
+            "mac,unitIp,hostIp,firmware,kind,opMode,localIp,subnetMask,gateway,localPort,serverIp,serverPort,"
+            "baudCode,dataBits,parity,stopBits,flowControl,dhcp\r\n");
+  EXPECT_NE(csv.out.find("02:00:00:00:0B:01," + b.UnitIp(0) + "," + b.HostIpText() + ",2.1,LN48R,TCP Server," +
+                         b.UnitIp(0) + ","),
+            std::string::npos) << csv.out;
+  // W's parity code is one no page offers: left empty, so left as it is.
+  EXPECT_NE(csv.out.find(",9600,8,,1,"), std::string::npos) << csv.out;
+  const CliResult json = RunCli({"inventory", "--format", "json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(Json::parse(json.out)["units"].size(), 4u) << json.out;
+
+  const auto before = Records();
+  for (const auto& [name, listing] : {std::pair{"inventory.csv", csv.out}, std::pair{"inventory.json", json.out}}) {
+    const std::string path = TempFile(name, listing);
+    const std::size_t markA = a.Mark(), markB = b.Mark();
+    const CliResult r = RunCli({"apply", path});
+    std::remove(path.c_str());
+    EXPECT_EQ(r.status, 0) << name << ": " << r.out << r.err;
+    EXPECT_NE(r.out.find("4 units: 0 written, 4 unchanged, 0 not found, 0 failed"), std::string::npos) << r.out;
+    EXPECT_EQ(SetsSince(markA, markB), 0u) << name;
+  }
+  EXPECT_EQ(Records(), before);
+  // The table, for people, shows what W holds.
+  const CliResult table = RunCli({"inventory"});
+  ASSERT_EQ(table.status, 0) << table.err;
+  EXPECT_NE(table.out.find("opMode"), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find("  7  "), std::string::npos) << table.out;
+}
+
+TEST_F(CliPlan, DryRunShowsTheChangesAndSendsNothing) {
+  const std::string plan = TempFile("dry.csv", "mac,localPort,parity\n02:00:00:00:0a:01,9000,none\n"
+                                               "02:00:00:00:0b:01,,\n");
+  const auto before = Records();
+  const std::size_t markA = a.Mark(), markB = b.Mark();
+  const CliResult r = RunCli({"apply", plan, "--dry-run"});
+  std::remove(plan.c_str());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("02:00:00:00:0A:01 (line 2): would change\n  localPort: 8080 -> 9000\n02:00:00:00:0B:01 "
+                       "(line 3): unchanged\n"),
+            std::string::npos) << r.out;
+  EXPECT_EQ(SetsSince(markA, markB), 0u);
+  EXPECT_EQ(Records(), before);
+}
+
+// X's answer to SETS never comes: the write waits for it, and a Ctrl-C then
+// lets it end and writes no more units.
+TEST_F(CliPlan, CtrlCBetweenUnitsEndsAfterTheUnitBeingWrittenAndSaysWhichWereWritten) {
+  SetUnits({.fault = "silent", .faultOn = {"SETS"}});
+  const auto before = Records();
+  const std::string plan = TempFile("stop.csv", "mac,localPort\n02:00:00:00:0a:01,9000\n02:00:00:00:0a:02,9000\n"
+                                                "02:00:00:00:0b:01,9000\n");
+  const std::size_t markA = a.Mark(), markB = b.Mark();
+  CliProcess p({"apply", plan});
+  ASSERT_TRUE(SimNetwork::WaitUntil([&] { return !a.Received("SETS", markA).empty(); }, std::chrono::seconds(90)));
+  p.Interrupt();
+  ASSERT_EQ(p.Wait(std::chrono::seconds(60)), 130) << p.Err();
+  std::remove(plan.c_str());
+  EXPECT_NE(p.Out().find("02:00:00:00:0A:01 (line 2): failed"), std::string::npos) << p.Out();
+  EXPECT_NE(p.Out().find("02:00:00:00:0A:02 (line 3): not written"), std::string::npos) << p.Out();
+  EXPECT_NE(p.Err().find("written: none; not written: 02:00:00:00:0A:02, 02:00:00:00:0B:01"), std::string::npos)
+      << p.Err();
+  EXPECT_EQ(a.Received("SETS", markA).size(), 1u);
+  EXPECT_TRUE(b.Received("SETS", markB).empty());
+  EXPECT_EQ(a.Record(kMacY), before.at(kMacY));
+  EXPECT_EQ(b.Record(kMacZ), before.at(kMacZ));
+}
+
+}  // namespace
