@@ -1,7 +1,8 @@
 // LN48R_ConfigTool.exe itself, started as a user starts it: the single
 // instance rule, the PinMonitor and MaskSetting switches from the registry
 // and the saved search password across two starts. Runs inside a private
-// LAN like every run of the program.
+// LAN like every run of the program. LN48R_PROGRAM (a Linux path) names
+// another copy to start, e.g. the one unpacked from the release archive.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -12,17 +13,25 @@
 #include "dialogs/saved_password.h"
 #include "gui_driver.h"
 #include "resources/resource.h"
+#include "version.h"
 
 namespace {
 
 constexpr wchar_t kSettingKey[] = L"Software\\Velitra Systems\\LN48R_ConfigTool\\Setting";
 
 std::wstring ExePath() {
-  std::wstring path = L"Z:" LN48R_PROGRAM_PATH;
+  const wchar_t* chosen = ::_wgetenv(L"LN48R_PROGRAM");
+  std::wstring path = std::wstring(L"Z:") + (chosen && *chosen ? chosen : LN48R_PROGRAM_PATH);
   for (auto& c : path) {
     if (c == L'/') c = L'\\';
   }
   return path;
+}
+
+// Started from its own folder, as Explorer starts it.
+std::wstring ExeFolder() {
+  const std::wstring path = ExePath();
+  return path.substr(0, path.rfind(L'\\'));
 }
 
 void SetSetting(const wchar_t* name, DWORD value) {
@@ -49,7 +58,9 @@ public:
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     std::wstring command = L"\"" + ExePath() + L"\"";
-    started_ = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info_);
+    const std::wstring folder = ExeFolder();
+    started_ = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
+                                &info_);
   }
   ~Program() {
     if (!started_) return;
@@ -138,6 +149,17 @@ protected:
 };
 
 }  // namespace
+
+TEST_F(ProgramTest, OpensItsWindowWithTheVersionAndClosesCleanly) {
+  Program program;
+  ASSERT_TRUE(program.Started());
+  const HWND window = program.WaitForMainWindow();
+  ASSERT_NE(window, nullptr);
+  const std::wstring title = gui::Text(window);
+  EXPECT_TRUE(title.ends_with(L"  Ver " LN48R_VERSION_RESOURCE_TEXT)) << title.size();
+  ::PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(program.WaitForExit(), 0);
+}
 
 TEST_F(ProgramTest, SecondStartBringsTheFirstWindowToTheFront) {
   Program first;
