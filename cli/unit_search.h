@@ -13,8 +13,8 @@
 // ClearDeviceTable, then SearchAllInterfaces with the password formatted like
 // "%-8.8s" into g_DeviceTable; Ctrl-C ends it with the units found so far.
 // With `wanted` the search ends as soon as every one of those units is
-// recorded. With
-// `showStatus`, a status line says where it searches and what it found.
+// recorded. With `showStatus`, a status line says where it searches and
+// what it found.
 std::int32_t SearchUnits(const std::string& password, const SearchPlan& plan, bool showStatus,
                          std::span<const MacAddress> wanted = {});
 
