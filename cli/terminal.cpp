@@ -53,7 +53,7 @@ public:
     set_ = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
   }
   ~EchoOff() {
-    if (set_) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
+    if (set_) tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);  // keeps what was typed after Enter
   }
 #endif
   EchoOff(const EchoOff&) = delete;
@@ -72,11 +72,13 @@ private:
 }  // namespace
 
 std::optional<std::string> AskHidden(const std::string& prompt) {
-  std::fputs(prompt.c_str(), stderr);
-  std::fflush(stderr);
   std::optional<std::string> typed;
   {
+    // Echo goes off before the prompt shows: keys typed once it is visible
+    // must neither be echoed nor be discarded by the switch.
     EchoOff hidden;
+    std::fputs(prompt.c_str(), stderr);
+    std::fflush(stderr);
     char line[256];
     if (std::fgets(line, sizeof line, stdin)) {
       typed = line;
