@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <memory>
 
+#include <CLI/CLI.hpp>
+
 #include "cli/command_options.h"
 #include "cli/command_report.h"
 #include "cli/commands.h"

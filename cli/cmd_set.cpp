@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+
 #include "cli/backup_file.h"
 #include "cli/command_options.h"
 #include "cli/command_report.h"

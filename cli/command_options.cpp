@@ -1,5 +1,7 @@
 #include "cli/command_options.h"
 
+#include <CLI/CLI.hpp>
+
 #include "cli/mac_text.h"
 #include "cli/terminal.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include <CLI/CLI.hpp>
+#include "cli/parser_fwd.h"
 
 #include "protocol/record_fields.h"
 

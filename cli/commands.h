@@ -3,7 +3,7 @@
 // status (cli/exit_status.h) in `status`.
 #pragma once
 
-#include <CLI/CLI.hpp>
+#include "cli/parser_fwd.h"
 
 void AddSearchCommand(CLI::App& app, int& status);
 void AddGetCommand(CLI::App& app, int& status);

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <CLI/CLI.hpp>
+
 #include "cli/terminal.h"
 #include "protocol/discovery.h"
 

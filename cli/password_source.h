@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include <CLI/CLI.hpp>
+#include "cli/parser_fwd.h"
 
 struct PasswordOptions {
   std::string text;        // --password, then the password once resolved
