@@ -19,6 +19,19 @@ macro(ln48r_enable_gtest)
   endif()
 endmacro()
 
+# The command that starts a private LAN for a test, with the sim named: this
+# build's target, or (Windows build) the one of a native build named by
+# LN48R_NATIVE_SIM, so no test depends on where scripts/lan would look.
+function(ln48r_lan_command out)
+  set(lan ${LN48R_SCRIPTS}/lan)
+  if(TARGET ln48r-sim)
+    list(APPEND lan --sim $<TARGET_FILE:ln48r-sim>)
+  elseif(LN48R_NATIVE_SIM)
+    list(APPEND lan --sim ${LN48R_NATIVE_SIM})
+  endif()
+  set(${out} ${lan} PARENT_SCOPE)
+endfunction()
+
 # ln48r_add_test(NAME n SOURCES s... [LIBS l...] [LAN [LAN_ARGS a...]] [LABELS x...] [TIMEOUT sec]
 #                [SHARDS k])
 # Builds one GoogleTest program and registers it with CTest. LAN runs it inside
@@ -45,14 +58,7 @@ function(ln48r_add_test)
     set(env)
   endif()
   if(T_LAN)
-    # The sim is native: this build's target, or (Windows build) the one
-    # of a native build named by LN48R_NATIVE_SIM.
-    set(lan ${LN48R_SCRIPTS}/lan)
-    if(TARGET ln48r-sim)
-      list(APPEND lan --sim $<TARGET_FILE:ln48r-sim>)
-    elseif(LN48R_NATIVE_SIM)
-      list(APPEND lan --sim ${LN48R_NATIVE_SIM})
-    endif()
+    ln48r_lan_command(lan)
     set(run ${lan} ${T_LAN_ARGS} -- ${run})
     list(APPEND labels lan)
   endif()
