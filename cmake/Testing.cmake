@@ -16,6 +16,17 @@ macro(ln48r_enable_gtest)
     # GoogleTest's own code is not ours to keep warning-free.
     target_compile_options(gtest PRIVATE -w)
     target_compile_options(gtest_main PRIVATE -w)
+    # GoogleTest's header and the standard headers the tests share, compiled
+    # once per build tree and reused by every test program (about 2 s less
+    # for each test file). Not for MinGW: its GCC then reports its own
+    # headers' inlined string copies as out of bounds.
+    if(NOT WIN32)
+      file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/test_pch.cpp CONTENT "// builds the tests' precompiled header\n")
+      add_library(ln48r_test_pch OBJECT ${CMAKE_BINARY_DIR}/test_pch.cpp)
+      target_link_libraries(ln48r_test_pch PRIVATE gtest)
+      target_precompile_headers(ln48r_test_pch PRIVATE
+        <gtest/gtest.h> <chrono> <functional> <map> <memory> <optional> <string> <thread> <vector>)
+    endif()
   endif()
 endmacro()
 
@@ -45,6 +56,9 @@ function(ln48r_add_test)
   ln48r_enable_gtest()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} gtest)
+  if(TARGET ln48r_test_pch)
+    target_precompile_headers(${T_NAME} REUSE_FROM ln48r_test_pch)
+  endif()
   if(NOT T_NO_MAIN)
     target_link_libraries(${T_NAME} PRIVATE gtest_main)
   endif()
