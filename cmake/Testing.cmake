@@ -7,6 +7,15 @@ set(LN48R_NATIVE_SIM "" CACHE FILEPATH "ln48r-sim of a native build, for the LAN
 # desktop is brought up before the program and kept up while it runs.
 set(LN48R_WINE_TEST_ENV "LN48R_DESKTOP_HOLDER=$<TARGET_FILE:desktop_holder>")
 
+# The tests' own code is not what ships: the Windows (Release) build
+# compiles it unoptimised, which halves its build time; the code under test
+# comes from the libraries, built as released.
+function(ln48r_test_options target)
+  if(WIN32)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
 macro(ln48r_enable_gtest)
   if(NOT TARGET gtest)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
@@ -18,15 +27,18 @@ macro(ln48r_enable_gtest)
     target_compile_options(gtest_main PRIVATE -w)
     # GoogleTest's header and the standard headers the tests share, compiled
     # once per build tree and reused by every test program (about 2 s less
-    # for each test file). Not for MinGW: its GCC then reports its own
-    # headers' inlined string copies as out of bounds.
-    if(NOT WIN32)
-      file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/test_pch.cpp CONTENT "// builds the tests' precompiled header\n")
-      add_library(ln48r_test_pch OBJECT ${CMAKE_BINARY_DIR}/test_pch.cpp)
-      target_link_libraries(ln48r_test_pch PRIVATE gtest)
-      target_precompile_headers(ln48r_test_pch PRIVATE
-        <gtest/gtest.h> <chrono> <functional> <map> <memory> <optional> <string> <thread> <vector>)
-    endif()
+    # for each test file).
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/test_pch.cpp CONTENT "// builds the tests' precompiled header\n")
+    add_library(ln48r_test_pch OBJECT ${CMAKE_BINARY_DIR}/test_pch.cpp)
+    target_link_libraries(ln48r_test_pch PRIVATE gtest)
+    target_precompile_headers(ln48r_test_pch PRIVATE
+      <gtest/gtest.h> <chrono> <functional> <map> <memory> <optional> <string> <thread> <vector>)
+    ln48r_test_options(ln48r_test_pch)
+    # The main of the tests that open sockets, compiled once.
+    add_library(ln48r_socket_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/protocol/socket_test_main.cpp)
+    target_link_libraries(ln48r_socket_test_main PUBLIC gtest ln48r_platform)
+    target_precompile_headers(ln48r_socket_test_main REUSE_FROM ln48r_test_pch)
+    ln48r_test_options(ln48r_socket_test_main)
   endif()
 endmacro()
 
@@ -43,23 +55,25 @@ function(ln48r_lan_command out)
   set(${out} ${lan} PARENT_SCOPE)
 endfunction()
 
-# ln48r_add_test(NAME n SOURCES s... [LIBS l...] [LAN [LAN_ARGS a...]] [LABELS x...] [TIMEOUT sec]
-#                [SHARDS k])
-# Builds one GoogleTest program and registers it with CTest. LAN runs it inside
+# ln48r_add_test(NAME n SOURCES s... [LIBS l...] [SOCKET_MAIN] [LAN [LAN_ARGS a...]] [LABELS x...]
+#                [TIMEOUT sec] [SHARDS k])
+# Builds one GoogleTest program and registers it with CTest. SOCKET_MAIN gives
+# it the main that starts the socket library first. LAN runs it inside
 # a private network of namespaces with simulated units (scripts/lan); Windows
 # builds run it under Wine with a prefix of its own (scripts/wine-exec).
 # SHARDS splits a program whose cases mostly wait on the protocol's pacing
 # into k CTest tests (GoogleTest sharding), each with its own network and
 # prefix, so they run side by side.
 function(ln48r_add_test)
-  cmake_parse_arguments(T "LAN;NO_MAIN" "NAME;TIMEOUT;SHARDS" "SOURCES;LIBS;LAN_ARGS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "LAN;SOCKET_MAIN" "NAME;TIMEOUT;SHARDS" "SOURCES;LIBS;LAN_ARGS;LABELS" ${ARGN})
   ln48r_enable_gtest()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} gtest)
-  if(TARGET ln48r_test_pch)
-    target_precompile_headers(${T_NAME} REUSE_FROM ln48r_test_pch)
-  endif()
-  if(NOT T_NO_MAIN)
+  target_precompile_headers(${T_NAME} REUSE_FROM ln48r_test_pch)
+  ln48r_test_options(${T_NAME})
+  if(T_SOCKET_MAIN)
+    target_link_libraries(${T_NAME} PRIVATE ln48r_socket_test_main)
+  else()
     target_link_libraries(${T_NAME} PRIVATE gtest_main)
   endif()
   if(WIN32)
