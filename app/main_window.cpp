@@ -129,8 +129,7 @@ void LN48ConfigToolDlg::SizeColumns() {
 void LN48ConfigToolDlg::CreatePage(SettingsPage& page) {
   const ui::Tab tabs(hwnd(), IDC_MAIN_TABS);
   page.CreateModeless(tabs.hwnd());
-  const RECT area = tabs.DisplayRect();
-  ::MoveWindow(page.hwnd(), area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
+  PlacePage(page);
   page.EnableControls(false);
 }
 
@@ -145,10 +144,13 @@ void LN48ConfigToolDlg::CompletePages() {
   CreatePage(optionPage_);
 }
 
-void LN48ConfigToolDlg::PlacePages() {
+void LN48ConfigToolDlg::PlacePage(SettingsPage& page) {
   const RECT area = ui::Tab(hwnd(), IDC_MAIN_TABS).DisplayRect();
-  for (SettingsPage* page : Pages())
-    ::MoveWindow(page->hwnd(), area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
+  ::MoveWindow(page.hwnd(), area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
+}
+
+void LN48ConfigToolDlg::PlacePages() {
+  for (SettingsPage* page : Pages()) PlacePage(*page);
 }
 
 void LN48ConfigToolDlg::OnDpiChanged() {

@@ -102,6 +102,7 @@ private:
   void CreatePage(SettingsPage& page);
   // Makes the pages still missing.
   void CompletePages();
+  void PlacePage(SettingsPage& page);
   void PlacePages();
   void OnUnitSelected(int position);
   void OnReselectTimer();
