@@ -135,6 +135,12 @@ void LN48ConfigToolDlg::CreatePage(SettingsPage& page) {
 
 void LN48ConfigToolDlg::CompletePages() {
   if (pagesComplete_ || !hwnd()) return;
+  if (::GetWindowThreadProcessId(hwnd(), nullptr) != ::GetCurrentThreadId()) {
+    // A window belongs to the thread that makes it: the pages are made on
+    // the main window's thread, whoever asks.
+    ::SendMessageW(hwnd(), WM_TIMER, kCompletePagesTimer, 0);
+    return;
+  }
   pagesComplete_ = true;
   ::KillTimer(hwnd(), kCompletePagesTimer);
   // Every change to the pages goes through Pages(), which gets here first:

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -121,8 +122,8 @@ private:
   DlgNetwork networkPage_;
   DlgSerial serialPage_;
   DlgOption optionPage_;
-  // The serial and option pages are made (see Pages).
-  bool pagesComplete_ = false;
+  // The serial and option pages are made (see Pages); read by any thread.
+  std::atomic<bool> pagesComplete_ = false;
   // Inside OnInitDialog, which sets the first page's start state itself.
   bool opening_ = false;
   int selectedIndex_ = -1;

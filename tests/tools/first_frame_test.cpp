@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "app/main_window.h"
@@ -93,21 +96,48 @@ TEST_F(FirstFrameTest, ATabChosenBeforeTheRestIsMadeShowsAWholePage) {
   EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(option, IDC_OPT_SEARCH_PW)));
 }
 
-TEST_F(FirstFrameTest, TheOtherPagesComeWithoutAnyAction) {
+// Runs this thread's messages until `done` holds (at most 60 s).
+void PumpUntil(const std::function<bool()>& done) {
   const DWORD start = ::GetTickCount();
-  while (MadePages().size() < 3 && ::GetTickCount() - start < 60000) {
+  while (!done() && ::GetTickCount() - start < 60000) {
     MSG msg;
     while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       ::TranslateMessage(&msg);
       ::DispatchMessageW(&msg);
     }
-    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
   }
+}
+
+TEST_F(FirstFrameTest, TheOtherPagesComeWithoutAnyAction) {
+  PumpUntil([&] { return MadePages().size() == 3; });
   ASSERT_EQ(MadePages().size(), 3u);
   int visible = 0;
   for (HWND page : MadePages()) visible += ::IsWindowVisible(page) ? 1 : 0;
   EXPECT_EQ(visible, 1);
   EXPECT_NE(::GetDlgItem(VisiblePage(), IDC_NET_LOCAL_IP), nullptr);  // the first page still in front
+}
+
+// A test's driver thread may ask for the pages first: they are still made
+// on the window's thread, whose messages run them.
+TEST_F(FirstFrameTest, PagesAskedForFromAnotherThreadBelongToTheWindowsThread) {
+  ASSERT_EQ(MadePages().size(), 1u);
+  std::atomic<bool> asked = false;
+  std::thread driver([&] {
+    window->Pages();
+    asked = true;
+  });
+  // Only messages sent from the driver run here: the window's own timer,
+  // which would make the pages too, waits.
+  const DWORD start = ::GetTickCount();
+  while (!asked && ::GetTickCount() - start < 60000) {
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_SENDMESSAGE);
+    MSG msg;
+    ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
+  driver.join();
+  ASSERT_EQ(MadePages().size(), 3u);
+  for (HWND page : MadePages()) EXPECT_EQ(::GetWindowThreadProcessId(page, nullptr), ::GetCurrentThreadId());
 }
 
 }  // namespace
