@@ -13,6 +13,9 @@
 namespace {
 
 constexpr UINT_PTR kReselectTimer = 37;
+// Timers come after every paint and input: this one fires once the first
+// frame is on the screen.
+constexpr UINT_PTR kCompletePagesTimer = 38;
 constexpr UINT kReselectDelayMs = 200;
 constexpr COLORREF kVersionColor = RGB(92, 0, 64);
 constexpr int kUnmaskClicksNeeded = 6;
@@ -41,6 +44,8 @@ LN48ConfigToolDlg::~LN48ConfigToolDlg() {
 }
 
 BOOL LN48ConfigToolDlg::OnInitDialog() {
+  // Only the first page is needed for the first frame (see Pages).
+  opening_ = true;
   SetIcons();
   ::SetWindowTextW(hwnd(), titleText_.c_str());
 
@@ -66,7 +71,7 @@ BOOL LN48ConfigToolDlg::OnInitDialog() {
   tabs.InsertItem(0, ui::LoadResString(IDS_PAGE_NETWORK));
   tabs.InsertItem(1, ui::LoadResString(IDS_PAGE_SERIAL));
   tabs.InsertItem(2, ui::LoadResString(IDS_PAGE_OPTION));
-  CreatePages();
+  CreatePage(networkPage_);
   ShowPage(0);
 
   ShowNoUnit();
@@ -75,6 +80,8 @@ BOOL LN48ConfigToolDlg::OnInitDialog() {
   // Enter and Esc inside a page belong to the page, as its own dialog keys.
   g_filterOwner = this;
   keyFilter_.Reset(::SetWindowsHookExW(WH_MSGFILTER, &LN48ConfigToolDlg::KeyFilter, nullptr, ::GetCurrentThreadId()));
+  opening_ = false;
+  ::SetTimer(hwnd(), kCompletePagesTimer, USER_TIMER_MINIMUM, nullptr);
   return TRUE;
 }
 
@@ -119,16 +126,37 @@ void LN48ConfigToolDlg::SizeColumns() {
   list.SetColumnWidth(1, list.StringWidth(ui::LoadResString(IDS_COLUMN_MAC)) + Scale(65));
 }
 
-void LN48ConfigToolDlg::CreatePages() {
+void LN48ConfigToolDlg::CreatePage(SettingsPage& page) {
   const ui::Tab tabs(hwnd(), IDC_MAIN_TABS);
-  for (SettingsPage* page : Pages()) page->CreateModeless(tabs.hwnd());
-  PlacePages();
+  page.CreateModeless(tabs.hwnd());
+  PlacePage(page);
+  page.EnableControls(false);
+}
+
+void LN48ConfigToolDlg::CompletePages() {
+  if (pagesComplete_ || !hwnd()) return;
+  if (::GetWindowThreadProcessId(hwnd(), nullptr) != ::GetCurrentThreadId()) {
+    // A window belongs to the thread that makes it: the pages are made on
+    // the main window's thread, whoever asks.
+    ::SendMessageW(hwnd(), WM_TIMER, kCompletePagesTimer, 0);
+    return;
+  }
+  pagesComplete_ = true;
+  ::KillTimer(hwnd(), kCompletePagesTimer);
+  // Every change to the pages goes through Pages(), which gets here first:
+  // the pages made now have missed nothing but the no-unit state they start
+  // in, hidden behind the first one.
+  CreatePage(serialPage_);
+  CreatePage(optionPage_);
+}
+
+void LN48ConfigToolDlg::PlacePage(SettingsPage& page) {
+  const RECT area = ui::Tab(hwnd(), IDC_MAIN_TABS).DisplayRect();
+  ::MoveWindow(page.hwnd(), area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
 }
 
 void LN48ConfigToolDlg::PlacePages() {
-  const RECT area = ui::Tab(hwnd(), IDC_MAIN_TABS).DisplayRect();
-  for (SettingsPage* page : Pages())
-    ::MoveWindow(page->hwnd(), area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
+  for (SettingsPage* page : Pages()) PlacePage(*page);
 }
 
 void LN48ConfigToolDlg::OnDpiChanged() {
@@ -141,7 +169,9 @@ void LN48ConfigToolDlg::OnDpiChanged() {
 
 void LN48ConfigToolDlg::ShowPage(int tab) {
   ui::Tab(hwnd(), IDC_MAIN_TABS).SetCurSel(tab);
+  if (tab == 1 || tab == 2) CompletePages();
   ::ShowWindow(networkPage_.hwnd(), tab != 1 && tab != 2 ? SW_SHOW : SW_HIDE);
+  if (!pagesComplete_) return;  // not made yet: hidden, as they start
   ::ShowWindow(serialPage_.hwnd(), tab == 1 ? SW_SHOW : SW_HIDE);
   ::ShowWindow(optionPage_.hwnd(), tab == 2 ? SW_SHOW : SW_HIDE);
 }
@@ -155,6 +185,7 @@ void LN48ConfigToolDlg::SetUnitControlsEnabled(bool on) {
   ::ShowWindow(Item(IDC_MAIN_VERSION_FRAME), SW_SHOW);
   SetEnabled(IDC_MAIN_VERSION_LABEL, on);
   SetEnabled(IDC_MAIN_VERSION, on);
+  if (opening_) return;  // the first page starts without a unit (CreatePage)
   for (SettingsPage* page : Pages()) page->EnableControls(on);
 }
 
@@ -279,6 +310,10 @@ void LN48ConfigToolDlg::OnUnitSelected(int position) {
 }
 
 bool LN48ConfigToolDlg::OnTimer(UINT_PTR id) {
+  if (id == kCompletePagesTimer) {
+    CompletePages();
+    return true;
+  }
   if (id != kReselectTimer) return false;
   OnReselectTimer();
   return true;
@@ -310,7 +345,10 @@ void LN48ConfigToolDlg::OnCancel() {
   EndDialog(IDCANCEL);
 }
 
-void LN48ConfigToolDlg::OnDestroy() { ::KillTimer(hwnd(), kReselectTimer); }
+void LN48ConfigToolDlg::OnDestroy() {
+  ::KillTimer(hwnd(), kReselectTimer);
+  ::KillTimer(hwnd(), kCompletePagesTimer);
+}
 
 void LN48ConfigToolDlg::OnRightDoubleClick() {
   ++unmaskClickCount_;

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,7 +28,10 @@ public:
   explicit LN48ConfigToolDlg(std::wstring titleText);
   ~LN48ConfigToolDlg() override;
 
-  DlgOption* OptionPage() override { return &optionPage_; }
+  DlgOption* OptionPage() override {
+    CompletePages();
+    return &optionPage_;
+  }
 
   // The selected unit's row; nullptr when no listed unit is selected.
   DeviceEntry* SelectedEntry() { return g_DeviceTable.At(selectedIndex_); }
@@ -71,8 +75,13 @@ public:
   void SetEnabled(int id, bool on) const { ::EnableWindow(Item(id), on ? TRUE : FALSE); }
   // Brings a page to the front (0 network, 1 serial, 2 option).
   void ShowPage(int tab);
-  // The pages in tab order.
-  std::array<SettingsPage*, 3> Pages() { return {&networkPage_, &serialPage_, &optionPage_}; }
+  // The pages in tab order, all made: the window opens with the first page
+  // only and makes the two behind it after its first frame (CompletePages),
+  // or here, as soon as anything needs them before that.
+  std::array<SettingsPage*, 3> Pages() {
+    CompletePages();
+    return {&networkPage_, &serialPage_, &optionPage_};
+  }
 
 protected:
   INT_PTR OnMessage(UINT msg, WPARAM wp, LPARAM lp) override;
@@ -90,7 +99,11 @@ private:
   void CreateFonts();
   void InsertColumns();
   void SizeColumns();
-  void CreatePages();
+  // Makes a page on the tab control, placed and in the no-unit state.
+  void CreatePage(SettingsPage& page);
+  // Makes the pages still missing.
+  void CompletePages();
+  void PlacePage(SettingsPage& page);
   void PlacePages();
   void OnUnitSelected(int position);
   void OnReselectTimer();
@@ -109,6 +122,10 @@ private:
   DlgNetwork networkPage_;
   DlgSerial serialPage_;
   DlgOption optionPage_;
+  // The serial and option pages are made (see Pages); read by any thread.
+  std::atomic<bool> pagesComplete_ = false;
+  // Inside OnInitDialog, which sets the first page's start state itself.
+  bool opening_ = false;
   int selectedIndex_ = -1;
   std::string lastSearchPassword_;
   std::vector<std::uint8_t> firmwareImage_;
