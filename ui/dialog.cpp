@@ -5,6 +5,8 @@
 #include <exception>
 
 #include "diagnostics/debug_trace.h"
+#include "ui/dialog_template.h"
+#include "ui/gdi.h"
 
 namespace ui {
 
@@ -47,6 +49,38 @@ HWND Dialog::CreateModeless(HWND parent) {
   modal_ = false;
   return ::CreateDialogParamW(ResourceModule(), MAKEINTRESOURCEW(templateId_), parent,
                               &Dialog::DialogProc, reinterpret_cast<LPARAM>(this));
+}
+
+bool Dialog::AddTemplateControls(UINT templateId) {
+  const HINSTANCE module = ResourceModule();
+  const HRSRC found = ::FindResourceW(module, MAKEINTRESOURCEW(templateId), RT_DIALOG);
+  const HGLOBAL loaded = found ? ::LoadResource(module, found) : nullptr;
+  const void* bytes = loaded ? ::LockResource(loaded) : nullptr;
+  const auto controls = bytes ? ReadDialogTemplate(bytes, ::SizeofResource(module, found)) : std::nullopt;
+  if (!hwnd_ || !controls) return false;
+  const HFONT font = reinterpret_cast<HFONT>(::SendMessageW(hwnd_, WM_GETFONT, 0, 0));
+  for (const TemplateControl& c : *controls) {
+    // Place and size each in pixels, as the dialog manager converts them (a
+    // right edge converted on its own may land a pixel off).
+    RECT place{c.x, c.y, c.cx, c.cy};
+    ::MapDialogRect(hwnd_, &place);
+    DWORD style = c.style | WS_CHILD;
+    DWORD exStyle = c.exStyle | WS_EX_NOPARENTNOTIFY;
+    // As the dialog manager makes a template's controls: a border is drawn
+    // sunken.
+    if (style & WS_BORDER) {
+      style &= ~WS_BORDER;
+      exStyle |= WS_EX_CLIENTEDGE;
+    }
+    const HWND control = ::CreateWindowExW(exStyle, c.className.c_str(), c.text.c_str(), style, place.left, place.top,
+                                           place.right, place.bottom, hwnd_,
+                                           reinterpret_cast<HMENU>(static_cast<UINT_PTR>(c.id)), module,
+                                           const_cast<void*>(c.creationData));
+    if (!control) return false;
+    if (font) SetWindowFont(control, font, false);
+    layout_.PlaceAdded(control);
+  }
+  return true;
 }
 
 void Dialog::EndDialog(INT_PTR result) {

@@ -40,6 +40,13 @@ public:
   UINT Dpi() const { return dpi_; }
   // `length` pixels at 96 dpi, at the dialog's DPI.
   int Scale(int length) const { return ScaleToDpi(length, dpi_); }
+  // Makes the controls of the dialog template `templateId`, a second
+  // template of this window with the same font, as if they had ended its
+  // own: the same places, font and tab order, at the dialog's DPI. A dialog
+  // can so leave controls that start hidden until after its first frame.
+  // False if the template cannot be read or a control not made (those
+  // before it stay).
+  bool AddTemplateControls(UINT templateId);
   // Lays the dialog out again for `dpi` (see DialogLayout), then calls
   // OnDpiChanged. WM_DPICHANGED calls it (and then takes the suggested
   // rectangle); a dialog calls it for the child dialogs it holds.

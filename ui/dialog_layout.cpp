@@ -61,31 +61,54 @@ RECT PlaceInParent(HWND window) {
 }
 
 void DialogLayout::Forget() {
+  openX_ = openY_ = {1, 1};
   places_.clear();
   templateFont_.Reset();
+}
+
+// An IP address control does not lay its fields out again when it is
+// resized: they move with it.
+void DialogLayout::AddPlaces(HWND control, std::vector<ControlPlace>& places) {
+  places.push_back({control, PlaceInParent(control)});
+  if (!IsClass(control, WC_IPADDRESSW)) return;
+  for (HWND field = ::GetWindow(control, GW_CHILD); field; field = ::GetWindow(field, GW_HWNDNEXT))
+    places.push_back({field, PlaceInParent(field)});
 }
 
 void DialogLayout::Remember(HWND dialog, UINT dpi) {
   placesDpi_ = dpi;
   templateFontDesc_ = WindowFontDesc(dialog);
   places_.clear();
-  for (HWND child = ::GetWindow(dialog, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-    places_.push_back({child, PlaceInParent(child)});
-    // An IP address control does not lay its fields out again when it is
-    // resized: they move with it.
-    if (!IsClass(child, WC_IPADDRESSW)) continue;
-    for (HWND field = ::GetWindow(child, GW_CHILD); field; field = ::GetWindow(field, GW_HWNDNEXT))
-      places_.push_back({field, PlaceInParent(field)});
-  }
+  for (HWND child = ::GetWindow(dialog, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+    AddPlaces(child, places_);
 }
 
-void DialogLayout::Place(Ratio x, Ratio y) const {
-  for (const ControlPlace& c : places_) {
+void DialogLayout::Place(const std::vector<ControlPlace>& places, Ratio x, Ratio y) {
+  for (const ControlPlace& c : places) {
     if (!::IsWindow(c.control)) continue;
     const RECT& p = c.place;
     ::SetWindowPos(c.control, nullptr, x(p.left), y(p.top), x(p.right) - x(p.left), y(p.bottom) - y(p.top),
                    SWP_NOZORDER | SWP_NOACTIVATE);
   }
+}
+
+void DialogLayout::PlaceAdded(HWND control) {
+  std::vector<ControlPlace> added;
+  AddPlaces(control, added);
+  for (ControlPlace& c : added) {
+    const RECT p = c.place;
+    c.place = {openX_(p.left), openY_(p.top), openX_(p.right), openY_(p.bottom)};
+  }
+  if (places_.empty()) {
+    // As Open placed the others (nothing to do at 96 dpi).
+    if (openX_.num != openX_.den || openY_.num != openY_.den) Place(added, {1, 1}, {1, 1});
+    return;
+  }
+  // Rescaled since: the places kept are those of the opening layout.
+  places_.insert(places_.end(), added.begin(), added.end());
+  const Ratio scale{static_cast<int>(dpi_), static_cast<int>(placesDpi_)};
+  Place(added, scale, scale);
+  if (templateFont_) SetWindowFont(control, templateFont_.get(), false);
 }
 
 void DialogLayout::Open(HWND dialog, UINT dpi) {
@@ -106,7 +129,9 @@ void DialogLayout::Open(HWND dialog, UINT dpi) {
   if (x.num == x.den && y.num == y.den) return;
 
   Remember(dialog, dpi);
-  Place(x, y);
+  Place(places_, x, y);
+  openX_ = x;
+  openY_ = y;
   places_.clear();  // a later DPI change starts from this layout
 
   RECT client{}, frame{};
@@ -132,7 +157,8 @@ void DialogLayout::Rescale(HWND dialog, UINT from, UINT to) {
   for (const ControlPlace& c : places_) {
     if (oldFont && ::IsWindow(c.control) && FontOf(c.control) == oldFont) SetWindowFont(c.control, newFont.get(), false);
   }
-  Place(scale, scale);
+  Place(places_, scale, scale);
+  dpi_ = to;
   // The controls hold the new font before the one they had goes.
   templateFont_ = std::move(newFont);
 }

@@ -20,6 +20,10 @@ public:
   void Open(HWND dialog, UINT dpi);
   // Lays `dialog` out for `to`; `from` is the DPI it is laid out for now.
   void Rescale(HWND dialog, UINT from, UINT to);
+  // A control made after Open where the dialog manager would have put it
+  // then: laid out from there as the template's own, at the DPI of the
+  // last Rescale (and in the template's font at it).
+  void PlaceAdded(HWND control);
   // The window is gone.
   void Forget();
 
@@ -34,12 +38,18 @@ private:
     LONG operator()(LONG length) const { return ::MulDiv(length, num, den); }
   };
   void Remember(HWND dialog, UINT dpi);
-  void Place(Ratio x, Ratio y) const;
+  // A control and, for an IP address control, its fields.
+  static void AddPlaces(HWND control, std::vector<ControlPlace>& places);
+  static void Place(const std::vector<ControlPlace>& places, Ratio x, Ratio y);
 
+  // How Open scaled the dialog manager's places.
+  Ratio openX_{1, 1};
+  Ratio openY_{1, 1};
   // The layout scaled from, its DPI and its template font, kept from the
   // first DPI change on.
   std::vector<ControlPlace> places_;
   UINT placesDpi_ = 0;
+  UINT dpi_ = 0;  // of the last Rescale
   LOGFONTW templateFontDesc_{};
   Font templateFont_;  // the template's font at the current DPI, once it changed
 };

@@ -16,6 +16,8 @@
 #include "tests/support/win/message_box_observer.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
+#include "ui/dialog_layout.h"
+#include "ui/dialog_template.h"
 #include "ui/gdi.h"
 #include "ui/handles.h"
 #include "ui/message_box.h"
@@ -444,3 +446,83 @@ TEST(DialogBase, HandlerExceptionEndsTheDialogNotTheProcess) {
 }
 
 }  // namespace
+
+// A dialog can make some of its controls later, from a second template: they
+// must be the ones the dialog manager makes from it (class, text, styles,
+// place, font) and follow the dialog's own in tab order, also after the
+// dialog's DPI changed (0: no change).
+class AddedControls : public testing::TestWithParam<UINT> {};
+
+TEST_P(AddedControls, AreTheDialogManagersOwn) {
+  ui::InitCommonControlsForProgram();
+  const HWND parent = ::CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 600, 600, nullptr, nullptr, nullptr, nullptr);
+  ui::Dialog page(IDD_NETWORK);
+  ui::Dialog reference(IDD_NETWORK_HIDDEN);  // the same template, made by the dialog manager
+  ASSERT_NE(page.CreateModeless(parent), nullptr);
+  ASSERT_NE(reference.CreateModeless(parent), nullptr);
+  if (GetParam() != 0) {
+    page.ChangeDpi(GetParam());
+    reference.ChangeDpi(GetParam());
+  }
+  const HWND lastOwn = ::GetWindow(::GetWindow(page.hwnd(), GW_CHILD), GW_HWNDLAST);
+  ASSERT_TRUE(page.AddTemplateControls(IDD_NETWORK_HIDDEN));
+
+  auto text = [](HWND w) {
+    wchar_t buffer[128] = {};
+    ::GetWindowTextW(w, buffer, 128);
+    return std::wstring(buffer);
+  };
+  auto className = [](HWND w) {
+    wchar_t buffer[64] = {};
+    ::GetClassNameW(w, buffer, 64);
+    return std::wstring(buffer);
+  };
+  auto fontDesc = [](HWND w) {
+    LOGFONTW desc{};
+    ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(w, WM_GETFONT, 0, 0)), sizeof desc, &desc);
+    return desc;
+  };
+  int compared = 0;
+  HWND made = ::GetWindow(lastOwn, GW_HWNDNEXT);
+  for (HWND want = ::GetWindow(reference.hwnd(), GW_CHILD); want; want = ::GetWindow(want, GW_HWNDNEXT)) {
+    ASSERT_NE(made, nullptr) << "control " << ::GetDlgCtrlID(want) << " missing";
+    const int id = ::GetDlgCtrlID(want);
+    EXPECT_EQ(::GetDlgCtrlID(made), id);
+    EXPECT_EQ(className(made), className(want)) << id;
+    EXPECT_EQ(text(made), text(want)) << id;
+    EXPECT_EQ(::GetWindowLongW(made, GWL_STYLE), ::GetWindowLongW(want, GWL_STYLE)) << id;
+    EXPECT_EQ(::GetWindowLongW(made, GWL_EXSTYLE), ::GetWindowLongW(want, GWL_EXSTYLE)) << id;
+    const RECT got = ui::PlaceInParent(made), expected = ui::PlaceInParent(want);
+    EXPECT_TRUE(::EqualRect(&got, &expected)) << id;
+    const LOGFONTW gotFont = fontDesc(made), expectedFont = fontDesc(want);
+    EXPECT_EQ(gotFont.lfHeight, expectedFont.lfHeight) << id;
+    EXPECT_STREQ(gotFont.lfFaceName, expectedFont.lfFaceName) << id;
+    made = ::GetWindow(made, GW_HWNDNEXT);
+    ++compared;
+  }
+  EXPECT_EQ(made, nullptr);  // nothing more was made
+  EXPECT_EQ(compared, 8);
+  EXPECT_FALSE(page.AddTemplateControls(0x7FFF));  // no such template
+  ::DestroyWindow(parent);
+}
+
+INSTANTIATE_TEST_SUITE_P(DialogBase, AddedControls, testing::Values(0u, 144u, 192u));
+
+TEST(DialogTemplate, AShortenedTemplateReadsAsNone) {
+  const HMODULE module = ui::Dialog::ResourceModule();
+  const HRSRC found = ::FindResourceW(module, MAKEINTRESOURCEW(IDD_NETWORK_HIDDEN), RT_DIALOG);
+  ASSERT_NE(found, nullptr);
+  const auto* bytes = static_cast<const BYTE*>(::LockResource(::LoadResource(module, found)));
+  const size_t size = ::SizeofResource(module, found);
+  const auto whole = ui::ReadDialogTemplate(bytes, size);
+  ASSERT_TRUE(whole.has_value());
+  ASSERT_EQ(whole->size(), 8u);
+  EXPECT_EQ(whole->front().id, static_cast<DWORD>(IDC_NET_UDP_MODE));
+  EXPECT_EQ(::lstrcmpiW(whole->front().className.c_str(), L"Button"), 0);
+  EXPECT_EQ(::lstrcmpiW(whole->back().className.c_str(), L"Edit"), 0);
+  // Every cut through the header or a control is refused, never read past.
+  for (size_t cut = 0; cut + 8 < size; cut += 2) {
+    const std::vector<BYTE> part(bytes, bytes + cut);
+    EXPECT_FALSE(ui::ReadDialogTemplate(part.data(), part.size()).has_value()) << cut;
+  }
+}
