@@ -37,7 +37,10 @@ bool FirmwareAllowsReset(const DeviceEntry& entry) {
 }  // namespace
 
 LN48ConfigToolDlg::LN48ConfigToolDlg(std::wstring titleText)
-    : ui::Dialog(IDD_MAIN_WINDOW), networkPage_(this), titleText_(std::move(titleText)) {}
+    : ui::Dialog(IDD_MAIN_WINDOW), networkPage_(this), titleText_(std::move(titleText)) {
+  // Hidden at first sight: made with the other pages (CompletePages).
+  networkPage_.LeaveHiddenSettingsForLater();
+}
 
 LN48ConfigToolDlg::~LN48ConfigToolDlg() {
   if (g_filterOwner == this) g_filterOwner = nullptr;
@@ -144,8 +147,9 @@ void LN48ConfigToolDlg::CompletePages() {
   pagesComplete_ = true;
   ::KillTimer(hwnd(), kCompletePagesTimer);
   // Every change to the pages goes through Pages(), which gets here first:
-  // the pages made now have missed nothing but the no-unit state they start
-  // in, hidden behind the first one.
+  // what is made now has missed nothing but the no-unit state it starts
+  // in, hidden.
+  networkPage_.MakeHiddenSettings();
   CreatePage(serialPage_);
   CreatePage(optionPage_);
 }

@@ -15,6 +15,11 @@ constexpr wchar_t kServerPortMessage[] = L"[%s] －「ポート番号」（オ�
 
 constexpr int kAddressControls[] = {IDC_NET_LOCAL_IP_LABEL, IDC_NET_MASK_LABEL, IDC_NET_GATEWAY_LABEL,
                                     IDC_NET_LOCAL_IP,       IDC_NET_MASK,       IDC_NET_GATEWAY};
+// The fields drawn in the page's bold font; the hidden settings' ones may be
+// made later (MakeHiddenSettings).
+constexpr int kFields[] = {IDC_NET_LOCAL_IP,  IDC_NET_LOCAL_PORT, IDC_NET_MASK,
+                           IDC_NET_GATEWAY,   IDC_NET_SERVER_IP,  IDC_NET_SERVER_PORT};
+constexpr int kHiddenFields[] = {IDC_NET_PEER_IP, IDC_NET_DNS_IP};
 constexpr int kServerControls[] = {IDC_NET_SERVER_IP_LABEL, IDC_NET_SERVER_IP, IDC_NET_SERVER_PORT_LABEL,
                                    IDC_NET_SERVER_PORT};
 
@@ -23,16 +28,30 @@ constexpr int kServerControls[] = {IDC_NET_SERVER_IP_LABEL, IDC_NET_SERVER_IP, I
 DlgNetwork::DlgNetwork(PageOwner* owner) : SettingsPage(IDD_NETWORK, IDS_PAGE_NETWORK), owner_(owner) {}
 
 BOOL DlgNetwork::OnInitDialog() {
+  hiddenSettingsMade_ = false;
   CreateFonts();
-  ApplyHiddenSettings();
+  if (hiddenSettingsLater_) {
+    ApplyHiddenSettings();
+  } else {
+    MakeHiddenSettings();  // applies the flag to them
+  }
   return TRUE;
+}
+
+void DlgNetwork::MakeHiddenSettings() {
+  if (hiddenSettingsMade_ || !hwnd()) return;
+  hiddenSettingsMade_ = true;
+  AddTemplateControls(IDD_NETWORK_HIDDEN);
+  for (int id : kHiddenFields) ui::SetWindowFont(Item(id), font_.get());
+  ApplyHiddenSettings();
 }
 
 void DlgNetwork::CreateFonts() {
   ui::Font font = ui::DerivedFont(hwnd(), {10, 600}, Dpi());
-  for (int id : {IDC_NET_LOCAL_IP, IDC_NET_LOCAL_PORT, IDC_NET_MASK, IDC_NET_GATEWAY, IDC_NET_SERVER_IP,
-                 IDC_NET_SERVER_PORT, IDC_NET_PEER_IP, IDC_NET_DNS_IP})
-    ui::SetWindowFont(Item(id), font.get());
+  for (int id : kFields) ui::SetWindowFont(Item(id), font.get());
+  if (hiddenSettingsMade_) {
+    for (int id : kHiddenFields) ui::SetWindowFont(Item(id), font.get());
+  }
   font_ = std::move(font);  // released once the fields hold the new one
 }
 
@@ -41,7 +60,11 @@ void DlgNetwork::OnCancel() { DebugTrace(L"DlgNetwork::OnCancel()\n"); }
 
 void DlgNetwork::ApplyHiddenSettings() {
   const bool show = g_ShowHiddenSettings == 1;
-  for (int id : {IDC_NET_UDP_MODE, IDC_NET_PEER_IP_LABEL, IDC_NET_PEER_IP, IDC_NET_MIXED}) {
+  if (show && !hiddenSettingsMade_) return MakeHiddenSettings();  // which comes back here
+  Show(IDC_NET_MIXED, show);
+  Enable(IDC_NET_MIXED, show);
+  if (!hiddenSettingsMade_) return;  // made later, hidden as they start
+  for (int id : {IDC_NET_UDP_MODE, IDC_NET_PEER_IP_LABEL, IDC_NET_PEER_IP}) {
     Show(id, show);
     Enable(id, show);
   }
@@ -100,6 +123,7 @@ void DlgNetwork::EnableControls(bool enable) {
 }
 
 void DlgNetwork::LoadSettings(DeviceEntry& entry) {
+  MakeHiddenSettings();
   DeviceConfigBlock record = entry.Config();
   if (record.Flag(rec::kDhcp)) OnDhcp();
   else OnManual();
@@ -126,6 +150,7 @@ void DlgNetwork::LoadSettings(DeviceEntry& entry) {
 }
 
 bool DlgNetwork::StoreSettings(DeviceEntry& entry, bool showMessages) {
+  MakeHiddenSettings();
   DeviceConfigBlock record = entry.Config();
   if (IsEnabled(IDC_NET_LOCAL_PORT)) {
     const std::uint32_t port = fields::ReadDecimalField(Text(IDC_NET_LOCAL_PORT));

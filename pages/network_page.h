@@ -30,6 +30,14 @@ public:
 
   void SetOwner(PageOwner* owner) { owner_ = owner; }
 
+  // The hidden settings' controls come from a template of their own. The
+  // page makes them with the rest unless told before it is made to leave
+  // them to MakeHiddenSettings (the main window does, so that it shows
+  // sooner; they start hidden).
+  void LeaveHiddenSettingsForLater() { hiddenSettingsLater_ = true; }
+  // Makes the hidden settings' controls if they are not there yet.
+  void MakeHiddenSettings();
+
 protected:
   BOOL OnInitDialog() override;
   void OnDpiChanged() override { CreateFonts(); }
@@ -45,5 +53,7 @@ private:
   void OnMode(int modeId);
 
   PageOwner* owner_;
+  bool hiddenSettingsLater_ = false;
+  bool hiddenSettingsMade_ = false;
   ui::Font font_;
 };

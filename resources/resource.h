@@ -13,6 +13,9 @@
 #define IDD_OPTION 131
 #define IDD_SERIAL 136
 #define IDD_NETWORK 139
+// The network page's hidden settings, made after the main window's first
+// frame (see DlgNetwork).
+#define IDD_NETWORK_HIDDEN 140
 
 // Network page (139).
 #define IDC_NET_UDP_MODE 1001

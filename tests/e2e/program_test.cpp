@@ -205,8 +205,12 @@ TEST_F(ProgramTest, RightDoubleClicksRevealHiddenSettingsOnlyWithMaskSetting) {
     Program program;
     const HWND window = program.WaitForMainWindow();
     ASSERT_NE(window, nullptr);
-    const HWND udpMode = FindDescendant(window, IDC_NET_UDP_MODE, L"Button");
-    ASSERT_NE(udpMode, nullptr);
+    // The hidden settings' controls come right after the window's first frame.
+    HWND udpMode = nullptr;
+    ASSERT_TRUE(gui::WaitUntil([&] {
+      udpMode = FindDescendant(window, IDC_NET_UDP_MODE, L"Button");
+      return udpMode != nullptr;
+    }));
     EXPECT_FALSE(::IsWindowVisible(udpMode));
     // Sent, not posted: each click has been handled when the call returns,
     // so what shows afterwards is the whole answer.
