@@ -1,9 +1,9 @@
-// Start-up figures of the tool: time from process start to its main window
-// shown, against a bare dialog program built the same way, and the size of
-// both programs. Runs under Wine (bench/startup runs it inside a private
-// LAN, as every run of the tool).
+// Start-up figures: the time of each program from process start to its
+// first visible window, against a bare dialog program built the same way,
+// and the size of each. Runs under Wine (bench/startup runs it inside a
+// private LAN, as every run of the tool).
 //
-//   startup_bench.exe TOOL.exe BARE.exe [RUNS]
+//   startup_bench.exe RUNS BARE.exe PROGRAM.exe...
 #include <windows.h>
 
 #include <algorithm>
@@ -68,27 +68,38 @@ long long FileSize(const std::wstring& path) {
   return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
+std::wstring FileName(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc < 3) {
-    std::fwprintf(stderr, L"usage: startup_bench TOOL.exe BARE.exe [RUNS]\n");
+  if (argc < 4) {
+    std::fwprintf(stderr, L"usage: startup_bench RUNS BARE.exe PROGRAM.exe...\n");
     return 2;
   }
-  const int runs = argc > 3 ? std::max(1, _wtoi(argv[3])) : 5;
-  std::vector<double> tool, bare;
+  const int runs = std::max(1, _wtoi(argv[1]));
+  std::vector<std::wstring> programs(argv + 2, argv + argc);  // the bare dialog first
+  std::vector<std::vector<double>> times(programs.size());
   for (int i = 0; i < runs; ++i) {
-    // Alternate, so that a slow moment of the machine hits both.
-    bare.push_back(StartUntilShown(argv[2]));
-    tool.push_back(StartUntilShown(argv[1]));
-    if (tool.back() < 0 || bare.back() < 0) {
-      std::fwprintf(stderr, L"a program did not show its window\n");
-      return 1;
+    // Take turns, so that a slow moment of the machine hits all of them.
+    for (size_t p = 0; p < programs.size(); ++p) {
+      times[p].push_back(StartUntilShown(programs[p]));
+      if (times[p].back() < 0) {
+        std::fwprintf(stderr, L"%ls did not show its window\n", programs[p].c_str());
+        return 1;
+      }
     }
   }
-  const double toolMs = Median(tool), bareMs = Median(bare);
-  std::wprintf(L"start-up to window shown (median of %d): tool %.0f ms, bare dialog %.0f ms, ratio %.2f\n", runs,
-               toolMs, bareMs, toolMs / bareMs);
-  std::wprintf(L"program size: tool %lld bytes, bare dialog %lld bytes\n", FileSize(argv[1]), FileSize(argv[2]));
+  std::wprintf(L"start-up to window shown, median of %d runs taking turns; ratio to the bare dialog (%ls):\n", runs,
+               FileName(programs[0]).c_str());
+  const double bare = Median(times[0]);
+  for (size_t p = 0; p < programs.size(); ++p) {
+    const double ms = Median(times[p]);
+    std::wprintf(L"  %-26ls %5.0f ms  ratio %.2f  size %lld bytes\n", FileName(programs[p]).c_str(), ms, ms / bare,
+                 FileSize(programs[p]));
+  }
   return 0;
 }
