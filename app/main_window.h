@@ -76,8 +76,9 @@ public:
   // Brings a page to the front (0 network, 1 serial, 2 option).
   void ShowPage(int tab);
   // The pages in tab order, all made: the window opens with the first page
-  // only and makes the two behind it after its first frame (CompletePages),
-  // or here, as soon as anything needs them before that.
+  // only (without its hidden settings) and makes the rest after its first
+  // frame (CompletePages), or here, as soon as anything needs them before
+  // that.
   std::array<SettingsPage*, 3> Pages() {
     CompletePages();
     return {&networkPage_, &serialPage_, &optionPage_};
@@ -101,7 +102,7 @@ private:
   void SizeColumns();
   // Makes a page on the tab control, placed and in the no-unit state.
   void CreatePage(SettingsPage& page);
-  // Makes the pages still missing.
+  // Makes what the pages still miss.
   void CompletePages();
   void PlacePage(SettingsPage& page);
   void PlacePages();
@@ -122,7 +123,8 @@ private:
   DlgNetwork networkPage_;
   DlgSerial serialPage_;
   DlgOption optionPage_;
-  // The serial and option pages are made (see Pages); read by any thread.
+  // The pages are whole: the serial and option pages and the network page's
+  // hidden settings are made (see Pages); read by any thread.
   std::atomic<bool> pagesComplete_ = false;
   // Inside OnInitDialog, which sets the first page's start state itself.
   bool opening_ = false;

@@ -3,8 +3,10 @@
 # and the print spooler it pulls in, costs about a quarter of the bare
 # start-up time). Each one gets a delay-import library made by dlltool from
 # a list of the functions the program takes from it
-# (cmake/delay-load/NAME.def): a call to anything not listed fails to link,
-# so the list cannot fall behind the code.
+# (cmake/delay-load/NAME.def). A crypt32 or iphlpapi function not listed
+# fails to link; a comdlg32 one links from the compiler's default libraries
+# for GUI programs (-mwindows) and loads at start again, which the start-up
+# bench shows (bench/startup, the imports of LN48R_ConfigTool.exe).
 #
 #   ln48r_delay_load(NAME)   defines the link target ln48r_delay_NAME
 function(ln48r_delay_load name)
