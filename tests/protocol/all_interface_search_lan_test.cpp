@@ -148,6 +148,10 @@ TEST_F(AllInterfaceSearch, StopsOnceTheWantedUnitIsRecordedAndNotBefore) {
       EXPECT_EQ(found->hostIp, b.HostIp());
       EXPECT_EQ(FondB(), 1u) << "the search went on after its unit answered the first request";
       EXPECT_EQ(FindEntry(table, MacOf('B', 1)), nullptr);
+      // The request went out on A as well; the sim may log it after the
+      // search has ended. It must be in A's log before the next mark, or the
+      // next search would be charged with it.
+      EXPECT_TRUE(SimNetwork::WaitUntil([&] { return FondA() == 1; })) << "A's log holds " << FondA();
     } else {
       EXPECT_EQ(found, nullptr);
       EXPECT_EQ(FondA(), 5u) << "a unit that is not there gets the full search";
