@@ -2,7 +2,7 @@
 # builds the project, so the Windows tests use the same framework under Wine.
 set(LN48R_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest source tree")
 set(LN48R_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/../scripts)
-set(LN48R_NATIVE_SIM "" CACHE FILEPATH "ln48r-sim of a native build, for the LAN tests of the Windows build")
+set(LN48R_NATIVE_SIM "" CACHE FILEPATH "ln48r-sim of another native build, for this build's LAN tests")
 # The environment of every test run under scripts/wine-exec: the prefix's
 # desktop is brought up before the program and kept up while it runs.
 set(LN48R_WINE_TEST_ENV "LN48R_DESKTOP_HOLDER=$<TARGET_FILE:desktop_holder>")
@@ -42,15 +42,16 @@ macro(ln48r_enable_gtest)
   endif()
 endmacro()
 
-# The command that starts a private LAN for a test, with the sim named: this
-# build's target, or (Windows build) the one of a native build named by
-# LN48R_NATIVE_SIM, so no test depends on where scripts/lan would look.
+# The command that starts a private LAN for a test, with the sim named: the
+# one of another native build named by LN48R_NATIVE_SIM (the Windows build's,
+# and the ThreadSanitizer build's, whose threads are the tools', not the
+# sim's), else this build's, so no test depends on where scripts/lan would look.
 function(ln48r_lan_command out)
   set(lan ${LN48R_SCRIPTS}/lan)
-  if(TARGET ln48r-sim)
-    list(APPEND lan --sim $<TARGET_FILE:ln48r-sim>)
-  elseif(LN48R_NATIVE_SIM)
+  if(LN48R_NATIVE_SIM)
     list(APPEND lan --sim ${LN48R_NATIVE_SIM})
+  elseif(TARGET ln48r-sim)
+    list(APPEND lan --sim $<TARGET_FILE:ln48r-sim>)
   endif()
   set(${out} ${lan} PARENT_SCOPE)
 endfunction()
