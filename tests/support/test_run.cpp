@@ -40,7 +40,6 @@ class StateListener : public ::testing::EmptyTestEventListener {
     WriteState(state);
   }
   void OnTestEnd(const ::testing::TestInfo&) override { std::snprintf(g_case, sizeof(g_case), "(between cases)"); }
-  void OnTestProgramEnd(const ::testing::UnitTest&) override { WriteState("finished"); }
 };
 
 #ifdef _WIN32
@@ -74,6 +73,11 @@ void BeginTestProgram(int& argc, char** argv) {
   ::testing::UnitTest::GetInstance()->listeners().Append(new StateListener);  // GoogleTest owns its listeners
 }
 
-int RunTestCases() { return RUN_ALL_TESTS(); }
+int RunTestCases() {
+  const int result = RUN_ALL_TESTS();
+  // Also after --gtest_list_tests, which runs no case and no listener.
+  WriteState("finished");
+  return result;
+}
 
 }  // namespace ln48r::test
