@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # scripts/wine-exec says how a Windows program ended:
-#   wine_exec_reports_test.sh REPO CRASH_FIXTURE.exe
+#   wine_exec_reports_test.sh REPO CRASH_FIXTURE.exe START_FAILURE_FIXTURE.exe
 # A crash names its exception and the case that was running (and the case's
 # start line reached the output before the crash), a test program that ends
-# before its cases is reported as that, a run without a display is not
-# started, and a clean run adds no report.
+# before its cases is reported as that, a program whose DLL is missing shows
+# Wine's own error lines, a run without a display is not started, and a
+# clean run adds no report.
 source "$1/scripts/errors"
-repo=$1 fixture=$2
+repo=$1 fixture=$2 start_failure=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/bin"
@@ -43,6 +44,13 @@ expect nz err "test program: unhandled exception 0xC0000005 at .* while running 
 expect nz out "\[ RUN      \] CrashFixture.DiesOfAnAccessViolation" "$repo/scripts/wine-exec" "$fixture" "${crash[@]}"
 expect 4 err "wine-exec: the test program ended before running its cases \(exit status 4\)" \
   "$repo/scripts/wine-exec" "$fixture" --end-before-cases
+# Alone in a folder, also its working folder (Windows looks for DLLs there
+# too), without the DLL it imports.
+mkdir "$work/alone"
+cp "$start_failure" "$work/alone/"
+alone=(env -C "$work/alone" "$repo/scripts/wine-exec" "$work/alone/$(basename "$start_failure")")
+expect 53 err "err:module:import_dll Library .*absent_dll.dll.* not found" "${alone[@]}"
+expect 53 err "wine-exec: .* ended with exit status 53 \(perhaps start failure 0xC0000135" "${alone[@]}"
 expect 0 err '!wine-exec:' "$repo/scripts/wine-exec" "$fixture" --gtest_filter=CrashFixture.Passes
 expect 125 err "wine-exec: no display: scripts/xvfb-start failed with exit status 1; .* not started" \
   env -u DISPLAY PATH="$work/bin:$PATH" "$repo/scripts/wine-exec" "$fixture"
