@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <atomic>
+#include <cstdio>
 #include <vector>
 
 namespace gui {
@@ -34,6 +35,7 @@ struct FlushWindow {
     cls.lpszClassName = kFlushClass;
     ::RegisterClassW(&cls);  // fails harmlessly when registered by an earlier run
     window = ::CreateWindowExW(0, kFlushClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, cls.hInstance, nullptr);
+    if (!window) std::fprintf(stderr, "gui driver: CreateWindowExW(flush window) failed (error %lu)\n", ::GetLastError());
     g_flushWindow.store(window);
   }
   ~FlushWindow() {
@@ -134,8 +136,19 @@ bool Flush(int timeoutMs) {
   static std::atomic<WPARAM> next{0};
   const WPARAM token = ++next;
   const HWND window = g_flushWindow.load();
-  if (!window || !::PostMessageW(window, kFlushMessage, token, 0)) return false;
-  return WaitUntil([&] { return g_flushed.load() >= token; }, timeoutMs);
+  if (!window) {
+    std::fprintf(stderr, "gui driver: Flush outside RunWithDriver (no flush window)\n");
+    return false;
+  }
+  if (!::PostMessageW(window, kFlushMessage, token, 0)) {
+    std::fprintf(stderr, "gui driver: PostMessageW(flush) failed (error %lu)\n", ::GetLastError());
+    return false;
+  }
+  if (!WaitUntil([&] { return g_flushed.load() >= token; }, timeoutMs)) {
+    std::fprintf(stderr, "gui driver: the UI thread did not come back to its message loop within %d ms\n", timeoutMs);
+    return false;
+  }
+  return true;
 }
 
 void RunWithDriver(const std::function<void()>& dialogRun, const std::function<void(DWORD uiThread)>& script) {

@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -29,6 +31,22 @@ inline int WaitForChild(pid_t pid, int& status, std::chrono::seconds limit) {
   return status;
 }
 
+// In a child between fork and exec: says which step failed, on `report`
+// (the test's own stderr), and ends the child with 127.
+[[noreturn]] inline void ChildStepFailed(int report, const char* step) {
+  const int error = errno;
+  dprintf(report, "cli fixture: %s failed in the child for %s (errno %d: %s)\n", step, LN48R_CLI_PATH, error,
+          std::strerror(error));
+  _exit(127);
+}
+
+// The parent's side of fork: a failure is said, and pid stays -1.
+inline pid_t ForkOrSay() {
+  const pid_t pid = fork();
+  if (pid < 0) std::fprintf(stderr, "cli fixture: fork for %s failed (%s)\n", LN48R_CLI_PATH, std::strerror(errno));
+  return pid;
+}
+
 class CliProcess {
 public:
   // `environment` adds "NAME=value" entries to the child's environment;
@@ -41,21 +59,21 @@ public:
     errPath_ = base + ".err";
     inPath_ = base + ".in";
     std::ofstream(inPath_, std::ios::binary) << input;
-    pid_ = fork();
+    pid_ = ForkOrSay();
     if (pid_ == 0) {
+      const int report = fcntl(2, F_DUPFD_CLOEXEC, 3);
       // Never a terminal on stdin: nothing may wait for a person's answer.
       const int in = open(inPath_.c_str(), O_RDONLY);
-      dup2(in, 0);
+      if (in < 0 || dup2(in, 0) < 0) ChildStepFailed(report, "opening the input file");
       const int out = open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       const int err = open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(out, 1);
-      dup2(err, 2);
+      if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) ChildStepFailed(report, "opening the output files");
       for (const std::string& e : environment) putenv(const_cast<char*>(e.c_str()));
       std::vector<char*> argv{const_cast<char*>(LN48R_CLI_PATH)};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
       execv(LN48R_CLI_PATH, argv.data());
-      _exit(127);
+      ChildStepFailed(report, "execv");
     }
   }
   ~CliProcess() {

@@ -25,21 +25,24 @@ public:
   explicit TerminalCli(const std::vector<std::string>& args) {
     outPath_ = "/tmp/ln48r-tty-" + std::to_string(getpid()) + "-" + std::to_string(counter_++) + ".out";
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+      std::fprintf(stderr, "cli fixture: no pseudo-terminal (posix_openpt/grantpt/unlockpt: %s)\n", std::strerror(errno));
+      return;
+    }
     const std::string slave = ptsname(master_);
-    pid_ = fork();
+    pid_ = ForkOrSay();
     if (pid_ == 0) {
+      const int report = fcntl(2, F_DUPFD_CLOEXEC, 3);
       setsid();  // the terminal becomes the child's own
       const int tty = open(slave.c_str(), O_RDWR);
       const int out = open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(tty, 0);
-      dup2(out, 1);
-      dup2(tty, 2);
+      if (tty < 0 || out < 0) ChildStepFailed(report, "opening the terminal and the output file");
+      if (dup2(tty, 0) < 0 || dup2(out, 1) < 0 || dup2(tty, 2) < 0) ChildStepFailed(report, "dup2");
       std::vector<char*> argv{const_cast<char*>(LN48R_CLI_PATH)};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
       execv(LN48R_CLI_PATH, argv.data());
-      _exit(127);
+      ChildStepFailed(report, "execv");
     }
     reader_ = std::thread([this] { Drain(); });
   }

@@ -7,10 +7,20 @@
 
 namespace e2e {
 
+namespace {
+
+// A step of a session that did not come about, named for the failure.
+bool Missed(const char* step) {
+  ADD_FAILURE() << "main window session: " << step;
+  return false;
+}
+
+}  // namespace
+
 bool MainWindowView::Search(const std::wstring& password) const {
   gui::Click(window, IDC_MAIN_SEARCH);
   const HWND asking = gui::WaitForDialogWithItem(ui, IDC_PASSWORD_EDIT);
-  if (!asking) return false;
+  if (!asking) return Missed("no password dialog within 60 s of clicking Search");
   gui::TypeText(asking, IDC_PASSWORD_EDIT, password);
   ln48r::test::CaptureIfAsked(asking, L"password-dialog");
   gui::Click(asking, IDOK);
@@ -18,11 +28,14 @@ bool MainWindowView::Search(const std::wstring& password) const {
   // takes about half a minute.
   // The dialog stays up for at least one round of polls, so waiting for it
   // to come before waiting for it to go cannot miss it.
-  if (!gui::WaitUntil([&] { return !::IsWindow(asking); })) return false;
+  if (!gui::WaitUntil([&] { return !::IsWindow(asking); })) return Missed("the password dialog stayed open 60 s after OK");
   const HWND progress = gui::WaitForDialogWithItem(ui, IDC_PROCESS_HEADLINE);
-  if (!progress) return false;
+  if (!progress) return Missed("no progress dialog within 60 s of the password's OK");
   ln48r::test::CaptureIfAsked(progress, L"progress-dialog-search");
-  return gui::WaitUntil([&] { return !::IsWindow(progress); }, 120000);
+  if (!gui::WaitUntil([&] { return !::IsWindow(progress); }, 120000)) {
+    return Missed("the search's progress dialog stayed open for 120 s");
+  }
+  return true;
 }
 
 std::wstring MainWindowView::AnswerBox(int button, int timeoutMs) const {
@@ -36,10 +49,11 @@ std::wstring MainWindowView::AnswerBox(int button, int timeoutMs) const {
 
 void MainWindowView::Close() const {
   ::PostMessageW(window, WM_CLOSE, 0, 0);
-  gui::WaitUntil([&] {
+  const bool closed = gui::WaitUntil([&] {
     if (HWND box = gui::FindMessageBox(ui)) gui::Answer(box, IDYES);
     return !::IsWindow(window);
   });
+  if (!closed) Missed("the main window stayed open 60 s after WM_CLOSE");
 }
 
 void MainWindowTest::SetUpTestSuite() { ln48r::test::SetUpLikeTheProgram(); }
@@ -60,7 +74,8 @@ void MainWindowTest::RunMainWindow(const std::function<void(const MainWindowView
                        view.dialog = dialog_.get();
                        view.window = gui::WaitForDialogWithItem(ui, IDC_MAIN_UNIT_LIST);
                        if (!view.window) {
-                         ADD_FAILURE() << "main window did not open";
+                         ADD_FAILURE() << "main window did not open: no dialog with the unit list on the UI "
+                                          "thread within 60 s";
                          return;
                        }
                        script(view);

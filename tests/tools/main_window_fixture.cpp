@@ -22,7 +22,8 @@ void MainWindowFixture::SetUp() {
   ASSERT_TRUE(net.SetUnits({Unit()})) << net.LastError();
   boxes = std::make_unique<ln48r::test::MessageBoxObserver>(IDYES);
   window = std::make_unique<LN48ConfigToolDlg>(L"LN48R_ConfigTool test");
-  ASSERT_NE(window->CreateModeless(nullptr), nullptr);
+  ASSERT_NE(window->CreateModeless(nullptr), nullptr)
+      << "creating the main window failed (GetLastError " << ::GetLastError() << ")";
 }
 
 void MainWindowFixture::TearDown() {
@@ -44,9 +45,16 @@ std::wstring MainWindowFixture::WriteFile(const std::wstring& name, const std::v
   ::GetTempPathW(MAX_PATH, folder);
   const std::wstring path = std::wstring(folder) + name;
   HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  EXPECT_NE(file, INVALID_HANDLE_VALUE);
+  if (file == INVALID_HANDLE_VALUE) {
+    ADD_FAILURE() << "CreateFileW of the test file failed (GetLastError " << ::GetLastError() << ")";
+    return path;
+  }
   DWORD written = 0;
-  if (!bytes.empty()) ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  if (!bytes.empty() && (!::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+                         written != bytes.size())) {
+    ADD_FAILURE() << "WriteFile of the test file failed (GetLastError " << ::GetLastError() << ", " << written
+                  << " of " << bytes.size() << " bytes)";
+  }
   ::CloseHandle(file);
   files_.push_back(path);
   return path;

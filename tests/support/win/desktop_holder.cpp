@@ -12,8 +12,8 @@
 // window, so Wine never starts a desktop of its own for it.
 //
 // When the desktop is there, READY is written (complete under a temporary
-// name, then renamed) and the exit code is 0; otherwise nothing is written
-// and the exit code is 1.
+// name, then renamed) and the exit code is 0; otherwise nothing is written,
+// the step that failed is said on stderr and the exit code is 1.
 #include <windows.h>
 
 #include <cstdio>
@@ -33,7 +33,10 @@ constexpr DWORD kPollMs = 100;
 // check of the desktop's owner decides.
 bool StartDesktop() {
   wchar_t system[MAX_PATH] = {};
-  if (::GetSystemDirectoryW(system, MAX_PATH) == 0) return false;
+  if (::GetSystemDirectoryW(system, MAX_PATH) == 0) {
+    std::fprintf(stderr, "desktop_holder: GetSystemDirectoryW failed (error %lu)\n", ::GetLastError());
+    return false;
+  }
   const std::wstring program = std::wstring(system) + L"\\explorer.exe";
   std::wstring command = L"\"" + program + L"\" /desktop";
   STARTUPINFOW startup{};
@@ -41,14 +44,24 @@ bool StartDesktop() {
   PROCESS_INFORMATION info{};
   if (!::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &info)) {
-    std::fprintf(stderr, "desktop_holder: cannot start explorer (error %lu)\n", ::GetLastError());
+    std::fprintf(stderr, "desktop_holder: CreateProcessW(%ls) failed (error %lu)\n", command.c_str(), ::GetLastError());
     return false;
   }
   const ui::KernelHandle process(info.hProcess);
   const ui::KernelHandle thread(info.hThread);
-  if (::WaitForInputIdle(process.get(), kDesktopBoundMs) == WAIT_TIMEOUT) {
-    std::fprintf(stderr, "desktop_holder: explorer not ready within %lu s\n", kDesktopBoundMs / 1000);
+  const DWORD idle = ::WaitForInputIdle(process.get(), kDesktopBoundMs);
+  if (idle == WAIT_TIMEOUT) {
+    std::fprintf(stderr, "desktop_holder: %ls not ready within %lu s\n", command.c_str(), kDesktopBoundMs / 1000);
     return false;
+  }
+  if (idle == WAIT_FAILED) {
+    // Expected when another explorer serves the desktop already; said in
+    // case the desktop then turns out not to be served.
+    const DWORD error = ::GetLastError();
+    DWORD code = 0;
+    ::GetExitCodeProcess(process.get(), &code);
+    std::fprintf(stderr, "desktop_holder: note: WaitForInputIdle(explorer) failed (error %lu); explorer %s %lu\n", error,
+                 code == STILL_ACTIVE ? "still running, status" : "ended with exit code", code);
   }
   return true;
 }
@@ -58,8 +71,14 @@ bool StartDesktop() {
 // windows cannot be made on it.
 bool DesktopIsServed() {
   DWORD owner = 0;
-  const DWORD thread = ::GetWindowThreadProcessId(::GetDesktopWindow(), &owner);
-  return thread != 0 && owner != ::GetCurrentProcessId();
+  const HWND desktop = ::GetDesktopWindow();
+  const DWORD thread = ::GetWindowThreadProcessId(desktop, &owner);
+  if (thread != 0 && owner != ::GetCurrentProcessId()) return true;
+  std::fprintf(stderr,
+               "desktop_holder: the desktop window %p is not served by an explorer (thread %lu, process %lu, "
+               "this process %lu, error %lu)\n",
+               static_cast<void*>(desktop), thread, owner, ::GetCurrentProcessId(), ::GetLastError());
+  return false;
 }
 
 bool WriteReady(const std::wstring& path) {
@@ -67,14 +86,24 @@ bool WriteReady(const std::wstring& path) {
   {
     const ui::FileHandle file(
         ::CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return false;
+    if (!file) {
+      std::fprintf(stderr, "desktop_holder: CreateFileW(%ls) failed (error %lu)\n", partial.c_str(), ::GetLastError());
+      return false;
+    }
     const char text[] = "desktop ready\n";
     DWORD written = 0;
     if (!::WriteFile(file.get(), text, sizeof(text) - 1, &written, nullptr) || written != sizeof(text) - 1) {
+      std::fprintf(stderr, "desktop_holder: WriteFile(%ls) failed (error %lu, %lu bytes written)\n", partial.c_str(),
+                   ::GetLastError(), written);
       return false;
     }
   }
-  return ::MoveFileExW(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  if (!::MoveFileExW(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    std::fprintf(stderr, "desktop_holder: MoveFileExW(%ls, %ls) failed (error %lu)\n", partial.c_str(), path.c_str(),
+                 ::GetLastError());
+    return false;
+  }
+  return true;
 }
 
 bool Exists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -82,6 +111,7 @@ bool Exists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  std::setvbuf(stderr, nullptr, _IONBF, 0);
   if (argc != 3) {
     std::fprintf(stderr, "usage: desktop_holder READY KEEP\n");
     return 2;
@@ -92,10 +122,7 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "desktop_holder: the prefix has no working desktop\n");
     return 1;
   }
-  if (!WriteReady(ready)) {
-    std::fprintf(stderr, "desktop_holder: cannot write the ready file (error %lu)\n", ::GetLastError());
-    return 1;
-  }
+  if (!WriteReady(ready)) return 1;
   const ULONGLONG start = ::GetTickCount64();
   while (Exists(keep) && ::GetTickCount64() - start < kHoldBoundMs) ::Sleep(kPollMs);
   return 0;

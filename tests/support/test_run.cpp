@@ -1,0 +1,83 @@
+#include "tests/support/test_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace ln48r::test {
+
+namespace {
+
+// scripts/wine-exec names the file; it reads it once the program has ended:
+// "started" (main reached), "running CASE", "exception CODE in CASE" or
+// "finished". Written whole each time; nobody reads it meanwhile.
+const char* StateFile() { return std::getenv("LN48R_TEST_STATE"); }
+
+void WriteState(const char* text) {
+  const char* path = StateFile();
+  if (path == nullptr || *path == '\0') return;
+  if (std::FILE* file = std::fopen(path, "w")) {
+    std::fputs(text, file);
+    std::fclose(file);
+  }
+}
+
+// The case now running, in a fixed buffer: the crash handler must not
+// allocate.
+char g_case[512] = "(no case yet)";
+
+class StateListener : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo& info) override {
+    std::snprintf(g_case, sizeof(g_case), "%s.%s", info.test_suite_name(), info.name());
+    char state[600];
+    std::snprintf(state, sizeof(state), "running %s", g_case);
+    WriteState(state);
+  }
+  void OnTestEnd(const ::testing::TestInfo&) override { std::snprintf(g_case, sizeof(g_case), "(between cases)"); }
+};
+
+#ifdef _WIN32
+// A crash (an SEH exception nobody handles) is named with its code and the
+// case that was running; Wine's own report and debugger follow.
+LONG WINAPI ReportUnhandled(EXCEPTION_POINTERS* info) {
+  const auto code = static_cast<unsigned long>(info->ExceptionRecord->ExceptionCode);
+  char line[700];
+  const int length = std::snprintf(line, sizeof(line), "test program: unhandled exception 0x%08lX at %p while running %s\n",
+                                   code, info->ExceptionRecord->ExceptionAddress, g_case);
+  DWORD written = 0;
+  ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), line, static_cast<DWORD>(length), &written, nullptr);
+  char state[600];
+  std::snprintf(state, sizeof(state), "exception 0x%08lX in %s", code, g_case);
+  WriteState(state);
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+#endif
+
+}  // namespace
+
+void BeginTestProgram(int& argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  std::setvbuf(stderr, nullptr, _IONBF, 0);
+#ifdef _WIN32
+  ::SetUnhandledExceptionFilter(ReportUnhandled);
+#endif
+  std::printf("Running main() of %s\n", argc > 0 ? argv[0] : "a test program");
+  WriteState("started");
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new StateListener);  // GoogleTest owns its listeners
+}
+
+int RunTestCases() {
+  const int result = RUN_ALL_TESTS();
+  // Also after --gtest_list_tests, which runs no case and no listener.
+  WriteState("finished");
+  return result;
+}
+
+}  // namespace ln48r::test
