@@ -47,6 +47,7 @@ except fwMajor, fwMinor and deviceKind (its address may change) and answers
 "SETI"+its new record. "REST"+MAC -> "REOK"+MAC, then the factory record.
 "FIRM"+record with the unit's MAC -> nothing; the unit takes the stream on TCP
 5055: 4-byte big-endian length, then the payload, saved in the control dir.
+"MARK"+any token -> nothing: logged in order, a test's barrier (see README).
 
 Units file (DIR/units.json), re-read whenever it changes:
   {"generation": 1,

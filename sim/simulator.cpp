@@ -115,6 +115,8 @@ void Simulator::Receive() {
     else std::printf("ln48r-sim: %zd bytes from %s\n", n, Text(from, true).c_str());
 
     const std::string tag(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(std::min<ssize_t>(n, 4)));
+    // A test's barrier: logged above in the order it came, never answered.
+    if (tag == kMarkerTag) continue;
     // Every unit handles the request before any reply leaves: whoever gets
     // an answer may read state.json at once, so it must already hold what
     // the answer reports.

@@ -18,6 +18,11 @@
 
 namespace sim {
 
+// A datagram a test sends as a barrier: "MARK" and any token. The sim logs
+// it in received.jsonl in the order it arrived and answers nothing, so once
+// a marker is in the log, so is every datagram that reached the sim before it.
+inline constexpr char kMarkerTag[] = "MARK";
+
 // UDP 0.0.0.0:5053 with broadcast permission and the destination address of
 // each datagram reported (IP_PKTINFO). Empty when it cannot be bound.
 Fd OpenUnitSocket();

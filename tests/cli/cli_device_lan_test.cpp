@@ -56,6 +56,7 @@ TEST_F(CliDevice, ResetAndFirmwareWithoutATerminalNeedYes) {
     EXPECT_NE(r.err.find("--yes"), std::string::npos) << r.err;
   }
   std::remove(path.c_str());
+  ASSERT_TRUE(net.Barrier()) << net.LastError();
   EXPECT_TRUE(net.Received("", mark).empty());
 }
 
@@ -71,6 +72,7 @@ TEST_F(CliDevice, FirmwareFilesThatFailTheChecksAreRefusedBeforeAnythingIsSent) 
   const CliResult missing = RunCli({"firmware", "--yes", "--mac", kMac, "/nonexistent/ln48R_x.bin"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("/nonexistent/ln48R_x.bin: No such file or directory"), std::string::npos) << missing.err;
+  ASSERT_TRUE(net.Barrier()) << net.LastError();
   EXPECT_TRUE(net.Received("", mark).empty());
 }
 
@@ -147,6 +149,7 @@ TEST_F(CliDevice, CtrlCDuringTheSearchEndsTheCommandBeforeAnythingIsSent) {
         << args[0];
     p.Interrupt();
     ASSERT_EQ(p.Wait(std::chrono::seconds(60)), 130) << args[0] << ": " << p.Err();
+    ASSERT_TRUE(net.Barrier()) << net.LastError();
     for (const char* tag : {"SETS", "FIRM", "REST"}) EXPECT_TRUE(net.Received(tag, mark).empty()) << args[0] << tag;
     EXPECT_EQ(net.FirmwareStream(kMac), stream);
     // As text the reason is on stderr; with --json it is the object's error.

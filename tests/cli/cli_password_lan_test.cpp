@@ -71,6 +71,7 @@ TEST_F(CliPassword, ConflictingSourcesAreRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(p.Wait(), 2) << c.says;
     EXPECT_NE(p.Err().find(c.says), std::string::npos) << p.Err();
   }
+  ASSERT_TRUE(net.Barrier()) << net.LastError();
   EXPECT_TRUE(net.Received("", mark).empty());
 }
 

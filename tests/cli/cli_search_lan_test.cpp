@@ -55,6 +55,7 @@ TEST_F(CliSearch, UsageErrorsExitWith2AndSendNothing) {
   EXPECT_NE(j["error"].get<std::string>().find("not a MAC address"), std::string::npos) << json.out;
   // A mistyped command is answered with the one meant.
   EXPECT_NE(RunCli({"serach"}).err.find("did you mean search?"), std::string::npos);
+  ASSERT_TRUE(a.Barrier()) << a.LastError();
   EXPECT_TRUE(a.Received("FOND").empty());
 }
 
@@ -77,6 +78,7 @@ TEST_F(CliSearch, HelpAndVersionAnswerOnStdoutWithExit0) {
     EXPECT_EQ(r.status, 0) << c.args[0] << ": " << r.err;
     for (const char* text : c.shows) EXPECT_NE(r.out.find(text), std::string::npos) << c.args[0] << ": " << text;
   }
+  ASSERT_TRUE(a.Barrier()) << a.LastError();
   EXPECT_TRUE(a.Received("FOND").empty());
 }
 
@@ -182,6 +184,7 @@ TEST_F(CliSearch, CtrlCMidScanPrintsTheUnitsFoundSoFar) {
   p.Interrupt();
   ASSERT_EQ(p.Wait(std::chrono::seconds(30)), 130) << p.Err();
   // Stopped before its plan ran out: a whole search asks five times.
+  ASSERT_TRUE(a.Barrier()) << a.LastError();
   EXPECT_LT(a.Received("FOND", markA).size(), 5u);
 
   const Json j = Json::parse(p.Out(), nullptr, false);

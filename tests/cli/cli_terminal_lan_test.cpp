@@ -61,6 +61,7 @@ TEST_F(CliTerminal, FirmwareAsksFirstThenShowsItsProgress) {
   EXPECT_NE(declined.Screen().find("to unit 02:00:00:00:0A:01 at " + net.UnitIp(0)), std::string::npos);
   declined.Type("n\n");
   EXPECT_EQ(declined.Wait(), 2);
+  ASSERT_TRUE(net.Barrier()) << net.LastError();
   EXPECT_TRUE(net.Received("FIRM", mark).empty());
 
   const long long before = net.FirmwareStream(kMac);
@@ -87,6 +88,7 @@ TEST_F(CliTerminal, ResetAsksFirstAndOnlyAYesResets) {
     reset.Type(answer);
     const bool yes = answer[0] == 'y';
     EXPECT_EQ(reset.Wait(), yes ? 0 : 2) << answer;
+    ASSERT_TRUE(net.Barrier()) << net.LastError();
     EXPECT_EQ(net.Received("REST", mark).empty(), !yes) << answer;
   }
 }

@@ -46,29 +46,56 @@ TEST_F(FieldText, EveryCodeIsTakenUnderEachOfItsSpellingsAndPrintedByName) {
   }
 }
 
+// The pages' ranges, written out here rather than read from the field table
+// the command uses: a wrong range in that table fails these.
 TEST_F(FieldText, NumbersAreTakenExactlyWhereThePagesTakeThem) {
-  for (const rec::Field* f : rec::kAllFields) {
-    if (f->rule != rec::Rule::Number) continue;
-    std::vector<std::uint32_t> values = {f->range.low, f->range.high, f->range.high + 1, 65536};
-    if (f->range.low > 0) values.push_back(f->range.low - 1);
-    for (std::uint32_t v : values) {
-      entry_.Config().SetWord(*f, 0x5A5A);
-      const bool taken = !Set(f->name, std::to_string(v));
-      EXPECT_EQ(taken, rec::AcceptsNumber(*f, v)) << f->name << "=" << v;
-      EXPECT_EQ(entry_.Config().Word(*f), taken ? v : 0x5A5A) << f->name << "=" << v;
+  const struct {
+    const rec::Field* field;
+    std::vector<std::uint32_t> taken, refused;
+  } cases[] = {
+      {&rec::kLocalPort, {1, 65535}, {0, 65536}},
+      {&rec::kServerPort, {1, 65535}, {0, 65536}},
+      {&rec::kRxSize, {0, 255}, {256, 65536}},
+      {&rec::kRxTime, {0, 65535}, {65536}},
+      {&rec::kDisconnectTime, {0, 65535}, {65536}},
+      {&rec::kKeepAliveInterval, {0, 65535}, {65536}},
+  };
+  std::size_t numberFields = 0;
+  for (const rec::Field* f : rec::kAllFields) numberFields += f->rule == rec::Rule::Number;
+  EXPECT_EQ(numberFields, std::size(cases)) << "a number field without its literal range here";
+  for (const auto& c : cases) {
+    const rec::Field& f = *c.field;
+    for (const bool take : {true, false}) {
+      for (std::uint32_t v : take ? c.taken : c.refused) {
+        entry_.Config().SetWord(f, 0x5A5A);
+        EXPECT_EQ(!Set(f.name, std::to_string(v)), take) << f.name << "=" << v;
+        EXPECT_EQ(entry_.Config().Word(f), take ? v : 0x5A5A) << f.name << "=" << v;
+      }
     }
   }
 }
 
 TEST_F(FieldText, AddressesAreTakenExactlyWhereThePagesTakeThem) {
-  const Ipv4 samples[] = {{0, 0, 0, 0}, {0, 1, 2, 3}, {10, 0, 0, 0}, {255, 255, 255, 255}};
-  for (const rec::Field* f : rec::kAllFields) {
-    if (f->kind != rec::FieldKind::Ipv4) continue;
-    for (const Ipv4& ip : samples) {
-      entry_.Config().SetIp(*f, {9, 9, 9, 9});
-      const bool taken = !Set(f->name, FormatIpv4(ip));
-      EXPECT_EQ(taken, rec::AcceptsAddress(*f, ip)) << f->name << "=" << FormatIpv4(ip);
-      EXPECT_EQ(entry_.Config().Ip(*f), taken ? ip : (Ipv4{9, 9, 9, 9})) << f->name << "=" << FormatIpv4(ip);
+  // Own address: not 0 in its first number; mask: not 0.0.0.0; the others: any.
+  const Ipv4 samples[] = {{0, 0, 0, 0}, {0, 1, 2, 3}, {0, 0, 0, 1}, {10, 0, 0, 0}, {255, 255, 255, 255}};
+  const struct {
+    const rec::Field* field;
+    std::vector<bool> taken;  // per sample
+  } cases[] = {
+      {&rec::kLocalIp, {false, false, false, true, true}},   {&rec::kSubnetMask, {false, true, true, true, true}},
+      {&rec::kGateway, {true, true, true, true, true}},      {&rec::kServerIp, {true, true, true, true, true}},
+      {&rec::kDnsServerIp, {true, true, true, true, true}},  {&rec::kRemotePeerIp, {true, true, true, true, true}},
+  };
+  std::size_t addressFields = 0;
+  for (const rec::Field* f : rec::kAllFields) addressFields += f->kind == rec::FieldKind::Ipv4;
+  EXPECT_EQ(addressFields, std::size(cases)) << "an address field without its literal rule here";
+  for (const auto& c : cases) {
+    const rec::Field& f = *c.field;
+    for (std::size_t i = 0; i < std::size(samples); ++i) {
+      const Ipv4& ip = samples[i];
+      entry_.Config().SetIp(f, {9, 9, 9, 9});
+      EXPECT_EQ(!Set(f.name, FormatIpv4(ip)), c.taken[i]) << f.name << "=" << FormatIpv4(ip);
+      EXPECT_EQ(entry_.Config().Ip(f), c.taken[i] ? ip : (Ipv4{9, 9, 9, 9})) << f.name << "=" << FormatIpv4(ip);
     }
   }
 }

@@ -24,9 +24,11 @@ TEST_F(MainWindowTest, EditsOnEveryPageReachTheUnitAndThePagesShowItsAnswer) {
   RunMainWindow([&](const MainWindowView& view) {
     ASSERT_TRUE(view.Search(L""));
     ASSERT_EQ(view.RowCount(), 1);
-    gui::TypeText(view.Page(0), IDC_NET_LOCAL_PORT, L"4321");
-    gui::TypeText(view.Page(1), IDC_SER_TIME, L"250");
-    gui::TypeText(view.Page(2), IDC_OPT_DISCONNECT, L"77");
+    // Typed in hex: only pages loaded again from the record show them in
+    // decimal, so the texts below prove the reload, not the typing.
+    gui::TypeText(view.Page(0), IDC_NET_LOCAL_PORT, L"0x10E1");
+    gui::TypeText(view.Page(1), IDC_SER_TIME, L"0xFA");
+    gui::TypeText(view.Page(2), IDC_OPT_DISCONNECT, L"0x4D");
     gui::Click(view.window, IDC_MAIN_APPLY);
     EXPECT_EQ(view.AnswerBox(IDOK), L"設定情報を LN48R に書き込みました。");
     const auto record = netA.Record(kMac);
@@ -34,7 +36,8 @@ TEST_F(MainWindowTest, EditsOnEveryPageReachTheUnitAndThePagesShowItsAnswer) {
     EXPECT_EQ(RecordWord(record, rec::kRxTime), 250);
     EXPECT_EQ(RecordWord(record, rec::kDisconnectTime), 77);
     // After the pause the pages are loaded again from the unit's answer.
-    EXPECT_TRUE(gui::WaitUntil([&] { return gui::ItemText(view.Page(1), IDC_SER_TIME) == L"250"; }));
+    EXPECT_TRUE(gui::WaitUntil([&] { return gui::ItemText(view.Page(1), IDC_SER_TIME) == L"250"; }))
+        << gui::ItemText(view.Page(1), IDC_SER_TIME);
     EXPECT_EQ(gui::ItemText(view.Page(0), IDC_NET_LOCAL_PORT), L"4321");
     EXPECT_EQ(gui::ItemText(view.Page(2), IDC_OPT_DISCONNECT), L"77");
   });
@@ -64,6 +67,7 @@ TEST_F(MainWindowTest, InvalidSerialValueBringsItsTabSendsNothingAndRestoresTheA
     // Once the window has handled the refusal, no write is under way.
     ASSERT_TRUE(gui::Flush());
     EXPECT_EQ(gui::FindDialogWithItem(view.ui, IDC_PROCESS_HEADLINE), nullptr);
+    ASSERT_TRUE(netA.Barrier()) << netA.LastError();
     EXPECT_TRUE(netA.Received("SETS", mark).empty());
     // The record and the unit's address are as before the command.
     EXPECT_EQ(ln48r::test::RecordOf(entry), recordBefore);
@@ -78,10 +82,12 @@ TEST_F(MainWindowTest, UnitThatDoesNotAnswerGetsMessage131AndTheEditsStay) {
   RunMainWindow([&](const MainWindowView& view) {
     ASSERT_TRUE(view.Search(L""));
     ASSERT_EQ(view.RowCount(), 1);
+    const std::size_t mark = netA.Mark();
     gui::TypeText(view.Page(0), IDC_NET_LOCAL_PORT, L"4321");
     gui::Click(view.window, IDC_MAIN_APPLY);
     EXPECT_EQ(view.AnswerBox(IDOK), L"設定情報の送信に失敗しました。");
-    EXPECT_FALSE(netA.Received("SETS").empty());
+    ASSERT_TRUE(netA.Barrier()) << netA.LastError();
+    EXPECT_EQ(netA.Received("SETS", mark).size(), 1u);
     EXPECT_TRUE(gui::WaitUntil([&] { return gui::ItemText(view.Page(0), IDC_NET_LOCAL_PORT) == L"4321"; }));
     const DeviceEntry& entry = g_DeviceTable.entries[0];
     EXPECT_EQ(entry.Config().Word(rec::kLocalPort), 4321);

@@ -52,6 +52,7 @@ TEST_F(FactoryReset, ForeignMacIsIgnoredThenTheTargetsAnswerCounts) {
   EXPECT_EQ(requests[0].to, "255.255.255.255");
   EXPECT_EQ(requests[0].bytes, (ln48r::test::Bytes{'R', 'E', 'S', 'T', mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]}));
   // The first match ends the exchange: network B is never asked.
+  ASSERT_TRUE(b.Barrier()) << b.LastError();
   EXPECT_TRUE(b.Received("REST").empty());
 }
 

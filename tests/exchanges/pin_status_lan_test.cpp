@@ -28,13 +28,11 @@ public:
   Watch(const DeviceEntry& entry, ReportLog& log)
       : thread_([this, &entry, &log] { result_ = PinStatus_LN48(entry, log, stop_.Token()); }) {}
   ~Watch() { Stop(); }
-  // Raises the watch's stop request and waits for it; returns how long that took.
-  Clock::duration Stop() {
-    if (!thread_.joinable()) return {};
-    const auto start = Clock::now();
+  // Raises the watch's stop request and waits for it.
+  void Stop() {
+    if (!thread_.joinable()) return;
     stop_.Request();
     thread_.join();
-    return Clock::now() - start;
   }
   std::int32_t result() const { return result_; }
 
@@ -83,9 +81,10 @@ TEST_F(PinStatus, ReportsTheCharactersAsSentWithTheTimeOfDay) {
     EXPECT_LE(stamp, after);
   }
 
-  const auto took = watch.Stop();
+  // The watch looks at the request every second (bench/README.md); should
+  // it never end, the test's timeout says so.
+  watch.Stop();
   EXPECT_EQ(watch.result(), kResultNoReply);
-  EXPECT_LT(took, std::chrono::seconds(20));  // the watch looks at the request every second: it ends, not hangs
 }
 
 TEST_F(PinStatus, AThreeByteTailIsDroppedAndTheWatchGoesOn) {

@@ -98,11 +98,11 @@ TEST_F(SettingsWrite, SilenceGivesNoReplyAfterThePollsAndKeepsTheEdits) {
   const std::size_t mark = net.Mark();
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(WriteSettings_LN48(entry), kResultNoReply);
-  // 70 empty polls of 50 ms at least; the upper bound only shows it ends.
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(elapsed, std::chrono::milliseconds(3500));
-  EXPECT_LT(elapsed, std::chrono::seconds(60));
+  // 70 empty polls of 50 ms at least (load only makes it longer); that it
+  // ends at all is the test's timeout's to say.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3500));
   EXPECT_EQ(RecordOf(entry), edited);
+  ASSERT_TRUE(net.Barrier()) << net.LastError();
   EXPECT_EQ(net.Received("SETS", mark).size(), 1u);  // one request, no retry
 }
 

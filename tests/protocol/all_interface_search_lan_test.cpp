@@ -49,6 +49,11 @@ protected:
   std::size_t FondA() const { return a.Received("FOND", markA).size(); }
   std::size_t FondB() const { return b.Received("FOND", markB).size(); }
   void Mark() { markA = a.Mark(), markB = b.Mark(); }
+  // After it, the logs hold every request the search sent.
+  void Barrier() {
+    EXPECT_TRUE(a.Barrier()) << a.LastError();
+    EXPECT_TRUE(b.Barrier()) << b.LastError();
+  }
 
   SimNetwork a{'A'}, b{'B'};
   std::size_t markA = 0, markB = 0;
@@ -166,8 +171,9 @@ TEST_F(AllInterfaceSearch, QuickPlanFindsUnitsThatAnswerAtOnceAndListensAsLongAs
   std::vector<SimUnit> unitsA, unitsB;
   for (int i = 0; i < 8; ++i) unitsA.push_back({.mac = MacOf('A', i), .ip = a.UnitIp(i), .password = "pass"});
   for (int i = 0; i < 7; ++i) unitsB.push_back({.mac = MacOf('B', i), .ip = b.UnitIp(i), .password = "pass"});
-  // Its answers come 2 s after each request: after a quick search's 1.5 s.
-  unitsB.push_back({.mac = MacOf('B', 9), .ip = b.UnitIp(9), .password = "pass", .delayMs = 2000});
+  // Its answers come 6 s after each request: long after a quick search's
+  // 1.5 s, even on a busy machine.
+  unitsB.push_back({.mac = MacOf('B', 9), .ip = b.UnitIp(9), .password = "pass", .delayMs = 6000});
   ASSERT_TRUE(a.SetUnits(unitsA)) << a.LastError();
   ASSERT_TRUE(b.SetUnits(unitsB)) << b.LastError();
 
@@ -176,11 +182,12 @@ TEST_F(AllInterfaceSearch, QuickPlanFindsUnitsThatAnswerAtOnceAndListensAsLongAs
   EXPECT_EQ(SearchAllInterfaces(password, quick, {.plan = QuickSearch()}), kResultOk);
   EXPECT_EQ(quick.unitCount, 15);
   EXPECT_EQ(FindEntry(quick, MacOf('B', 9)), nullptr);
+  Barrier();
   EXPECT_EQ(FondA(), 3u);
   EXPECT_EQ(FondB(), 3u);
 
   DeviceTable longer;
-  EXPECT_EQ(SearchAllInterfaces(password, longer, {.plan = QuickSearch(6000)}), kResultOk);
+  EXPECT_EQ(SearchAllInterfaces(password, longer, {.plan = QuickSearch(12000)}), kResultOk);
   EXPECT_EQ(longer.unitCount, 16);
   EXPECT_NE(FindEntry(longer, MacOf('B', 9)), nullptr);
 }
@@ -206,6 +213,7 @@ TEST_F(AllInterfaceSearch, AStopEndsTheSearchWithTheUnitsHeard) {
 
   ASSERT_EQ(table.unitCount, 1);
   EXPECT_NE(FindEntry(table, MacOf('A', 0)), nullptr);
+  Barrier();
   EXPECT_LT(FondB(), 3u);  // it ended long before the plan's five requests
 
   // Raised before the search: nothing goes out.
@@ -213,7 +221,9 @@ TEST_F(AllInterfaceSearch, AStopEndsTheSearchWithTheUnitsHeard) {
   DeviceTable none;
   EXPECT_EQ(SearchAllInterfaces(password, none, options), kResultOk);
   EXPECT_EQ(none.unitCount, 0);
+  Barrier();
   EXPECT_EQ(FondA(), 0u);
+  EXPECT_EQ(FondB(), 0u);
 }
 
 }  // namespace

@@ -24,21 +24,6 @@ struct Heard {
 
 std::uint32_t HostOf(std::size_t position) { return 0x0100000A + static_cast<std::uint32_t>(position << 16); }
 
-// ScanLN48's rule applied interface after interface, as the sequential scan does.
-std::int32_t Sequential(const std::vector<Heard>& interfaces, DeviceTable& table) {
-  std::int32_t result = kResultOk;
-  for (std::size_t i = 0; i < interfaces.size(); ++i) {
-    for (std::uint8_t mac : interfaces[i].macs) {
-      const int before = table.unitCount;
-      const ReplyVerdict verdict = HandleDiscoveryReply(Reply(mac), HostOf(i), 0, table);
-      if (table.unitCount > before) result = kResultOk;
-      if (verdict == ReplyVerdict::Done) return result;
-    }
-    if (interfaces[i].sendFailed) result = kResultSend;
-  }
-  return result;
-}
-
 // What the search's interfaces hold: each heard on its own.
 std::vector<InterfaceHeard> PerInterface(const std::vector<Heard>& interfaces) {
   std::vector<InterfaceHeard> heard(interfaces.size());
@@ -56,36 +41,58 @@ std::vector<std::uint8_t> Range(std::uint8_t first, int count) {
   return macs;
 }
 
+// A row as the sequential scan records it: the unit (last MAC byte) and the
+// walk position of the interface that heard it first.
+struct Row {
+  std::uint8_t mac;
+  std::size_t interface;
+};
+std::vector<Row> Rows(std::uint8_t first, int count, std::size_t interface) {
+  std::vector<Row> rows;
+  for (std::uint8_t mac : Range(first, count)) rows.push_back({mac, interface});
+  return rows;
+}
+std::vector<Row> Cat(std::vector<Row> a, const std::vector<Row>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 struct Case {
   const char* name;
   std::vector<Heard> interfaces;
+  // What the scan, heard one interface after another, ends with.
+  std::vector<Row> rows;
+  std::int32_t result;
   int filledBy;
 };
 
 TEST(WalkOrderMerge, RecordsWhatTheSequentialScanRecords) {
   const std::vector<Case> cases{
-      {"a unit heard through two interfaces keeps the first", {{{1, 2}}, {{3, 1, 4}}}, -1},
-      {"the same unit twice on one interface", {{{5, 5, 6}}, {{6, 5}}}, -1},
-      {"the later interface's units only", {{{}}, {{7, 8}}, {{8}}}, -1},
-      {"sixteen across two interfaces", {{Range(1, 10)}, {Range(8, 12)}, {{60}}}, 1},
-      {"seventeen on the first", {{Range(1, 17)}, {{40}}}, 0},
-      {"a failed send, then units", {{{1}, true}, {{2}}}, -1},
-      {"units, then a failed send", {{{1}}, {{2}, true}}, -1},
-      {"a failed send after the table is full", {{Range(1, 16), true}}, 0},
+      {"a unit heard through two interfaces keeps the first", {{{1, 2}}, {{3, 1, 4}}},
+       {{1, 0}, {2, 0}, {3, 1}, {4, 1}}, kResultOk, -1},
+      {"the same unit twice on one interface", {{{5, 5, 6}}, {{6, 5}}}, {{5, 0}, {6, 0}}, kResultOk, -1},
+      {"the later interface's units only", {{{}}, {{7, 8}}, {{8}}}, {{7, 1}, {8, 1}}, kResultOk, -1},
+      // 8..10 again on the second; 11..16 fill the table there; 60 is never heard.
+      {"sixteen across two interfaces", {{Range(1, 10)}, {Range(8, 12)}, {{60}}},
+       Cat(Rows(1, 10, 0), Rows(11, 6, 1)), kResultOk, 1},
+      {"seventeen on the first", {{Range(1, 17)}, {{40}}}, Rows(1, 16, 0), kResultOk, 0},
+      {"a failed send, then units", {{{1}, true}, {{2}}}, {{1, 0}, {2, 1}}, kResultOk, -1},
+      {"units, then a failed send", {{{1}}, {{2}, true}}, {{1, 0}, {2, 1}}, kResultSend, -1},
+      // The full table ends the walk before the failure counts.
+      {"a failed send after the table is full", {{Range(1, 16), true}}, Rows(1, 16, 0), kResultOk, 0},
   };
   for (const Case& c : cases) {
-    DeviceTable expected, merged;
-    const std::int32_t expectedResult = Sequential(c.interfaces, expected);
+    DeviceTable merged;
     const MergedSearch m = MergeInWalkOrder(PerInterface(c.interfaces), merged);
-    EXPECT_EQ(m.result, expectedResult) << c.name;
+    EXPECT_EQ(m.result, c.result) << c.name;
     EXPECT_EQ(m.filledBy, c.filledBy) << c.name;
-    ASSERT_EQ(merged.unitCount, expected.unitCount) << c.name;
-    for (int row = 0; row < expected.unitCount; ++row) {
-      const DeviceEntry& e = expected.entries[static_cast<std::size_t>(row)];
-      const DeviceEntry& g = merged.entries[static_cast<std::size_t>(row)];
-      EXPECT_EQ(g.macAddress, e.macAddress) << c.name << " row " << row;
-      EXPECT_EQ(g.hostIp, e.hostIp) << c.name << " row " << row;
-      EXPECT_EQ(RecordOf(g), RecordOf(e)) << c.name << " row " << row;
+    ASSERT_EQ(merged.unitCount, static_cast<int>(c.rows.size())) << c.name;
+    for (std::size_t row = 0; row < c.rows.size(); ++row) {
+      const DeviceEntry& g = merged.entries[row];
+      const MacAddress mac{0x02, 0, 0, 0, 0x0C, c.rows[row].mac};
+      EXPECT_EQ(g.macAddress, mac) << c.name << " row " << row;
+      EXPECT_EQ(g.hostIp, HostOf(c.rows[row].interface)) << c.name << " row " << row;
+      EXPECT_EQ(RecordOf(g), Reply(c.rows[row].mac)) << c.name << " row " << row;
     }
   }
 }

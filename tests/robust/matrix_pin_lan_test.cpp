@@ -15,6 +15,7 @@
 #include "protocol/pin_status.h"
 #include "protocol/result_codes.h"
 #include "tests/exchanges/report_log.h"
+#include "tests/protocol/trace_capture.h"
 #include "tests/support/sim_lan.h"
 
 namespace {
@@ -49,21 +50,37 @@ TEST(FaultMatrixPinStatus, OnlyWholeTaggedDatagramsAreShown) {
     sendto(sender, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
   };
 
-  ReportLog log;
-  StopSource stop;
-  std::int32_t result = 99;
-  std::thread watch([&] { result = PinStatus_LN48(entry, log, stop.Token()); });
-  const auto statuses = [&] {
+  const auto statusesOf = [](const ReportLog& log) {
     std::vector<std::string> out;
     for (const Report& r : log.All())
       if (r.kind == Report::Kind::LineStatus) out.push_back(Chars(r));
     return out;
   };
 
-  // Silence: more than one wait of the watch passes without a report (a
-  // window of time: a report in it is a fault, a slow machine only widens it).
-  std::this_thread::sleep_for(1200ms);
-  EXPECT_TRUE(statuses().empty());
+  {
+    // Silence: a watch that has opened its socket, then lets more than one
+    // of its 1 s waits pass with nothing sent, reports nothing. Stopped and
+    // joined before the look, so a report of any wait it made is in the log.
+    const TraceCapture trace;
+    TraceCapture::Clear();
+    ReportLog quiet;
+    StopSource stop;
+    std::int32_t result = 99;
+    std::thread watch([&] { result = PinStatus_LN48(entry, quiet, stop.Token()); });
+    const bool opened = SimNetwork::WaitUntil([] { return TraceCapture::Count({L"NIC IP Address ["}) >= 1; }, 30s);
+    if (opened) std::this_thread::sleep_for(1200ms);
+    stop.Request();
+    watch.join();
+    ASSERT_TRUE(opened) << "the watch did not open its socket";
+    EXPECT_TRUE(statusesOf(quiet).empty());
+    EXPECT_EQ(result, kResultNoReply);
+  }
+
+  ReportLog log;
+  StopSource stop;
+  std::int32_t result = 99;
+  std::thread watch([&] { result = PinStatus_LN48(entry, log, stop.Token()); });
+  const auto statuses = [&] { return statusesOf(log); };
   // The watch is listening once a first whole datagram is shown.
   ASSERT_TRUE(SimNetwork::WaitUntil([&] {
     send("SCPS0000");

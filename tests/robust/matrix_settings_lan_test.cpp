@@ -61,6 +61,7 @@ TEST_P(FaultMatrixSettings, ResultAndEntry) {
   EXPECT_EQ(WriteSettings_LN48(entry), cell.result);
   if (holder != platform::kInvalidSocket) close(holder);
 
+  ASSERT_TRUE(net.Barrier()) << net.LastError();
   EXPECT_EQ(net.Received("SETS", mark).size(), 1u);  // one request, never a retry
   if (cell.result == kResultOk) {
     // The unit's answer replaced the record: its tag, its length, the edit it took.

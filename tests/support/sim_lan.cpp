@@ -1,6 +1,7 @@
 #include "tests/support/sim_lan.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -11,8 +12,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/net.h"
+
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <sched.h>
+#include <unistd.h>
 #endif
 
 namespace ln48r::test {
@@ -20,6 +26,8 @@ namespace ln48r::test {
 namespace {
 
 using nlohmann::json;
+
+constexpr char kMarker[] = "MARK";  // the sim logs it and answers nothing
 
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
@@ -81,6 +89,80 @@ json UnitJson(const SimUnit& u) {
   put("scpsIntervalMs", u.scpsIntervalMs, 0);
   put("scpsChars", u.scpsChars, std::string("0000"));
   return j;
+}
+
+int ProcessId() {
+#ifdef _WIN32
+  return static_cast<int>(GetCurrentProcessId());
+#else
+  return static_cast<int>(getpid());
+#endif
+}
+
+// A UDP socket closed on scope exit.
+class UdpSocket {
+public:
+  UdpSocket() : s_(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)) {}
+  ~UdpSocket() {
+    if (s_ != platform::kInvalidSocket) platform::CloseSocket(s_);
+  }
+  UdpSocket(const UdpSocket&) = delete;
+  UdpSocket& operator=(const UdpSocket&) = delete;
+  platform::Socket get() const { return s_; }
+
+private:
+  platform::Socket s_;
+};
+
+// Runs `send(i)` once on each processor this thread may use, then gives the
+// thread its processors back. The kernel queues a datagram on the processor
+// that sent it, so a marker only follows what was queued on its own one.
+bool OnEachProcessor(const std::function<bool(int)>& send, std::string& error) {
+#ifdef _WIN32
+  DWORD_PTR process = 0, system = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0) {
+    error = "GetProcessAffinityMask failed: " + std::to_string(GetLastError());
+    return false;
+  }
+  bool ok = true;
+  DWORD_PTR previous = 0;
+  for (int i = 0; i < static_cast<int>(8 * sizeof process) && ok; ++i) {
+    const DWORD_PTR bit = DWORD_PTR{1} << i;
+    if (!(process & bit)) continue;
+    const DWORD_PTR was = SetThreadAffinityMask(GetCurrentThread(), bit);
+    if (was == 0) {
+      error = "SetThreadAffinityMask failed: " + std::to_string(GetLastError());
+      ok = false;
+      break;
+    }
+    if (previous == 0) previous = was;
+    ok = send(i);
+  }
+  if (previous != 0) SetThreadAffinityMask(GetCurrentThread(), previous);
+  return ok;
+#else
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+    error = std::string("sched_getaffinity failed: ") + std::strerror(errno);
+    return false;
+  }
+  bool ok = true;
+  for (int i = 0; i < CPU_SETSIZE && ok; ++i) {
+    if (!CPU_ISSET(i, &allowed)) continue;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(i, &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0) {
+      error = std::string("sched_setaffinity failed: ") + std::strerror(errno);
+      ok = false;
+      break;
+    }
+    ok = send(i);
+  }
+  sched_setaffinity(0, sizeof allowed, &allowed);
+  return ok;
+#endif
 }
 
 std::optional<json> ReadJson(const std::string& text) {
@@ -162,6 +244,53 @@ bool SimNetwork::PushLineStatus(const std::string& mac, const std::string& chars
   return Write(push.dump());
 }
 
+bool SimNetwork::Barrier() {
+  if (!Available()) return false;
+  UdpSocket s;
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = HostIp();
+  sockaddr_in sim{};
+  sim.sin_family = AF_INET;
+  sim.sin_port = htons(5053);
+  const std::string simIp = pool_ + ".2";
+  if (s.get() == platform::kInvalidSocket || inet_pton(AF_INET, simIp.c_str(), &sim.sin_addr) != 1 ||
+      bind(s.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+    error_ = "barrier: cannot bind a UDP socket to " + hostIp_ + " for " + simIp + " (socket error " +
+             std::to_string(platform::LastSocketError()) + ")";
+    return false;
+  }
+  const std::string stem = "MARK" + std::to_string(ProcessId()) + "-" + std::to_string(++markers_) + "-";
+  std::vector<Bytes> sent;
+  std::string failed;
+  const bool allSent = OnEachProcessor(
+      [&](int processor) {
+        const std::string marker = stem + std::to_string(processor);
+        const long long n = sendto(s.get(), marker.data(), static_cast<int>(marker.size()), 0,
+                                   reinterpret_cast<const sockaddr*>(&sim), sizeof sim);
+        if (n != static_cast<long long>(marker.size())) {
+          failed = "barrier: sending " + marker + " to " + simIp + ":5053 failed (socket error " +
+                   std::to_string(platform::LastSocketError()) + ")";
+          return false;
+        }
+        sent.push_back(BytesOf(marker));
+        return true;
+      },
+      failed);
+  if (!allSent) {
+    error_ = failed;
+    return false;
+  }
+  const bool logged = WaitUntil([&] {
+    const auto markers = Received(kMarker);
+    return std::all_of(sent.begin(), sent.end(), [&](const Bytes& m) {
+      return std::any_of(markers.begin(), markers.end(), [&](const SimDatagram& d) { return d.bytes == m; });
+    });
+  });
+  if (!logged) error_ = "barrier: the sim did not log the markers " + stem + "* within 30 s";
+  return logged;
+}
+
 std::vector<SimDatagram> SimNetwork::Received(const std::string& tag, std::size_t since) const {
   std::vector<SimDatagram> out;
   std::istringstream lines(ReadFile("received.jsonl"));
@@ -171,7 +300,8 @@ std::vector<SimDatagram> SimNetwork::Received(const std::string& tag, std::size_
     const auto doc = ReadJson(line);
     if (!doc) continue;  // a line the sim is still writing
     SimDatagram d{doc->value("from", ""), doc->value("to", ""), FromHex(doc->value("hex", ""))};
-    if (!tag.empty() && (d.bytes.size() < 4 || std::memcmp(d.bytes.data(), tag.data(), 4) != 0)) continue;
+    const auto tagged = [&](const char* t) { return d.bytes.size() >= 4 && std::memcmp(d.bytes.data(), t, 4) == 0; };
+    if (tag.empty() ? tagged(kMarker) : !tagged(tag.c_str())) continue;
     out.push_back(std::move(d));
   }
   return out;

@@ -13,6 +13,8 @@
 //   ... run an exchange bound to net.HostIp() ...
 //   auto fond = net.Received("FOND");               // datagrams the sim got
 //   auto record = net.Record("02:00:00:00:00:01");  // the unit's current record
+//   ASSERT_TRUE(net.Barrier()) << net.LastError();  // then "nothing was sent":
+//   EXPECT_TRUE(net.Received("SETS", mark).empty());
 //
 // Every wait is bounded (generous, default 30 s) and reports failure through
 // the return value and LastError(); nothing here throws or aborts.
@@ -115,8 +117,20 @@ public:
   // 5053, `count` times, now. Waits until the sim has done it.
   bool PushLineStatus(const std::string& mac, const std::string& chars, int count = 1, const std::string& to = "");
 
-  // Datagrams received so far whose first four bytes are `tag` ("" = all),
-  // oldest first. `since` skips the first entries of the log (see Mark).
+  // Barrier: after it returns true, every datagram sent to this network
+  // before the call is in the sim's log, so "nothing was sent" can be read
+  // from Received(). It sends "MARK"+token to the sim's own address (<pool>.2
+  // port 5053) from a socket bound to HostIp(), so the marker leaves by the
+  // same interface as the tool's datagrams and the sim logs it after them; it
+  // sends one from each processor this thread may run on, because the kernel
+  // queues a datagram on the processor that sent it. Then waits (30 s) until
+  // the sim has logged them all. With scripts/lan --same-net the marker takes
+  // the route to the pool, which may be the other interface.
+  bool Barrier();
+
+  // Datagrams received so far whose first four bytes are `tag` ("" = all
+  // but Barrier's markers), oldest first. `since` skips the first entries of
+  // the log (see Mark).
   std::vector<SimDatagram> Received(const std::string& tag = "", std::size_t since = 0) const;
   // The number of datagrams logged so far: pass it to Received as `since`.
   std::size_t Mark() const;
@@ -158,6 +172,7 @@ private:
   std::string pool_;
   std::string unitsJson_ = "[]";
   long long generation_ = 0;
+  long long markers_ = 0;
   mutable std::string error_;
 };
 

@@ -77,6 +77,30 @@ public:
     return out;
   }
 
+  // Sends `probe`, which the unit answers at once with a datagram tagged
+  // `answer`, and returns what arrived before that answer. The sim handles
+  // datagrams in order and sends its immediate replies in order, so these
+  // are all the replies still due to what was sent before the probe.
+  std::vector<Bytes> Before(const Bytes& probe, const char* answer = "IAMI") {
+    std::vector<Bytes> out;
+    Send(probe);
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd p{fd_, POLLIN, 0};
+      if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) {
+        ADD_FAILURE() << "no " << answer << " to the probe within 30 s";
+        return out;
+      }
+      Bytes d(70000);
+      const ssize_t n = recv(fd_, d.data(), d.size(), 0);
+      if (n < 0) continue;
+      d.resize(static_cast<std::size_t>(n));
+      if (n >= 4 && std::memcmp(d.data(), answer, 4) == 0) return out;
+      out.push_back(std::move(d));
+    }
+  }
+
 private:
   int fd_ = -1;
   bool bound_ = false;
@@ -127,9 +151,13 @@ TEST_F(SimLan, AnswersOnlyItsOwnPasswordExactly) {
   ASSERT_TRUE(s.bound());
   for (const auto& [password, answers] : {std::pair{"abc", true}, {"", false}, {"ABC", false}, {"abcd", false}}) {
     s.Send(Fond(password));
+    if (!answers) {
+      // Its own password's answer comes first: the wrong one had none.
+      EXPECT_TRUE(s.Before(Fond("abc")).empty()) << password;
+      continue;
+    }
     const auto replies = s.Collect();
-    ASSERT_EQ(replies.size(), answers ? 1u : 0u) << password;
-    if (!answers) continue;
+    ASSERT_EQ(replies.size(), 1u) << password;
     Bytes record = net.Record(kMac);  // tag "IAMI" first, as the reply
     EXPECT_EQ(replies[0], record);
   }
@@ -155,7 +183,7 @@ TEST_F(SimLan, SettingsWriteTakesTheWritableBytesAndAnswersWithTheNewRecord) {
   ASSERT_EQ(replies.size(), 1u);
   const std::string currentIp = net.CurrentIp(kMac);
   const Bytes stored = net.Record(kMac);
-  EXPECT_TRUE(s.Collect().empty());  // one answer only
+  EXPECT_TRUE(s.Before(Fond("new")).empty());  // one answer only
 
   Bytes expected = factory;
   std::memcpy(expected.data(), "SETI", 4);
@@ -174,7 +202,7 @@ TEST_F(SimLan, SettingsWriteTakesTheWritableBytesAndAnswersWithTheNewRecord) {
   Bytes other = sets;
   other[9] ^= 0xFF;
   s.Send(other);
-  EXPECT_TRUE(s.Collect().empty());
+  EXPECT_TRUE(s.Before(Fond("new")).empty());
 }
 
 TEST_F(SimLan, FactoryResetAnswersAndRestoresTheFactoryRecord) {
@@ -189,7 +217,7 @@ TEST_F(SimLan, FactoryResetAnswersAndRestoresTheFactoryRecord) {
 
   const Bytes rest = Cat(BytesOf("REST"), Bytes{0x02, 0, 0, 0, 0x5A, 0x01});
   s.Send(Cat(BytesOf("REST"), Bytes{0x02, 0, 0, 0, 0x5A, 0x02}));  // another unit's MAC
-  EXPECT_TRUE(s.Collect().empty());
+  EXPECT_TRUE(s.Before(Fond("")).empty());
   s.Send(rest);
   const auto replies = s.Collect();
   ASSERT_EQ(replies.size(), 1u);
@@ -276,9 +304,30 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SimLan, DelayedReplyComesAfterItsDelay) {
   Play({.delayMs = 500});
   HostSocket s(net);
+  const auto sent = std::chrono::steady_clock::now();
   s.Send(Fond(""));
-  EXPECT_TRUE(s.Collect(250ms).empty());  // cannot be there before 500 ms
-  EXPECT_EQ(s.Collect(3000ms, 1).size(), 1u);
+  // Load can only make it later, never earlier.
+  EXPECT_EQ(s.Collect(30000ms, 1).size(), 1u);
+  EXPECT_GE(std::chrono::steady_clock::now() - sent, 500ms);
+}
+
+TEST_F(SimLan, BarrierMarkersFollowWhatWasSentBeforeAndAreNeverAnswered) {
+  Play({});
+  const std::size_t mark = net.Mark();
+  HostSocket s(net);
+  s.Send(BytesOf("MARK-from-a-test"));
+  EXPECT_TRUE(s.Before(Fond("")).empty());  // no answer to a marker
+  for (int i = 0; i < 3; ++i) s.Send(BytesOf("before" + std::to_string(i)));
+  ASSERT_TRUE(net.Barrier()) << net.LastError();
+  // Read once, after the barrier, with no wait: all three are there, ahead
+  // of the barrier's markers; Received("") leaves markers out.
+  const auto all = net.Received("", mark);
+  ASSERT_EQ(all.size(), 4u);  // the search, then the three
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(all[1 + i].bytes, BytesOf("before" + std::to_string(i)));
+  const auto markers = net.Received("MARK", mark);
+  ASSERT_GE(markers.size(), 2u);  // the test's own, then one per processor
+  EXPECT_EQ(markers[0].bytes, BytesOf("MARK-from-a-test"));
+  EXPECT_EQ(markers[1].from.substr(0, markers[1].from.find(':')), net.HostIpText());
 }
 
 TEST_F(SimLan, LogsEveryDatagramWithItsSender) {

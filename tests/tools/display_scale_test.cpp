@@ -40,34 +40,46 @@ UINT RunDpi() {
 }
 
 // Texts the dialog templates' own layout cannot hold whole; the test names
-// them in its output instead of failing on them:
+// them in its output and fails only when one is cut further than noted here:
 // - the pin monitor's line states: a 13-point " CTS: 1" wraps to two lines
 //   in a box whose bottom cuts 1 (100 %) to 3 (200 %) pixels off the
 //   second line's letters;
 // - the firmware progress's byte count "(sent/total\n)": its closing
-//   bracket, on a line of its own, falls below the box at every scale;
+//   bracket, on a line of its own, falls 3 (100 %) to 8 (200 %) pixels
+//   below the box;
 // - the main window's "ファームバージョン" label: at 200 % the text is 188
-//   pixels wide in a label of 186, and its last character wraps out of
-//   sight.
+//   pixels wide in a label of 186, and its last character wraps to a
+//   second line 16 to 18 pixels below the box, out of sight.
 struct LayoutLimit {
   const char* window;
   int controlId;
+  int pixels[3];  // the most it is cut at 100 %, 150 % and 200 %
 };
+// Measured with the IPA fonts of the test prefix; the pixels are how much
+// higher the wrapped text is than its box.
 constexpr LayoutLimit kLayoutLimits[] = {
-    {"pin monitor", IDC_PROCESS_CTS},    {"pin monitor", IDC_PROCESS_DSR},    {"pin monitor", IDC_PROCESS_RI},
-    {"pin monitor", IDC_PROCESS_DCD},    {"firmware progress", IDC_PROCESS_BYTES},
-    {"main window", IDC_MAIN_VERSION_LABEL},
+    {"pin monitor", IDC_PROCESS_CTS, {1, 2, 3}},         {"pin monitor", IDC_PROCESS_DSR, {1, 2, 3}},
+    {"pin monitor", IDC_PROCESS_RI, {1, 2, 3}},          {"pin monitor", IDC_PROCESS_DCD, {1, 2, 3}},
+    {"firmware progress", IDC_PROCESS_BYTES, {3, 7, 8}}, {"main window", IDC_MAIN_VERSION_LABEL, {0, 0, 18}},
 };
 
-// Fails on every cut text but the layout's own limits, which it prints.
-void ExpectWhole(const std::string& window, const std::vector<ln48r::test::CutText>& cuts) {
+// The limit's figure for `dpi` (96, 144 or 192).
+int LimitAt(const LayoutLimit& l, UINT dpi) { return l.pixels[dpi >= 192 ? 2 : dpi >= 144 ? 1 : 0]; }
+
+// Fails on every cut text but the layout's own limits, which it prints and
+// holds to their figures.
+void ExpectWhole(const std::string& window, const std::vector<ln48r::test::CutText>& cuts, UINT dpi) {
   std::string unexpected;
   for (const auto& cut : cuts) {
-    const bool limit = std::any_of(std::begin(kLayoutLimits), std::end(kLayoutLimits), [&](const LayoutLimit& l) {
+    const auto limit = std::find_if(std::begin(kLayoutLimits), std::end(kLayoutLimits), [&](const LayoutLimit& l) {
       return window.starts_with(l.window) && cut.controlId == l.controlId;
     });
-    if (limit) std::printf("layout limit: %s\n", cut.message.c_str());
-    else unexpected += cut.message + "\n";
+    if (limit == std::end(kLayoutLimits)) {
+      unexpected += cut.message + "\n";
+      continue;
+    }
+    std::printf("layout limit: %s (cut by %d px)\n", cut.message.c_str(), cut.pixels);
+    EXPECT_LE(cut.pixels, LimitAt(*limit, dpi)) << "cut further than its layout limit: " << cut.message;
   }
   EXPECT_TRUE(unexpected.empty()) << unexpected;
 }
@@ -162,7 +174,7 @@ protected:
       }
       EXPECT_TRUE(gui::WaitUntil([&] { return ready(window); })) << name << " did not show all it shows";
       EXPECT_EQ(ui::WindowDpi(window), RunDpi()) << name;
-      ExpectWhole(name, CutTexts(window, name, RunDpi()));
+      ExpectWhole(name, CutTexts(window, name, RunDpi()), RunDpi());
       ::PostMessageW(window, WM_COMMAND, closeId, 0);
     });
   }
@@ -178,7 +190,7 @@ TEST_F(DisplayScaleTest, MainWindowShowsWholeTextsOnEveryPage) {
       Settle();
       const std::string name = std::string("main window, ") + (hidden ? "hidden settings shown, " : "") + "page " +
                                pages[page];
-      ExpectWhole(name, CutTexts(window->hwnd(), name, RunDpi()));
+      ExpectWhole(name, CutTexts(window->hwnd(), name, RunDpi()), RunDpi());
     }
   }
 }
@@ -264,15 +276,19 @@ TEST_F(DisplayScaleTest, MainWindowFollowsADpiChange) {
   EXPECT_EQ(FontDesc(::GetDlgItem(main, IDC_MAIN_SELECTION_LABEL)).lfHeight, scaled(labelHeight));
   EXPECT_EQ(FontDesc(::GetDlgItem(window->Pages()[0]->hwnd(), IDC_NET_LOCAL_PORT)).lfHeight, ui::PointsToHeight(10, to));
   EXPECT_EQ(window->Pages()[0]->Dpi(), to);
-  // The columns' paddings follow the new scale.
-  EXPECT_EQ(list.ColumnWidth(0), list.StringWidth(ui::LoadResString(IDS_COLUMN_NO)) + ui::ScaleToDpi(18, to));
-  EXPECT_EQ(list.ColumnWidth(1), list.StringWidth(ui::LoadResString(IDS_COLUMN_MAC)) + ui::ScaleToDpi(65, to));
+  // The columns' paddings follow the new scale: 18 and 65 pixels at 100 %
+  // beside the titles' own widths.
+  const int noPadding = to == 144 ? 27 : to == 192 ? 36 : 18;
+  const int macPadding = to == 144 ? 98 : to == 192 ? 130 : 65;
+  ASSERT_TRUE(to == 96 || to == 144 || to == 192) << to;
+  EXPECT_EQ(list.ColumnWidth(0), list.StringWidth(L"No.") + noPadding);
+  EXPECT_EQ(list.ColumnWidth(1), list.StringWidth(L"MAC Address") + macPadding);
   // And nothing is cut at the new scale, on any page.
   for (int page = 0; page < 3; ++page) {
     window->ShowPage(page);
     Settle();
     const std::string name = "main window after the DPI change, page " + std::to_string(page);
-    ExpectWhole(name, CutTexts(main, name, to));
+    ExpectWhole(name, CutTexts(main, name, to), to);
   }
 }
 
@@ -298,7 +314,7 @@ TEST_F(DisplayScaleTest, OpenDialogFollowsADpiChange) {
         EXPECT_EQ(prompt.lfHeight, ui::PointsToHeight(10.5, to));
         EXPECT_EQ(prompt.lfWidth, ui::ScaleToDpi(8, to));
         const std::string name = "password dialog after the DPI change";
-        ExpectWhole(name, CutTexts(window, name, to));
+        ExpectWhole(name, CutTexts(window, name, to), to);
         ::PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
       });
 }

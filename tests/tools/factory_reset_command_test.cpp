@@ -58,10 +58,10 @@ TEST_F(FactoryResetCommandTest, ListedUnitIsResetAndTheWindowHasNoUnit) {
   EXPECT_TRUE(RestSentFor(ln48r::test::MacBytes(kUnitMac), mark));
   const auto& seen = boxes->boxes();
   ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[0].text, ui::Format(ui::LoadResString(IDS_RESET_CONFIRM).c_str(), 2, 0, 0, 0, 0, 1));
+  EXPECT_EQ(seen[0].text, L"LN48R（MACアドレス［02:00:00:00:00:01］）を検索し、初期化を行います。設定は出荷時設定に戻ります。\n\n．．．よろしいですか？");
   EXPECT_NE(seen[0].text.find(L"［02:00:00:00:00:01］"), std::wstring::npos);
   EXPECT_EQ(seen[0].icon, static_cast<UINT>(MB_ICONINFORMATION));
-  EXPECT_EQ(seen[1].text, ui::LoadResString(IDS_RESET_DONE));
+  EXPECT_EQ(seen[1].text, L"初期化（ファクトリーリセット）を行いました。\n［LN48Rの検索］を行ってください。");
   EXPECT_EQ(seen[1].icon, static_cast<UINT>(MB_ICONINFORMATION));
   ExpectNoUnitState();
 }
@@ -71,7 +71,7 @@ TEST_F(FactoryResetCommandTest, UnlistedUnitIsResetByTypedAddress) {
   EXPECT_EQ(ResetFromMenu(L"020000000001"), L"00:00:00:00:00:00");
   EXPECT_TRUE(RestSentFor(ln48r::test::MacBytes(kUnitMac), mark));
   ASSERT_EQ(boxes->boxes().size(), 2u);
-  EXPECT_EQ(boxes->boxes()[1].text, ui::LoadResString(IDS_RESET_DONE));
+  EXPECT_EQ(boxes->boxes()[1].text, L"初期化（ファクトリーリセット）を行いました。\n［LN48Rの検索］を行ってください。");
   ExpectNoUnitState();
 }
 
@@ -80,8 +80,8 @@ TEST_F(FactoryResetCommandTest, WrongAddressGives152AndStillNoUnit) {
   boxes->Clear();
   ResetFromMenu(L"0a0b0c0d0e0f");
   ASSERT_EQ(boxes->boxes().size(), 2u);
-  EXPECT_EQ(boxes->boxes()[1].text, ui::Format(ui::LoadResString(IDS_RESET_FAILED).c_str(), 0x0A, 0x0B, 0x0C, 0x0D,
-                                               0x0E, 0x0F));
+  EXPECT_EQ(boxes->boxes()[1].text, L"初期化（ファクトリーリセット）できませんでした。\nMACアドレス [0A:0B:0C:0D:0E:0F] が正しいか、\n"
+                                               L"ファームバージョン 1.4以上であるか確認してください。");
   EXPECT_NE(boxes->boxes()[1].text.find(L"[0A:0B:0C:0D:0E:0F]"), std::wstring::npos);
   EXPECT_EQ(boxes->boxes()[1].icon, static_cast<UINT>(MB_ICONWARNING));
   ExpectNoUnitState();
@@ -94,6 +94,7 @@ TEST_F(FactoryResetCommandTest, NoAtTheConfirmationChangesNothing) {
   const std::size_t mark = net.Mark();
   ResetFromMenu();
   ASSERT_EQ(boxes->boxes().size(), 1u);
+  ASSERT_TRUE(net.Barrier()) << net.LastError();
   EXPECT_TRUE(net.Received("REST", mark).empty());
   EXPECT_EQ(window->UnitList().Count(), 1);
   EXPECT_EQ(window->SelectedPosition(), 0);

@@ -33,14 +33,14 @@ TEST_F(FirmwareCommandTest, UpdateSendsThePayloadShowsProgressAndSearchesWithThe
   EXPECT_TRUE(received->complete);
   EXPECT_EQ(received->declaredLength, 12000u);
   EXPECT_EQ(received->payload, std::vector<std::uint8_t>(file.begin() + 4, file.end()));
-  EXPECT_EQ(headline, ui::LoadResString(IDS_FIRMWARE_WRITING));
+  EXPECT_EQ(headline, L"ファームの書き込み中");
   EXPECT_EQ(percent, L"100.0 %");
   EXPECT_EQ(bytes, L"(12000/12000\n)");
 
   ASSERT_EQ(boxes->boxes().size(), 2u);
   EXPECT_EQ(boxes->boxes()[0].icon, static_cast<UINT>(MB_ICONQUESTION));
   EXPECT_NE(boxes->boxes()[0].text.find(L"MACアドレス [02:00:00:00:00:01]"), std::wstring::npos);
-  EXPECT_EQ(boxes->boxes()[1].text, ui::LoadResString(IDS_FIRMWARE_DONE));
+  EXPECT_EQ(boxes->boxes()[1].text, L"ファームのアップデートが完了しました。");
   EXPECT_EQ(boxes->boxes()[1].icon, static_cast<UINT>(MB_ICONINFORMATION));
 
   // The search that follows asked for no password and sent the previous one.
@@ -66,7 +66,7 @@ TEST_F(FirmwareCommandTest, StopMidTransferShows154TheNoUnitLookThenSearches) {
   MarkFirmware();
   g_chosen = path;
 
-  bool stopped = false, noUnitLook = false;
+  bool progressShown = false, stopped = false, noUnitLook = false;
   gui::RunWithDriver([&] { RunFirmwareUpdate(*window); },
                      [&](DWORD ui) {
                        const HWND dialog = gui::WaitForDialogWithItem(ui, IDC_PROCESS_BYTES);
@@ -74,23 +74,24 @@ TEST_F(FirmwareCommandTest, StopMidTransferShows154TheNoUnitLookThenSearches) {
                          ADD_FAILURE() << "the firmware progress dialog did not open";
                          return;
                        }
-                       // Stop (Esc) once the first block has gone.
-                       gui::WaitUntil([&] {
+                       // Stop (Esc) once the first block has gone and before the last.
+                       progressShown = gui::WaitUntil([&] {
                          const std::wstring p = gui::ItemText(dialog, IDC_PROCESS_PERCENT);
-                         return !p.empty() && p != L"0.0 %";
+                         return !p.empty() && p != L"0.0 %" && p != L"100.0 %";
                        }, 30000);
                        ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
                        stopped = gui::WaitUntil([&] { return !::IsWindow(dialog); }, 30000);
                        noUnitLook = gui::WaitUntil([&] { return !ListEnabled(); }, 30000);
                      });
 
+  EXPECT_TRUE(progressShown) << "no block's progress was shown before the stop";
   EXPECT_TRUE(stopped);
   EXPECT_TRUE(noUnitLook);
   const auto received = ReceivedFirmware();
   ASSERT_TRUE(received.has_value()) << net.LastError();
   EXPECT_FALSE(received->complete);
   ASSERT_EQ(boxes->boxes().size(), 2u);
-  EXPECT_EQ(boxes->boxes()[1].text, ui::LoadResString(IDS_FIRMWARE_STOPPED));
+  EXPECT_EQ(boxes->boxes()[1].text, L"ファームウェアの書き込みを中断しました。");
   EXPECT_EQ(boxes->boxes()[1].icon, static_cast<UINT>(MB_ICONERROR));
   EXPECT_TRUE(SearchedSince(mark));
   EXPECT_EQ(window->UnitList().Count(), 1);
@@ -105,7 +106,7 @@ TEST_F(FirmwareCommandTest, UnitVanishingDuringTransferShows133AndTheWindowStays
   ASSERT_TRUE(net.SetUnits({unit})) << net.LastError();
   const std::size_t mark = RunOn(WriteFile(L"ln48R_reset.bin", FirmwareFile(40000)));
   ASSERT_EQ(boxes->boxes().size(), 2u);
-  EXPECT_EQ(boxes->boxes()[1].text, ui::LoadResString(IDS_FIRMWARE_PROBLEM));
+  EXPECT_EQ(boxes->boxes()[1].text, L"ファームのアップデート中に問題が発生しました。");
   EXPECT_EQ(boxes->boxes()[1].icon, static_cast<UINT>(MB_ICONWARNING));
   EXPECT_TRUE(SearchedSince(mark));
   EXPECT_EQ(window->UnitList().Count(), 1);

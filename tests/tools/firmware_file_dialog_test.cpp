@@ -61,7 +61,7 @@ TEST_F(FirmwareFileDialogTest, ShowsTitleNameAndTypeAndReturnsThePickedFile) {
                          ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
                        }
                      });
-  EXPECT_EQ(title, ui::LoadResString(IDS_FIRMWARE_CHOOSE));
+  EXPECT_EQ(title, L"LN48R に書き込むファームファイルを選択してください。");
   EXPECT_EQ(name, L"ln48R_*.bin");
   EXPECT_EQ(type, L"LN48 firm data file (ln48R_*.bin)");
   EXPECT_FALSE(readOnlyShown);

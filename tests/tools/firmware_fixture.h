@@ -48,8 +48,15 @@ protected:
   std::optional<ln48r::test::SimFirmware> ReceivedFirmware() const {
     return net.NextFirmware(kUnitMac, firmwareBefore);
   }
-  bool SentFirmware(std::size_t mark) const { return !net.Received("FIRM", mark).empty(); }
-  bool SearchedSince(std::size_t mark) const { return !net.Received("FOND", mark).empty(); }
+  // Read after a barrier: whatever the command sent is in the sim's log by then.
+  bool SentFirmware(std::size_t mark) {
+    EXPECT_TRUE(net.Barrier()) << net.LastError();
+    return !net.Received("FIRM", mark).empty();
+  }
+  bool SearchedSince(std::size_t mark) {
+    EXPECT_TRUE(net.Barrier()) << net.LastError();
+    return !net.Received("FOND", mark).empty();
+  }
   void ExpectImageFreed() const {
     EXPECT_FALSE(window->HoldsFirmwareImage());
   }

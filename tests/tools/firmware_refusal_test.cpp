@@ -16,7 +16,7 @@ TEST_F(FirmwareCommandTest, WrongFilesAreRefusedAndNothingIsSent) {
     SCOPED_TRACE(testing::Message() << std::string(c.name, c.name + wcslen(c.name)));
     const std::size_t mark = RunOn(WriteFile(c.name, c.bytes));
     ASSERT_EQ(boxes->boxes().size(), 1u);
-    EXPECT_EQ(boxes->boxes()[0].text, ui::LoadResString(IDS_FIRMWARE_BAD_FILE));
+    EXPECT_EQ(boxes->boxes()[0].text, L"選択したファイルは、正しいファームデーターではありません。");
     EXPECT_EQ(boxes->boxes()[0].icon, static_cast<UINT>(MB_ICONERROR));
     EXPECT_FALSE(SentFirmware(mark));
     EXPECT_FALSE(SearchedSince(mark));
@@ -81,7 +81,7 @@ TEST_F(FirmwareCommandTest, NoSelectedUnitShows120) {
   g_chosen = WriteFile(L"ln48R_nounit.bin", FirmwareFile(10));
   RunFirmwareUpdate(*window);
   ASSERT_EQ(boxes->boxes().size(), 1u);
-  EXPECT_EQ(boxes->boxes()[0].text, ui::LoadResString(IDS_SELECT_UNIT));
+  EXPECT_EQ(boxes->boxes()[0].text, L"検索結果の中から設定するデバイスを選択してください。");
   EXPECT_EQ(boxes->boxes()[0].icon, static_cast<UINT>(MB_ICONINFORMATION));
 }
 

@@ -38,7 +38,6 @@ TEST_F(PinMonitorCommandTest, ShowsTheStatesTheUnitSendsAndClosesPromptly) {
 
   std::wstring cts, dsr, ri, dcd, time, headline;
   bool closed = false;
-  std::chrono::milliseconds closing{};
   gui::RunWithDriver([&] { RunPinMonitor(*window); },
                      [&](DWORD ui) {
                        const HWND dialog = gui::WaitForDialogWithItem(ui, IDC_PROCESS_CTS);
@@ -54,27 +53,22 @@ TEST_F(PinMonitorCommandTest, ShowsTheStatesTheUnitSendsAndClosesPromptly) {
                        dcd = gui::ItemText(dialog, IDC_PROCESS_DCD);
                        time = gui::ItemText(dialog, IDC_PROCESS_TIME);
                        headline = gui::ItemText(dialog, IDC_PROCESS_HEADLINE);
-                       const auto start = std::chrono::steady_clock::now();
                        gui::Click(dialog, IDOK);
+                       // About 1.5 s (bench/README.md); the wait's bound only catches a hang.
                        closed = gui::WaitUntil([&] { return !::IsWindow(dialog); });
-                       closing = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now() - start);
                      });
 
   EXPECT_EQ(cts, L" CTS: 1");
   EXPECT_EQ(dsr, L" DSR: 0");
   EXPECT_EQ(ri, L" RI:  ");
   EXPECT_EQ(dcd, L" DCD: 1");
-  EXPECT_EQ(headline, ui::LoadResString(IDS_PIN_MONITOR));
+  EXPECT_EQ(headline, L"ＲＳ２３２Ｃ ピン モニター");
   // "(h:mm:ss.mmm)"
   ASSERT_GE(time.size(), 13u);
   EXPECT_EQ(time.front(), L'(');
   EXPECT_EQ(time.back(), L')');
   EXPECT_EQ(time[time.size() - 5], L'.');
   EXPECT_TRUE(closed);
-  // About 1.5 s: one wait of the watch plus its closing pause. The bound
-  // only shows that closing ends; the figure is for bench/, not here.
-  EXPECT_LT(closing.count(), 30000);
   EXPECT_TRUE(boxes->boxes().empty());
   EXPECT_EQ(window->UnitList().Count(), 1);
   EXPECT_EQ(window->SelectedPosition(), 0);
@@ -83,7 +77,7 @@ TEST_F(PinMonitorCommandTest, ShowsTheStatesTheUnitSendsAndClosesPromptly) {
 TEST_F(PinMonitorCommandTest, NoSelectedUnitShows120) {
   RunPinMonitor(*window);
   ASSERT_EQ(boxes->boxes().size(), 1u);
-  EXPECT_EQ(boxes->boxes()[0].text, ui::LoadResString(IDS_SELECT_UNIT));
+  EXPECT_EQ(boxes->boxes()[0].text, L"検索結果の中から設定するデバイスを選択してください。");
   EXPECT_EQ(boxes->boxes()[0].icon, static_cast<UINT>(MB_ICONINFORMATION));
 }
 
@@ -103,7 +97,7 @@ TEST_F(PinMonitorCommandTest, TakenPortShowsMessage135) {
   ::closesocket(holder);
 
   ASSERT_EQ(boxes->boxes().size(), 1u);
-  EXPECT_EQ(boxes->boxes()[0].text, ui::LoadResString(IDS_ERROR_OCCURRED));
+  EXPECT_EQ(boxes->boxes()[0].text, L"Error occurred!");
   EXPECT_EQ(boxes->boxes()[0].icon, static_cast<UINT>(MB_ICONERROR));
 }
 

@@ -73,7 +73,7 @@ TEST_F(SearchFailureTest, FailedSearchLeavesNoUnitToActOn) {
     boxes->Clear();
     command.run();
     ASSERT_EQ(boxes->boxes().size(), 1u);
-    EXPECT_EQ(boxes->boxes()[0].text, ui::LoadResString(IDS_SELECT_UNIT));
+    EXPECT_EQ(boxes->boxes()[0].text, L"検索結果の中から設定するデバイスを選択してください。");
   }
 }
 

@@ -72,11 +72,12 @@ public:
 private:
   int Scale(int length) const { return ui::ScaleToDpi(length, dpi_); }
 
-  void Report(HWND control, const std::wstring& text, int width, int room, const std::string& more = {}) {
+  void Report(HWND control, const std::wstring& text, int width, int room, const std::string& more = {},
+              int pixels = 0) {
     std::ostringstream out;
     out << windowName_ << ": control " << ::GetDlgCtrlID(control) << " (" << Narrow(ClassOf(control)) << ") cuts \""
         << Narrow(text) << "\": " << width << " px wide in " << room << " px" << more;
-    findings.push_back({::GetDlgCtrlID(control), out.str()});
+    findings.push_back({::GetDlgCtrlID(control), out.str(), pixels ? pixels : width - room});
   }
 
   // A single-line text needs its width; a wrapping one its lines' height as
@@ -94,7 +95,7 @@ private:
     if (wrapped.cx <= room && wrapped.cy <= height) return;
     std::ostringstream lines;
     lines << " (wrapped: " << wrapped.cx << " px wide, " << wrapped.cy << " px high in " << height << " px)";
-    Report(control, text, single.cx, room, lines.str());
+    Report(control, text, single.cx, room, lines.str(), std::max(wrapped.cx - room, wrapped.cy - height));
   }
 
   void Static(HWND control) {

@@ -17,6 +17,7 @@ namespace ln48r::test {
 struct CutText {
   int controlId;
   std::string message;  // window, control, text and the widths
+  int pixels = 0;       // how far it is cut: the most it is wider or (wrapped) higher than its room
 };
 
 std::vector<CutText> CutTexts(HWND window, const std::string& windowName, UINT dpi);
