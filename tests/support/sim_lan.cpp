@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/net.h"
+#include "ui/unique.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -99,20 +100,12 @@ int ProcessId() {
 #endif
 }
 
-// A UDP socket closed on scope exit.
-class UdpSocket {
-public:
-  UdpSocket() : s_(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)) {}
-  ~UdpSocket() {
-    if (s_ != platform::kInvalidSocket) platform::CloseSocket(s_);
-  }
-  UdpSocket(const UdpSocket&) = delete;
-  UdpSocket& operator=(const UdpSocket&) = delete;
-  platform::Socket get() const { return s_; }
-
-private:
-  platform::Socket s_;
+// A socket closed on scope exit.
+struct SocketCloser {
+  static platform::Socket Invalid() noexcept { return platform::kInvalidSocket; }
+  void operator()(platform::Socket s) const noexcept { platform::CloseSocket(s); }
 };
+using UdpSocket = ui::Unique<platform::Socket, SocketCloser>;
 
 // Runs `send(i)` once on each processor this thread may use, then gives the
 // thread its processors back. The kernel queues a datagram on the processor
@@ -246,7 +239,7 @@ bool SimNetwork::PushLineStatus(const std::string& mac, const std::string& chars
 
 bool SimNetwork::Barrier() {
   if (!Available()) return false;
-  UdpSocket s;
+  const UdpSocket s(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_addr.s_addr = HostIp();
