@@ -1,6 +1,12 @@
 # Compiler settings shared by every target of both builds.
 add_compile_options(-Wall -Wextra)
 
+# Release code is optimised as Debian optimises its packages (-O2, not CMake's
+# -O3): the tools wait on the network, and -O3 costs a quarter more build time.
+foreach(language C CXX)
+  string(REPLACE "-O3" "-O2" CMAKE_${language}_FLAGS_RELEASE "${CMAKE_${language}_FLAGS_RELEASE}")
+endforeach()
+
 if(WIN32)
   # Unicode Win32, Windows 10 API level, no min/max macros.
   add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00)
@@ -10,17 +16,21 @@ if(WIN32)
                    -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat)
 endif()
 
-if(LN48R_SANITIZE)
+# The sanitizer build (scripts/test) and the fuzz build (scripts/fuzz) both
+# check addresses and undefined behaviour; a fuzz build's libraries also carry
+# libFuzzer's coverage hooks, and tests/fuzz links the fuzzer itself. The test
+# command's native build is both at once, so the fuzz targets share its
+# libraries instead of a tree of their own.
+set(ln48r_fuzzing OFF)
+if(LN48R_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(ln48r_fuzzing ON)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+if(LN48R_SANITIZE OR ln48r_fuzzing)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(LN48R_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
-endif()
-if(LN48R_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  # Fuzz build: every library carries libFuzzer's coverage hooks and the
-  # address and undefined-behaviour checks; tests/fuzz links the fuzzer itself.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
 endif()
