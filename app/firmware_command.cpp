@@ -29,7 +29,7 @@ constexpr std::int32_t kResultTimeout = 15;
 constexpr DWORD kDonePauseMs = 500;
 constexpr DWORD kStoppedPauseBeforeMs = 1500;
 constexpr DWORD kStoppedPauseAfterMs = 8000;
-constexpr DWORD kFailedPauseMs = 1000;
+constexpr DWORD kTransferFailedPauseMs = 1000;
 // The file is read in pieces of this size.
 constexpr std::size_t kReadChunk = 64 * 1024;
 
@@ -183,7 +183,7 @@ void RunFirmwareUpdate(LN48ConfigToolDlg& window) {
   } else {
     ui::ShowMessage(ui::LoadResString(IDS_FIRMWARE_PROBLEM), MB_OK | MB_ICONWARNING);
     ui::WaitCursor wait;
-    ::Sleep(kFailedPauseMs);
+    ::Sleep(kTransferFailedPauseMs);
   }
 
   window.FreeFirmwareImage();

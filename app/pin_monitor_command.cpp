@@ -9,7 +9,7 @@
 
 namespace {
 constexpr DWORD kClosedPauseMs = 500;
-constexpr DWORD kFailedPauseMs = 1000;
+constexpr DWORD kWatchFailedPauseMs = 1000;
 }  // namespace
 
 void RunPinMonitor(LN48ConfigToolDlg& window) {
@@ -27,7 +27,7 @@ void RunPinMonitor(LN48ConfigToolDlg& window) {
   if (ended != IDOK || runner.result != 0) {
     ui::ShowMessage(ui::LoadResString(IDS_ERROR_OCCURRED), MB_OK | MB_ICONERROR);
     ui::WaitCursor wait;
-    ::Sleep(kFailedPauseMs);
+    ::Sleep(kWatchFailedPauseMs);
   } else {
     ui::WaitCursor wait;
     ::Sleep(kClosedPauseMs);

@@ -17,15 +17,22 @@ if(WIN32)
 endif()
 
 # The sanitizer build (scripts/test) and the fuzz build (scripts/fuzz) both
-# check addresses and undefined behaviour; a fuzz build's libraries also carry
-# libFuzzer's coverage hooks, and tests/fuzz links the fuzzer itself. The test
-# command's native build is both at once, so the fuzz targets share its
-# libraries instead of a tree of their own.
+# check addresses and undefined behaviour; in a fuzz build the program's own
+# code also carries libFuzzer's coverage hooks, and tests/fuzz links the
+# fuzzer itself. The test command's native build is both at once, so the fuzz
+# targets share its libraries instead of a tree of their own.
 set(ln48r_fuzzing OFF)
 if(LN48R_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   set(ln48r_fuzzing ON)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
+# Called by the folders of code that is not fuzzed (the sim, the tests, the
+# benchmarks): no coverage hooks, which only cost build time there.
+macro(ln48r_no_fuzz_coverage)
+  get_directory_property(ln48r_options COMPILE_OPTIONS)
+  list(REMOVE_ITEM ln48r_options -fsanitize=fuzzer-no-link)
+  set_directory_properties(PROPERTIES COMPILE_OPTIONS "${ln48r_options}")
+endmacro()
 if(LN48R_SANITIZE OR ln48r_fuzzing)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include <windowsx.h>
-
 #include "diagnostics/debug_trace.h"
 #include "protocol/discovery.h"
 #include "resources/resource.h"
@@ -91,7 +89,8 @@ INT_PTR DlgProcess::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       OnPinStatus(wp, lp);
       return TRUE;
     case WM_NCHITTEST: {
-      POINT point{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+      // Signed screen coordinates (a second monitor may lie left of or above the first).
+      POINT point{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
       ::ScreenToClient(hwnd(), &point);
       RECT client{};
       ::GetClientRect(hwnd(), &client);

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr COLORREF kRangeColor = RGB(0xA7, 0x00, 0x2F);
 constexpr COLORREF kNoteColor = RGB(0x00, 0xA0, 0xFF);
 
 constexpr wchar_t kSearchPasswordMessage[] =

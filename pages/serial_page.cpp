@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr COLORREF kRangeColor = RGB(0xA7, 0x00, 0x2F);
-
 // One drop-down list: its field (whose codes are the list, in order), the
 // position shown for a value that has no code, and its message.
 struct ListField {

@@ -15,6 +15,9 @@
 // While it is 0 the pages hide their hidden settings and never write them.
 extern int g_ShowHiddenSettings;
 
+// The colour of the allowed-range hints beside the fields.
+inline constexpr COLORREF kRangeColor = RGB(0xA7, 0x00, 0x2F);
+
 class SettingsPage : public ui::Dialog {
 public:
   SettingsPage(UINT templateId, UINT nameStringId);

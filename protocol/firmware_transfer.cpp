@@ -19,7 +19,7 @@ constexpr unsigned kSendTimeoutMs = 10000;
 constexpr std::uint32_t kPauseAfterFirstReportMs = 300;
 constexpr std::uint32_t kPauseAfterBlockMs = 400;
 constexpr std::uint32_t kPauseAfterLastReportMs = 1000;
-constexpr std::uint32_t kPauseBeforeEndMs = 500;
+constexpr std::uint32_t kTransferPauseBeforeEndMs = 500;
 
 // A connection the unit resets must fail the send, not end the process.
 #ifdef MSG_NOSIGNAL
@@ -163,7 +163,7 @@ std::int32_t SendFirmware_LN48(const DeviceEntry& entry, ExchangeObserver& repor
 unsigned FirmwareProc(RunnerParams* params) {
   const std::int32_t result =
       SendFirmware_LN48(*params->target, *params->report, params->imageData, params->imageLength, params->stop);
-  platform::SleepMs(kPauseBeforeEndMs);
+  platform::SleepMs(kTransferPauseBeforeEndMs);
   params->report->OnEnd(result);
   return 0;
 }

@@ -16,7 +16,7 @@ constexpr long kWaitSeconds = 1;
 // After a failed wait: a wait that keeps failing must not take a whole core,
 // and the stop flag is still seen well within a second.
 constexpr std::uint32_t kPauseAfterFailedWaitMs = 100;
-constexpr std::uint32_t kPauseBeforeEndMs = 500;
+constexpr std::uint32_t kWatchPauseBeforeEndMs = 500;
 
 bool WaitReadable(platform::Socket s) {
   fd_set readSet;
@@ -75,7 +75,7 @@ std::int32_t PinStatus_LN48(const DeviceEntry& entry, ExchangeObserver& report, 
 
 unsigned PinStatusProc(RunnerParams* params) {
   const std::int32_t result = PinStatus_LN48(*params->target, *params->report, params->stop);
-  platform::SleepMs(kPauseBeforeEndMs);
+  platform::SleepMs(kWatchPauseBeforeEndMs);
   params->report->OnEnd(result);
   return 0;
 }

@@ -28,7 +28,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr char kMarker[] = "MARK";  // the sim logs it and answers nothing
+constexpr char kBarrierTag[] = "MARK";  // the sim logs it and answers nothing
 
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
@@ -275,7 +275,7 @@ bool SimNetwork::Barrier() {
     return false;
   }
   const bool logged = WaitUntil([&] {
-    const auto markers = Received(kMarker);
+    const auto markers = Received(kBarrierTag);
     return std::all_of(sent.begin(), sent.end(), [&](const Bytes& m) {
       return std::any_of(markers.begin(), markers.end(), [&](const SimDatagram& d) { return d.bytes == m; });
     });
@@ -294,7 +294,7 @@ std::vector<SimDatagram> SimNetwork::Received(const std::string& tag, std::size_
     if (!doc) continue;  // a line the sim is still writing
     SimDatagram d{doc->value("from", ""), doc->value("to", ""), FromHex(doc->value("hex", ""))};
     const auto tagged = [&](const char* t) { return d.bytes.size() >= 4 && std::memcmp(d.bytes.data(), t, 4) == 0; };
-    if (tag.empty() ? tagged(kMarker) : !tagged(tag.c_str())) continue;
+    if (tag.empty() ? tagged(kBarrierTag) : !tagged(tag.c_str())) continue;
     out.push_back(std::move(d));
   }
   return out;
