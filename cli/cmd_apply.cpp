@@ -18,7 +18,6 @@
 #include "cli/unit_plan.h"
 #include "cli/unit_search.h"
 #include "protocol/result_codes.h"
-#include "protocol/settings_write.h"
 
 namespace {
 
@@ -31,7 +30,7 @@ struct ApplyOptions {
 
 // How each unit of the plan ended, and the counts the summary gives.
 struct Outcome {
-  int written = 0, unchanged = 0, notFound = 0, failed = 0, notWritten = 0;
+  int written = 0, kept = 0, unchanged = 0, notFound = 0, failed = 0, notWritten = 0;
   std::int32_t firstFailure = kResultOk;
   std::vector<std::string> done, left;  // the units written, and those a stop left unwritten
 };
@@ -51,8 +50,9 @@ DeviceEntry* Found(const MacAddress& mac) {
 // Reports one unit as it ends: a line (and its changes) as text, an item of
 // "units" in the JSON.
 void Report(CommandReport& report, const PlanEntry& entry, const std::string& status, const Json& changes,
-            const std::string& why = {}) {
+            const std::string& why = {}, const Json& kept = nullptr) {
   Json item{{"mac", MacText(entry.mac)}, {"where", entry.where}, {"status", status}, {"changes", changes}};
+  if (!kept.is_null()) item["kept"] = kept;
   if (!why.empty()) item["error"] = why;
   report.payload()["units"].push_back(item);
   if (report.json()) return;
@@ -83,15 +83,19 @@ void Handle(CommandReport& report, const PlanEntry& entry, bool dryRun, Outcome&
     return Report(report, entry, "not written", changes, "stopped by Ctrl-C before this unit");
   }
   // No stop token: a Ctrl-C lets the unit being written finish.
-  const std::int32_t result = WriteSettings_LN48(*unit, StopToken{});
-  if (result == kResultOk) {
+  const CheckedWrite write = WriteChecked(*unit, StopToken{});
+  if (write.Taken()) {
     ++out.written;
     out.done.push_back(MacText(entry.mac));
     return Report(report, entry, "written", changes);
   }
+  if (write.result == kResultOk) {
+    ++out.kept;
+    return Report(report, entry, "kept", changes, WriteFailure(write, entry.mac), write.kept);
+  }
   ++out.failed;
-  if (out.firstFailure == kResultOk) out.firstFailure = result;
-  Report(report, entry, "failed", changes, WriteFailure(result, entry.mac));
+  if (out.firstFailure == kResultOk) out.firstFailure = write.result;
+  Report(report, entry, "failed", changes, WriteFailure(write, entry.mac));
 }
 
 int RunApply(ApplyOptions& o) {
@@ -122,21 +126,22 @@ int RunApply(ApplyOptions& o) {
   Outcome out;
   for (const PlanEntry& entry : plan) Handle(report, entry, o.dryRun, out);
   if (out.notFound > 0 && search != kResultOk) out.firstFailure = search;  // why the search heard nothing
-  report.payload()["summary"] = {{"written", out.written},   {"unchanged", out.unchanged}, {"notFound", out.notFound},
-                                 {"failed", out.failed},     {"notWritten", out.notWritten}};
+  report.payload()["summary"] = {{"written", out.written}, {"kept", out.kept},     {"unchanged", out.unchanged},
+                                 {"notFound", out.notFound}, {"failed", out.failed}, {"notWritten", out.notWritten}};
   if (!report.json()) {
-    std::printf("%zu %s: %d written, %d unchanged, %d not found, %d failed", plan.size(),
-                plan.size() == 1 ? "unit" : "units", out.written, out.unchanged, out.notFound, out.failed);
+    std::printf("%zu %s: %d written, %d kept, %d unchanged, %d not found, %d failed", plan.size(),
+                plan.size() == 1 ? "unit" : "units", out.written, out.kept, out.unchanged, out.notFound, out.failed);
     std::printf(out.notWritten ? ", %d not written (stopped)\n" : "\n", out.notWritten);
     std::fflush(stdout);
   }
   if (out.notWritten > 0)
     return report.Fail(kExitStopped, kResultStopped,
                        "stopped by Ctrl-C; written: " + Listed(out.done) + "; not written: " + Listed(out.left));
-  if (out.notFound + out.failed > 0)
+  if (out.notFound + out.failed + out.kept > 0)
     return report.Fail(kExitFailed, out.firstFailure,
-                       std::to_string(out.notFound) + " not found and " + std::to_string(out.failed) +
-                           " failed of " + std::to_string(plan.size()) + " units in the plan");
+                       std::to_string(out.notFound) + " not found, " + std::to_string(out.failed) + " failed and " +
+                           std::to_string(out.kept) + " kept other values of " + std::to_string(plan.size()) +
+                           " units in the plan");
   return report.Done();
 }
 
@@ -159,8 +164,9 @@ void AddApplyCommand(CLI::App& app, int& status) {
       "takes them, no two units given the same localIp): a plan with any problem sends nothing and every\n"
       "problem is listed with its line. Then one search, ended as soon as every unit of the plan has answered,\n"
       "and the units are written one after another, in the plan's order; a unit whose plan changes nothing\n"
-      "is not written. Exit 0 when every unit was written or unchanged, 1 when any was not found or failed\n"
-      "(the others are still written), 2 for a refused plan. Ctrl-C lets the unit being written finish and\n"
+      "is not written. A unit is written when its answer holds every value sent; one that answers with others\n"
+      "has kept them (\"kept\", each field sent -> now). Exit 0 when every unit was written or unchanged, 1 when\n"
+      "any was not found, failed or kept (the others are still written), 2 for a refused plan. Ctrl-C lets the unit being written finish and\n"
       "writes no more (exit 130); the summary says which were written and which not.\n"
       "The search lists at most 16 units, as the desktop tool does: a plan for a larger network may miss some.");
   cmd->callback([o, &status] { status = RunApply(*o); });

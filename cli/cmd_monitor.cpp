@@ -24,6 +24,15 @@ struct MonitorOptions {
   std::string mac;
 };
 
+// A line character as the unit sent it when it is printable ASCII, "\xNN"
+// otherwise: a unit must not be able to drive the technician's terminal.
+std::string Shown(char c) {
+  if (c >= 0x20 && c <= 0x7E) return std::string(1, c);
+  char escaped[5];
+  std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(c));
+  return escaped;
+}
+
 // One line of output per status, as text or as an item of the JSON list.
 class StatusPrinter final : public ExchangeObserver {
 public:
@@ -33,13 +42,11 @@ public:
     const LineStates& l = status.lines;
     const std::string stamp = ClockText(status.time);
     if (report_.json()) {
-      report_.ListItem({{"cts", std::string(1, l.cts)},
-                        {"dsr", std::string(1, l.dsr)},
-                        {"ri", std::string(1, l.ri)},
-                        {"dcd", std::string(1, l.dcd)},
+      report_.ListItem({{"cts", Shown(l.cts)}, {"dsr", Shown(l.dsr)}, {"ri", Shown(l.ri)}, {"dcd", Shown(l.dcd)},
                         {"time", stamp}});
     } else {
-      std::printf(" CTS: %c  DSR: %c  RI: %c  DCD: %c  (%s)\n", l.cts, l.dsr, l.ri, l.dcd, stamp.c_str());
+      std::printf(" CTS: %s  DSR: %s  RI: %s  DCD: %s  (%s)\n", Shown(l.cts).c_str(), Shown(l.dsr).c_str(),
+                  Shown(l.ri).c_str(), Shown(l.dcd).c_str(), stamp.c_str());
       std::fflush(stdout);
     }
   }
@@ -54,6 +61,12 @@ int RunMonitor(MonitorOptions& o) {
   if (const int* status = std::get_if<int>(&found)) return *status;
   const DeviceEntry& unit = *std::get<DeviceEntry*>(found);
   report.payload()["mac"] = MacText(unit.macAddress);
+  report.payload()["unitIp"] = FormatIpv4(unit.unitIp);
+  if (!report.json()) {
+    std::printf("watching %s at %s (reports from other addresses are dropped); Ctrl-C stops\n",
+                MacText(unit.macAddress).c_str(), FormatIpv4(unit.unitIp).c_str());
+    std::fflush(stdout);
+  }
   report.OpenList("statuses");
   StatusPrinter printer(report);
   const std::int32_t result = PinStatus_LN48(unit, printer, CtrlCStop());
@@ -75,8 +88,10 @@ void AddMonitorCommand(CLI::App& app, int& status) {
   AddPasswordOptions(*cmd, o->password, true);
   AddOutputOptions(*cmd, o->output);
   cmd->footer(
-      "Prints CTS, DSR, RI and DCD each time the unit reports them, with the time they came in. Ctrl-C is the\n"
-      "normal end (exit 0). With --json the one object is written as the watch runs: {\"mac\": ...,\n"
-      "\"statuses\": [ one object per report ... ], \"result\": 0}, each report on a line of its own.");
+      "Prints CTS, DSR, RI and DCD each time the unit reports them, with the time they came in. Only reports\n"
+      "from the unit's own address (unitIp) are shown; a character outside printable ASCII is shown as \\xNN.\n"
+      "Ctrl-C is the normal end (exit 0). With --json the one object is written as the watch runs:\n"
+      "{\"mac\": ..., \"unitIp\": ..., \"statuses\": [ one object per report ... ], \"result\": 0}, each\n"
+      "report on a line of its own.");
   cmd->callback([o, &status] { status = RunMonitor(*o); });
 }

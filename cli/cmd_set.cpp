@@ -19,7 +19,6 @@
 #include "cli/stop_signal.h"
 #include "cli/unit_search.h"
 #include "protocol/result_codes.h"
-#include "protocol/settings_write.h"
 
 namespace {
 
@@ -86,13 +85,17 @@ int RunSet(SetOptions& o) {
   }
 
   if (Stopped()) return StoppedBeforeSending(report);
-  const std::int32_t result = WriteSettings_LN48(unit, CtrlCStop());
-  if (result != kResultOk)
-    return report.Fail(result == kResultStopped ? kExitStopped : kExitFailed, result,
-                       WriteFailure(result, unit.macAddress));
+  const CheckedWrite write = WriteChecked(unit, CtrlCStop());
+  if (!write.kept.empty()) {
+    report.payload()["kept"] = write.kept;
+    report.payload()["unit"] = UnitToJson(unit, false);
+  }
+  if (!write.Taken())
+    return report.Fail(write.result == kResultStopped ? kExitStopped : kExitFailed, write.result,
+                       WriteFailure(write, unit.macAddress));
   if (report.json()) report.payload()["unit"] = UnitToJson(unit, false);
   else std::printf("written; the unit answers:\n%s", UnitToText(unit, false).c_str());
-  return report.Done(result);
+  return report.Done(write.result);
 }
 
 std::string SetFooter() {
@@ -103,6 +106,8 @@ std::string SetFooter() {
       "The backup must be of the unit named by --mac; --clone copies it to another unit, keeping that\n"
       "unit's own address (localIp): add localIp=a.b.c.d to set the address as well.\n"
       "--dry-run searches, then shows each field that would change (old -> new) and sends nothing.\n"
+      "The unit answers a write with what it then holds: a value it kept is listed (sent -> now) and the\n"
+      "command ends with exit 1; with no answer the unit may still hold the new values (`get` shows them).\n"
       "\nFields and the values they take (`ln48r fields` shows the read-only ones too):\n";
   for (const rec::Field* f : rec::kAllFields)
     if (f->writable()) text += "  " + std::string(f->name) + std::string(24 - f->name.size(), ' ') + FieldForm(*f) + "\n";

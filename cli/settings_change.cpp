@@ -5,6 +5,7 @@
 #include "cli/command_report.h"
 #include "cli/mac_text.h"
 #include "protocol/result_codes.h"
+#include "protocol/settings_write.h"
 
 Json EditUnit(const Edits& edits, DeviceEntry& unit) {
   std::vector<std::uint8_t> before(unit.record.get(), unit.record.get() + rec::kRecordSize);
@@ -29,9 +30,34 @@ std::string ChangeLines(const Json& changes) {
   return lines;
 }
 
-std::string WriteFailure(std::int32_t result, const MacAddress& mac) {
-  if (result == kResultStopped)
-    return "stopped by Ctrl-C while the unit's answer was awaited: the unit may already hold the new "
-           "settings; `ln48r get --mac " + MacText(mac) + "` shows what it holds";
-  return "settings write: " + ResultText(result);
+CheckedWrite WriteChecked(DeviceEntry& unit, StopToken stop) {
+  std::vector<std::uint8_t> sent(unit.record.get(), unit.record.get() + rec::kRecordSize);
+  CheckedWrite write{WriteSettings_LN48(unit, stop), Json::array()};
+  if (write.result != kResultOk) return write;
+  const DeviceConfigBlock asked(sent.data());
+  const DeviceConfigBlock now = unit.Config();
+  for (const rec::Field* f : rec::kAllFields) {
+    if (!f->writable() || FieldToJson(*f, asked) == FieldToJson(*f, now)) continue;
+    write.kept.push_back({{"field", std::string(f->name)},
+                          {"sent", FieldToText(*f, asked, false)},
+                          {"now", FieldToText(*f, now, false)}});
+  }
+  return write;
+}
+
+std::string WriteFailure(const CheckedWrite& write, const MacAddress& mac) {
+  const std::string check = "`ln48r get --mac " + MacText(mac) + "` shows what it holds";
+  if (write.result == kResultStopped)
+    return "stopped by Ctrl-C while the unit's answer was awaited: the unit may already hold the new settings; " +
+           check;
+  if (write.result == kResultNoReply)
+    return "settings write: " + ResultText(write.result) +
+           ": the unit may already hold the new settings (its answer can come late); " + check;
+  if (write.result != kResultOk) return "settings write: " + ResultText(write.result);
+  std::string why = "the unit kept other values (sent -> now):";
+  for (const Json& k : write.kept)
+    why += " " + k["field"].get<std::string>() + ": " + k["sent"].get<std::string>() + " -> " +
+           k["now"].get<std::string>() + ";";
+  why.pop_back();
+  return why;
 }

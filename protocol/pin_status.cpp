@@ -1,5 +1,6 @@
 #include "protocol/pin_status.h"
 
+#include <algorithm>
 #include <array>
 
 #include "diagnostics/debug_trace.h"
@@ -64,6 +65,14 @@ std::int32_t PinStatus_LN48(const DeviceEntry& entry, ExchangeObserver& report, 
       const int error = platform::LastSocketError();
       if (error != platform::kWouldBlock)
         DebugTrace(L" recvfrom() fail (%d)...    WSAGetLastError() : %d \n", static_cast<int>(n), error);
+      continue;
+    }
+    // Only the unit watched: another unit pushing reports to this host must
+    // not be shown as this one's lines.
+    const auto* sender = reinterpret_cast<const std::uint8_t*>(&from.sin_addr);
+    if (!std::equal(entry.unitIp.begin(), entry.unitIp.end(), sender)) {
+      DebugTrace(L" %d bytes from %u.%u.%u.%u dropped: not the unit watched\n", static_cast<int>(n), sender[0],
+                 sender[1], sender[2], sender[3]);
       continue;
     }
     const auto lines = PinStatusFromDatagram({buffer.data(), static_cast<std::size_t>(n)});

@@ -54,8 +54,9 @@ Units file (DIR/units.json), re-read whenever it changes:
    "units": [{"mac": "02:00:00:00:00:01", "ip": "10.203.1.10", ...}, ...],
    "push":  [{"mac": "...", "to": "10.203.1.1", "chars": "10 1", "count": 1}]}
 A unit whose JSON text is unchanged keeps its current record; a new or
-changed unit starts from its factory record. "push" sends "SCPS"+chars to
-port 5053 of "to", count times, once when that file is applied.
+changed unit starts from its factory record. "push" sends "SCPS"+chars (or
+"bytes": [n, ...], a whole datagram) to port 5053 of "to", count times, once
+when that file is applied, from the unit's own address.
 
 Unit keys (only mac and ip are required):
   mac, ip          the unit's MAC address and address (localIp)
@@ -74,6 +75,7 @@ Unit keys (only mac and ip are required):
   faultArg         number used by the fault
   faultOn          request tags the fault applies to: ["SETS"] (option: SETS+REST); default all
   thenAnswer       1 = send the proper reply after the faulty one
+  keepSettings     1 = answer a settings write with the record unchanged
   flood            untagged datagrams sent before each answer (bounded, at most 100000)
   delayMs          pause before each answer
   repeat           copies of each reply datagram (default 1)

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -62,8 +63,15 @@ void Simulator::Apply(const SimSetup& setup) {
   units_ = std::move(next);
   nextScps_.assign(units_.size(), Clock::now());
   UnitsChanged();
-  for (const PushRequest& p : setup.push)
-    for (int i = 0; i < p.count; ++i) Send(Address(*ParseIpv4(p.to), DevicePort), ScpsDatagram(p.chars));
+  for (const PushRequest& p : setup.push) {
+    const auto unit = std::find_if(units_.begin(), units_.end(), [&](const Unit& u) { return u.mac() == p.mac; });
+    if (unit == units_.end()) {
+      std::printf("ln48r-sim: push for %s, which is not a unit here: not sent\n", FormatMac(p.mac).c_str());
+      continue;
+    }
+    const Bytes datagram = p.bytes.empty() ? ScpsDatagram(p.chars) : p.bytes;
+    for (int i = 0; i < p.count; ++i) SendReport(*unit, p.to, datagram);
+  }
   if (control_) control_->WriteApplied(setup.generation);
   std::printf("ln48r-sim: %zu unit(s), generation %lld\n", units_.size(), setup.generation);
   std::fflush(stdout);
@@ -78,6 +86,31 @@ void Simulator::Send(const sockaddr_in& to, const Bytes& bytes) {
   sendto(udp_.get(), bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
 }
 
+void Simulator::SendReport(const Unit& unit, const std::string& to, const Bytes& bytes) {
+  const sockaddr_in address = Address(*ParseIpv4(to), DevicePort);
+  char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+  iovec iov{const_cast<std::uint8_t*>(bytes.data()), bytes.size()};
+  msghdr msg{};
+  msg.msg_name = const_cast<sockaddr_in*>(&address);
+  msg.msg_namelen = sizeof address;
+  msg.msg_iov = &iov;
+  msg.msg_iovlen = 1;
+  msg.msg_control = control;
+  msg.msg_controllen = sizeof control;
+  cmsghdr* c = CMSG_FIRSTHDR(&msg);
+  c->cmsg_level = IPPROTO_IP;
+  c->cmsg_type = IP_PKTINFO;
+  c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+  in_pktinfo info{};
+  std::memcpy(&info.ipi_spec_dst, unit.ip().data(), 4);
+  std::memcpy(CMSG_DATA(c), &info, sizeof info);
+  // Only an address of this namespace can be a source: say so, never send
+  // the report from another address as if it were the unit's.
+  if (sendmsg(udp_.get(), &msg, 0) < 0)
+    std::printf("ln48r-sim: %s's report not sent from %s: %s\n", FormatMac(unit.mac()).c_str(),
+                FormatIpv4(unit.ip()).c_str(), std::strerror(errno));
+}
+
 void Simulator::SendDue(Clock::time_point now) {
   while (!pending_.empty() && pending_.begin()->first <= now) {
     Send(pending_.begin()->second.to, pending_.begin()->second.bytes);
@@ -86,7 +119,7 @@ void Simulator::SendDue(Clock::time_point now) {
   for (std::size_t i = 0; i < units_.size(); ++i) {
     const UnitDefinition& s = units_[i].definition();
     if (s.scpsIntervalMs <= 0 || nextScps_[i] > now) continue;
-    Send(Address(*ParseIpv4(s.scpsTo), DevicePort), ScpsDatagram(s.scpsChars));
+    SendReport(units_[i], s.scpsTo, ScpsDatagram(s.scpsChars));
     nextScps_[i] = now + std::chrono::milliseconds(s.scpsIntervalMs);
   }
 }

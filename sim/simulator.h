@@ -48,6 +48,8 @@ private:
 
   void Receive();
   void Send(const sockaddr_in& to, const Bytes& bytes);
+  // A line report, sent from the unit's own address as a unit sends it.
+  void SendReport(const Unit& unit, const std::string& to, const Bytes& datagram);
   void SendDue(Clock::time_point now);
   void UnitsChanged();
 

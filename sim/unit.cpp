@@ -108,6 +108,8 @@ Bytes Unit::Handle(std::span<const std::uint8_t> d, RequestEffect& effect) {
   }
   if (TagIs(d, "SETS")) {
     if (d.size() < rec::kRecordSize || !CarriesMac(d, definition_.mac)) return {};
+    // A unit that keeps its settings still answers, with what it holds.
+    if (definition_.keepSettings) return RecordReply("SETI");
     // Bytes 10..190 as sent, except the fields a unit never lets a host write.
     for (std::size_t i = 10; i < rec::kRecordSize; ++i) {
       if (i == rec::kFwMajor.offset || i == rec::kFwMinor.offset || i == rec::kDeviceKind.offset) continue;

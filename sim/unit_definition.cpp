@@ -139,7 +139,7 @@ bool ReadScps(const json& unit, UnitDefinition& def, std::string& error) {
 const std::vector<std::string> kUnitKeys = {
     "mac",   "ip",       "password", "kind",          "fw",            "recordLength",  "fields",
     "fault", "faultArg", "faultOn",  "thenAnswer",    "flood",         "delayMs",       "repeat",
-    "tcp",   "tcpResetAfter", "scpsTo", "scpsIntervalMs", "scpsChars"};
+    "tcp",   "tcpResetAfter", "scpsTo", "scpsIntervalMs", "scpsChars", "keepSettings"};
 
 }  // namespace
 
@@ -208,12 +208,13 @@ std::optional<UnitDefinition> ParseUnit(const json& unit, std::string& error) {
     error = "\"password\" has at most 8 characters";
     return std::nullopt;
   }
-  int then = 0;
+  int then = 0, keep = 0;
   const bool ok = ReadInt(unit, "kind", 0, 255, def.deviceKind, error) && ReadFirmwareVersion(unit, def, error) &&
                   ReadInt(unit, "recordLength", 191, 2047, def.recordLength, error) &&
                   ReadFields(unit, def, error) && ReadName(unit, "fault", kFaultNames, def.fault, error) &&
                   ReadInt(unit, "faultArg", 0, 65000, def.faultArg, error) && ReadFaultOn(unit, def, error) &&
-                  ReadInt(unit, "thenAnswer", 0, 1, then, error) && ReadInt(unit, "flood", 0, 100000, def.flood, error) &&
+                  ReadInt(unit, "thenAnswer", 0, 1, then, error) && ReadInt(unit, "keepSettings", 0, 1, keep, error) &&
+                  ReadInt(unit, "flood", 0, 100000, def.flood, error) &&
                   ReadInt(unit, "delayMs", 0, 60000, def.delayMs, error) &&
                   ReadInt(unit, "repeat", 1, 100, def.repeat, error) &&
                   ReadName(unit, "tcp", kTcpNames, def.tcp, error) &&
@@ -223,6 +224,7 @@ std::optional<UnitDefinition> ParseUnit(const json& unit, std::string& error) {
     return std::nullopt;
   }
   def.thenAnswer = then != 0;
+  def.keepSettings = keep != 0;
   return def;
 }
 
@@ -271,6 +273,17 @@ std::optional<SimSetup> ParseSetup(const json& doc, std::string& error) {
       push.mac = *mac;
       push.to = TextValue(p.at("to"));
       push.chars = p.contains("chars") ? TextValue(p.at("chars")) : "0000";
+      if (p.contains("bytes")) {
+        const json& bytes = p.at("bytes");
+        const bool valid = bytes.is_array() && !bytes.empty() && std::all_of(bytes.begin(), bytes.end(), [](const json& b) {
+          return b.is_number_unsigned() && b.get<unsigned>() <= 255;
+        });
+        if (!valid) {
+          error = "a push entry's \"bytes\" is a non-empty array of numbers 0..255";
+          return std::nullopt;
+        }
+        for (const json& b : bytes) push.bytes.push_back(b.get<std::uint8_t>());
+      }
       if (!ReadInt(p, "count", 1, 100000, push.count, error)) return std::nullopt;
       setup.push.push_back(std::move(push));
     }

@@ -53,6 +53,7 @@ struct UnitDefinition {
   int flood = 0;                     // untagged datagrams sent before each answer
   int delayMs = 0;                   // pause before each answer
   int repeat = 1;                    // copies of each reply datagram
+  bool keepSettings = false;         // answers a settings write with its record unchanged
 
   TcpMode tcp = TcpMode::Accept;
   int tcpResetAfter = 0;  // stream bytes (length field included) read before the reset
@@ -66,11 +67,13 @@ struct UnitDefinition {
   bool FaultAppliesTo(std::string_view tag) const;
 };
 
-// "SCPS" datagrams pushed once, when the units file that asks for them is applied.
+// "SCPS" datagrams pushed once, when the units file that asks for them is
+// applied, from the unit's address.
 struct PushRequest {
   MacAddress mac{};
   std::string to;  // host address; port 5053
   std::string chars;
+  std::vector<std::uint8_t> bytes;  // the whole datagram instead of "SCPS"+chars (a test's odd shapes)
   int count = 1;
 };
 

@@ -109,6 +109,7 @@ TEST_F(CliDevice, MonitorPrintsEachLineStatusUntilCtrlC) {
   ASSERT_TRUE(whole.is_object()) << out;
   EXPECT_EQ(whole["result"], 0);
   EXPECT_EQ(whole["mac"], kShown);
+  EXPECT_EQ(whole["unitIp"], net.UnitIp(0));
   ASSERT_FALSE(whole["statuses"].empty()) << out;
   const Json first = whole["statuses"][0];
   EXPECT_EQ(first["cts"], "1");
@@ -118,6 +119,35 @@ TEST_F(CliDevice, MonitorPrintsEachLineStatusUntilCtrlC) {
   const std::string time = first["time"];
   ASSERT_EQ(time.size(), std::string("0:00:00.000").size() + (time[1] == ':' ? 0 : 1)) << time;
   EXPECT_EQ(time.back(), '0');  // hundredths times ten
+}
+
+// Another unit pushing reports to this host is not shown under the unit
+// watched, and what a unit sends cannot reach the terminal as control bytes.
+TEST_F(CliDevice, MonitorShowsOnlyTheUnitWatchedWithItsCharactersEscaped) {
+  constexpr char kOther[] = "02:00:00:00:0a:02";
+  ASSERT_TRUE(net.SetUnits({{.mac = kMac, .ip = net.UnitIp(0)}, {.mac = kOther, .ip = net.UnitIp(1)}}))
+      << net.LastError();
+  CliProcess p({"monitor", "--mac", kMac}, {"LN48R_TRACE=1"});
+  // The other unit's report goes out first each round: once the watched
+  // unit's is shown and the other's is traced as dropped, both were read.
+  ASSERT_TRUE(SimNetwork::WaitUntil(
+      [&] {
+        net.PushLineStatus(kOther, "1111");
+        net.PushLineStatus(kMac, "\x1b" "0 1");
+        return p.Out().find("CTS: \\x1B") != std::string::npos &&
+               p.Err().find("dropped: not the unit watched") != std::string::npos;
+      },
+      std::chrono::seconds(90)));
+  p.Interrupt();
+  ASSERT_EQ(p.Wait(std::chrono::seconds(30)), 0) << p.Err();
+  const std::string out = p.Out();
+  EXPECT_EQ(out.rfind("watching " + std::string(kShown) + " at " + net.UnitIp(0) +
+                          " (reports from other addresses are dropped); Ctrl-C stops\n", 0),
+            0u) << out;
+  EXPECT_NE(out.find(" CTS: \\x1B  DSR: 0  RI:    DCD: 1  ("), std::string::npos) << out;
+  EXPECT_EQ(out.find("CTS: 1  DSR: 1"), std::string::npos) << out;
+  EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+  EXPECT_NE(p.Err().find(" 8 bytes from " + net.UnitIp(1) + " dropped"), std::string::npos) << p.Err();
 }
 
 TEST_F(CliDevice, MonitorOnATakenPortFailsWithResult5) {

@@ -91,7 +91,7 @@ TEST_F(CliPlan, APlanOfThreeUnitsOnTwoNetworksChangesExactlyThoseFieldsAfterOneS
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("02:00:00:00:0A:01 (line 2): written\n  localPort: 8080 -> 9000\n  parity: 0 (none) -> 2 (even)\n"),
             std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("3 units: 3 written, 0 unchanged, 0 not found, 0 failed\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("3 units: 3 written, 0 kept, 0 unchanged, 0 not found, 0 failed\n"), std::string::npos) << r.out;
   EXPECT_EQ(Records(), expected);
   EXPECT_EQ(SetsSince(markA, markB), 3u);
   // One search: every request of each network from one socket, no more
@@ -123,11 +123,38 @@ TEST_F(CliPlan, AUnitMissingFromTheLanIsReportedAndTheOthersWritten) {
   EXPECT_EQ(j["units"][1]["status"], "not found");
   EXPECT_EQ(j["units"][1]["where"], "unit 2");
   EXPECT_EQ(j["units"][2]["status"], "written");
-  EXPECT_EQ(j["summary"], Json::parse(R"({"written":2,"unchanged":0,"notFound":1,"failed":0,"notWritten":0})"));
+  EXPECT_EQ(j["summary"], Json::parse(R"({"written":2,"kept":0,"unchanged":0,"notFound":1,"failed":0,"notWritten":0})"));
   Bytes x = a.Record(kMacX), z = b.Record(kMacZ);
   EXPECT_EQ(Config(x).Word(rec::kLocalPort), 9001);
   EXPECT_EQ(Config(z).Word(rec::kServerPort), 4000);
   EXPECT_EQ(Config(z).Byte(rec::kDhcp), 1);
+}
+
+TEST_F(CliPlan, AUnitThatKeepsItsSettingsIsReportedKeptNotWritten) {
+  SetUnits({.keepSettings = true});
+  const std::string plan = TempFile("kept.csv", "mac,localPort\n" + std::string(kMacX) + ",9000\n" +
+                                                    std::string(kMacY) + ",9001\n");
+  const CliResult r = RunCli({"apply", plan});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  const CliResult j = RunCli({"apply", plan, "--json"});
+  std::remove(plan.c_str());
+  EXPECT_NE(r.out.find("02:00:00:00:0A:01 (line 2): kept: the unit kept other values (sent -> now): "
+                       "localPort: 9000 -> 8080\n  localPort: 8080 -> 9000\n"),
+            std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("02:00:00:00:0A:02 (line 3): written\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("2 units: 1 written, 1 kept, 0 unchanged, 0 not found, 0 failed\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("1 kept other values of 2 units"), std::string::npos) << r.err;
+
+  EXPECT_EQ(j.status, 1) << j.err;
+  const Json o = Json::parse(j.out, nullptr, false);
+  ASSERT_TRUE(o.is_object()) << j.out;
+  ASSERT_EQ(o["units"].size(), 2u) << j.out;
+  EXPECT_EQ(o["units"][0]["status"], "kept");
+  EXPECT_EQ(o["units"][0]["kept"], Json::parse(R"([{"field":"localPort","sent":"9000","now":"8080"}])"));
+  EXPECT_EQ(o["summary"]["kept"], 1);
+  Bytes x = a.Record(kMacX), y = a.Record(kMacY);
+  EXPECT_EQ(Config(x).Word(rec::kLocalPort), 8080);
+  EXPECT_EQ(Config(y).Word(rec::kLocalPort), 9001);
 }
 
 TEST_F(CliPlan, APlanWithAnyProblemSendsNothingAndListsEveryProblemWithItsLine) {
@@ -199,7 +226,7 @@ TEST_F(CliPlan, AnInventoryFedBackUnchangedWritesNothing) {
     const CliResult r = RunCli({"apply", path});
     std::remove(path.c_str());
     EXPECT_EQ(r.status, 0) << name << ": " << r.out << r.err;
-    EXPECT_NE(r.out.find("4 units: 0 written, 4 unchanged, 0 not found, 0 failed"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("4 units: 0 written, 0 kept, 4 unchanged, 0 not found, 0 failed"), std::string::npos) << r.out;
     EXPECT_EQ(SetsSince(markA, markB), 0u) << name;
   }
   EXPECT_EQ(Records(), before);

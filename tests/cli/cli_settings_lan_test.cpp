@@ -225,6 +225,34 @@ TEST_F(CliSettings, FailuresKeepTheOutputContract) {
   EXPECT_NE(text.err.find("/nonexistent/unit.json: No such file or directory"), std::string::npos) << text.err;
 }
 
+// A write is done when the unit's answer holds what was sent, and a write
+// with no answer is not called a plain failure: it may have taken.
+TEST_F(CliSettings, AWriteTheUnitDidNotTakeOrDidNotAnswerIsNotReportedWritten) {
+  ASSERT_TRUE(net.SetUnits({{.mac = kMacX, .ip = net.UnitIp(0), .fields = {{"localPort", "8080"}}, .keepSettings = true},
+                            {.mac = kMacY, .ip = net.UnitIp(1), .fault = "silent", .faultOn = {"SETS"}}}))
+      << net.LastError();
+  const CliResult text = RunCli({"set", "--mac", kMacX, "localPort=4444", "serverPort=4000"});
+  EXPECT_EQ(text.status, 1) << text.out;
+  EXPECT_NE(text.err.find("the unit kept other values (sent -> now): localPort: 4444 -> 8080; serverPort: 4000 -> "),
+            std::string::npos) << text.err;
+  EXPECT_EQ(text.out.find("written"), std::string::npos) << text.out;
+
+  const CliResult json = RunCli({"set", "--mac", kMacX, "localPort=4444", "--json"});
+  EXPECT_EQ(json.status, 1);
+  const Json j = ParsedOut(json);
+  EXPECT_EQ(j["result"], 0);
+  EXPECT_EQ(j["kept"], Json::parse(R"([{"field":"localPort","sent":"4444","now":"8080"}])")) << json.out;
+  EXPECT_EQ(j["unit"]["fields"]["localPort"], 8080) << json.out;
+  Bytes x = net.Record(kMacX);
+  EXPECT_EQ(DeviceConfigBlock(x.data()).Word(rec::kLocalPort), 8080);
+
+  const CliResult silent = RunCli({"set", "--mac", kMacY, "localPort=4444"});
+  EXPECT_EQ(silent.status, 1);
+  EXPECT_NE(silent.err.find("no reply (result -1): the unit may already hold the new settings"), std::string::npos)
+      << silent.err;
+  EXPECT_NE(silent.err.find("`ln48r get --mac 02:00:00:00:0A:02` shows what it holds"), std::string::npos) << silent.err;
+}
+
 TEST_F(CliSettings, SetWritesTheFieldsAndPrintsTheUnitsAnswer) {
   const CliResult r = RunCli({"set", "--mac", kMacY, "serverPort=4000", "baudCode=115200", "parity=even",
                               "dhcp=on", "rxChar=0a", "triggerCode=01 02 7e", "searchPassword=pw  "});

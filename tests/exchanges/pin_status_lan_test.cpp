@@ -102,6 +102,26 @@ TEST_F(PinStatus, AThreeByteTailIsDroppedAndTheWatchGoesOn) {
   watch.Stop();
 }
 
+TEST_F(PinStatus, AnotherUnitsReportsAreDroppedNotShownAsThisUnitsLines) {
+  constexpr char kOther[] = "02:00:00:00:0A:02";
+  ASSERT_TRUE(net.SetUnits({{.mac = kMac, .ip = net.UnitIp(0)}, {.mac = kOther, .ip = net.UnitIp(1)}}))
+      << net.LastError();
+  Watch watch(entry, log);
+  ASSERT_TRUE(PushUntilReported("0000"));  // the watch is listening
+  const std::size_t reported = log.All().size();
+  const std::string other = net.UnitIp(1);
+  const std::wstring dropped = L" 8 bytes from " + std::wstring(other.begin(), other.end()) +
+                               L" dropped: not the unit watched";
+  ASSERT_TRUE(net.PushLineStatus(kOther, "1111"));
+  ASSERT_TRUE(SimNetwork::WaitUntil([&] { return TraceCapture::Count({dropped}) >= 1; }));
+  ASSERT_TRUE(net.PushLineStatus(kMac, "1010"));
+  ASSERT_TRUE(SimNetwork::WaitUntil([&] { return log.All().size() > reported; }));
+  const auto all = log.All();
+  ASSERT_EQ(all.size(), reported + 1);
+  EXPECT_EQ(all.back().status.lines, (LineStates{'1', '0', '1', '0'}));
+  watch.Stop();
+}
+
 TEST_F(PinStatus, PortAlreadyTakenGivesBindFailure) {
   platform::Socket holder;
   ASSERT_EQ(OpenExchangeSocket(net.HostIp(), DevicePort, nullptr, holder), kResultOk);

@@ -1,8 +1,9 @@
 // Fault matrix, line-status column. The watch sends no request, so the sim's
 // reply faults never reach it; the same shapes are sent here as datagrams to
-// the watched address and port: silence, a zero byte before the tag, a
-// short tail, a bounded flood of untagged datagrams, bytes before the tag,
-// an oversize datagram and a foreign sender. See FAULT_MATRIX.md.
+// the watched address and port, from the unit's own address: silence, a zero
+// byte before the tag, a short tail, a bounded flood of untagged datagrams,
+// bytes before the tag and an oversize datagram; and a whole report from
+// another address. See FAULT_MATRIX.md.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -36,18 +37,24 @@ TEST(FaultMatrixPinStatus, OnlyWholeTaggedDatagramsAreShown) {
   DeviceEntry entry;
   entry.TakeRecord(a.Record("02:00:00:00:10:01"), a.HostIp());
 
-  // A sender in the host namespace with an address of its own (network B).
-  const platform::Socket sender = socket(AF_INET, SOCK_DGRAM, 0);
+  // The unit sends the shapes from its own address; a sender in the host
+  // namespace with an address of its own (network B) sends a whole report.
+  const platform::Socket foreign = socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in from{};
   from.sin_family = AF_INET;
   from.sin_addr.s_addr = b.HostIp();
-  ASSERT_EQ(bind(sender, reinterpret_cast<const sockaddr*>(&from), sizeof from), 0);
-  const auto send = [&](const std::string& bytes) {
+  ASSERT_EQ(bind(foreign, reinterpret_cast<const sockaddr*>(&from), sizeof from), 0);
+  const auto sendForeign = [&](const std::string& bytes) {
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(DevicePort);
     to.sin_addr.s_addr = a.HostIp();
-    sendto(sender, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    sendto(foreign, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  };
+  const auto send = [&](const std::vector<std::string>& datagrams) {
+    std::vector<ln48r::test::Bytes> bytes;
+    for (const std::string& d : datagrams) bytes.emplace_back(d.begin(), d.end());
+    return a.PushDatagrams("02:00:00:00:10:01", bytes);
   };
 
   const auto statusesOf = [](const ReportLog& log) {
@@ -76,30 +83,36 @@ TEST(FaultMatrixPinStatus, OnlyWholeTaggedDatagramsAreShown) {
     EXPECT_EQ(result, kResultNoReply);
   }
 
+  const TraceCapture trace;
   ReportLog log;
   StopSource stop;
   std::int32_t result = 99;
   std::thread watch([&] { result = PinStatus_LN48(entry, log, stop.Token()); });
   const auto statuses = [&] { return statusesOf(log); };
   // The watch is listening once a first whole datagram is shown.
-  ASSERT_TRUE(SimNetwork::WaitUntil([&] {
-    send("SCPS0000");
-    return !statuses().empty();
-  }, 30s));
+  ASSERT_TRUE(SimNetwork::WaitUntil([&] { return send({"SCPS0000"}) && !statuses().empty(); }, 30s));
 
-  send(std::string("Z\0SCPS1111", 10));  // zero byte before the tag: not seen
-  send("SCPS11");                       // 6 bytes from the tag: dropped
-  for (int i = 0; i < 50; ++i) send("noise " + std::to_string(i));  // well within the socket buffer
-  send("xxSCPS2222");                   // bytes before the tag: shown
-  send("SCPS3333" + std::string(2040, '\x85'));  // oversize: the four characters shown
-  send("SCPS4444");
-  // One socket keeps the order: once "4444" is shown, everything sent
+  std::vector<std::string> shapes = {std::string("Z\0SCPS1111", 10),  // zero byte before the tag: not seen
+                                     "SCPS11"};                        // 6 bytes from the tag: dropped
+  for (int i = 0; i < 50; ++i) shapes.push_back("noise " + std::to_string(i));  // well within the socket buffer
+  shapes.push_back("xxSCPS2222");                                // bytes before the tag: shown
+  shapes.push_back("SCPS3333" + std::string(2040, '\x85'));      // oversize: the four characters shown
+  ASSERT_TRUE(send(shapes)) << a.LastError();
+  sendForeign("SCPS5555");  // another address: dropped, and traced so
+  const std::string foreignIp = b.HostIpText();
+  const bool dropped = SimNetwork::WaitUntil([&] {
+    return TraceCapture::Count({L" 8 bytes from " + std::wstring(foreignIp.begin(), foreignIp.end()) +
+                                L" dropped: not the unit watched"}) >= 1;
+  }, 30s);
+  ASSERT_TRUE(send({"SCPS4444"})) << a.LastError();
+  // The unit's datagrams come in order: once "4444" is shown, every shape
   // before it has been taken or dropped.
   const bool last = SimNetwork::WaitUntil([&] { return !statuses().empty() && statuses().back() == "4444"; }, 30s);
   stop.Request();
   watch.join();
-  close(sender);
+  close(foreign);
 
+  ASSERT_TRUE(dropped) << "the report from " << foreignIp << " was not traced as dropped";
   ASSERT_TRUE(last);
   std::vector<std::string> shown = statuses();
   std::erase(shown, "0000");  // the probes, however many were queued

@@ -81,6 +81,7 @@ json UnitJson(const SimUnit& u) {
   put("faultArg", u.faultArg, 0);
   if (!u.faultOn.empty()) j["faultOn"] = u.faultOn;
   put("thenAnswer", u.thenAnswer ? 1 : 0, 0);
+  put("keepSettings", u.keepSettings ? 1 : 0, 0);
   put("flood", u.flood, 0);
   put("delayMs", u.delayMs, 0);
   put("repeat", u.repeat, 1);
@@ -234,6 +235,12 @@ bool SimNetwork::SetUnits(const std::vector<SimUnit>& units) {
 
 bool SimNetwork::PushLineStatus(const std::string& mac, const std::string& chars, int count, const std::string& to) {
   const json push = json::array({{{"mac", mac}, {"to", to.empty() ? hostIp_ : to}, {"chars", chars}, {"count", count}}});
+  return Write(push.dump());
+}
+
+bool SimNetwork::PushDatagrams(const std::string& mac, const std::vector<Bytes>& datagrams) {
+  json push = json::array();
+  for (const Bytes& d : datagrams) push.push_back({{"mac", mac}, {"to", hostIp_}, {"bytes", d}});
   return Write(push.dump());
 }
 

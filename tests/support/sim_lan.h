@@ -62,6 +62,7 @@ struct SimUnit {
   int flood = 0;            // untagged datagrams before each answer
   int delayMs = 0;          // pause before each answer
   int repeat = 1;           // copies of each reply datagram
+  bool keepSettings = false;  // answer "SETS" with "SETI" and the record unchanged
 
   // Firmware port (TCP 5055 on ip): "" accepts; "refuse" (no listener),
   // "never-accept" (connect() never completes; ip must be a pool address),
@@ -116,6 +117,9 @@ public:
   // Makes unit `mac` push "SCPS"+chars to `to` (default HostIpText()) port
   // 5053, `count` times, now. Waits until the sim has done it.
   bool PushLineStatus(const std::string& mac, const std::string& chars, int count = 1, const std::string& to = "");
+  // Makes unit `mac` send each datagram, as it is and in order, to
+  // HostIpText() port 5053. Waits until the sim has done it.
+  bool PushDatagrams(const std::string& mac, const std::vector<Bytes>& datagrams);
 
   // Barrier: after it returns true, every datagram sent to this network
   // before the call is in the sim's log, so "nothing was sent" can be read
