@@ -94,8 +94,13 @@ int RunFirmware(FirmwareOptions& o) {
                        "stopped by Ctrl-C after " + std::to_string(bar.sent()) + " of " +
                            std::to_string(payload->size()) + " bytes: unit " + name +
                            " holds an incomplete image; send the firmware again before relying on it");
-  if (result != kResultOk) return report.Fail(kExitFailed, result, "firmware transfer: " + ResultText(result));
-  if (!report.json()) std::printf("firmware of %zu bytes sent to %s\n", payload->size(), name.c_str());
+  if (result != kResultOk)
+    return report.Fail(kExitFailed, result,
+                       "firmware transfer: " + ResultText(result) + ": unit " + name +
+                           " did not take the whole image; send the firmware again before relying on it");
+  if (!report.json())
+    std::printf("firmware of %zu bytes taken by %s (it read the whole image and closed the connection)\n",
+                payload->size(), name.c_str());
   return report.Done(result);
 }
 
@@ -112,6 +117,8 @@ void AddFirmwareCommand(CLI::App& app, int& status) {
   cmd->footer(
       "Checks the image, searches for the unit, asks on a terminal (--yes: without asking; needed when\n"
       "stdin is not a terminal), then streams the image over TCP port 5055 with a progress bar on the\n"
-      "terminal. A transfer stopped part way leaves the unit with an incomplete image: send it again.");
+      "terminal. It is done when the unit has read the whole image and closed the connection; a unit that\n"
+      "resets the connection, stops reading or does not close within 10 s of the last block fails it (exit 1,\n"
+      "result 6). A transfer stopped part way leaves the unit with an incomplete image: send it again.");
   cmd->callback([o, &status] { status = RunFirmware(*o); });
 }

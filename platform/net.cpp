@@ -8,6 +8,8 @@ int LastSocketError() { return WSAGetLastError(); }
 bool DatagramCutShort(int error) { return error == WSAEMSGSIZE; }
 int CloseSocket(Socket s) { return closesocket(s); }
 int ShutdownBoth(Socket s) { return shutdown(s, SD_BOTH); }
+int ShutdownSend(Socket s) { return shutdown(s, SD_SEND); }
+std::optional<std::uint32_t> UnacknowledgedBytes(Socket) { return std::nullopt; }
 int SetNonBlocking(Socket s, bool nonBlocking) {
   u_long value = nonBlocking ? 1 : 0;
   return ioctlsocket(s, FIONBIO, &value);
@@ -37,6 +39,7 @@ void StopSockets() { WSACleanup(); }
 #include <cerrno>
 #include <cstring>
 #include <ifaddrs.h>
+#include <linux/sockios.h>
 #include <net/if.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -50,6 +53,12 @@ int LastSocketError() {
 bool DatagramCutShort(int) { return false; }  // Linux hands over the cut datagram
 int CloseSocket(Socket s) { return close(s); }
 int ShutdownBoth(Socket s) { return shutdown(s, SHUT_RDWR); }
+int ShutdownSend(Socket s) { return shutdown(s, SHUT_WR); }
+std::optional<std::uint32_t> UnacknowledgedBytes(Socket s) {
+  int queued = 0;  // for TCP: every byte written that the peer has not acknowledged
+  if (ioctl(s, SIOCOUTQ, &queued) != 0 || queued < 0) return std::nullopt;
+  return static_cast<std::uint32_t>(queued);
+}
 int SetNonBlocking(Socket s, bool nonBlocking) {
   int value = nonBlocking ? 1 : 0;
   return ioctl(s, FIONBIO, &value);

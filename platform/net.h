@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -44,6 +45,13 @@ bool DatagramCutShort(int error);
 
 int CloseSocket(Socket s);
 int ShutdownBoth(Socket s);
+// Ends a stream's sending side: the peer reads the end after every byte
+// queued before it. Returns 0 on success.
+int ShutdownSend(Socket s);
+// Stream bytes (an end sent by ShutdownSend counts one) that the peer's
+// side has not acknowledged yet; nothing where the system does not tell
+// (Windows before 10 has no such query, so none is made there).
+std::optional<std::uint32_t> UnacknowledgedBytes(Socket s);
 // FIONBIO; returns 0 on success.
 int SetNonBlocking(Socket s, bool nonBlocking);
 

@@ -1,5 +1,6 @@
 #include "protocol/firmware_transfer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "diagnostics/debug_trace.h"
@@ -16,6 +17,11 @@ constexpr long kConnectWaitSeconds = 10;
 // A unit that takes no byte of the stream for this long has failed: without
 // it a blocking send to a unit that stopped reading would never return.
 constexpr unsigned kSendTimeoutMs = 10000;
+// After the last block the unit must read to the stream's end and close its
+// side within this long: a send() that returned only put the bytes in our
+// own queue, and a unit that stops reading near the end leaves them there.
+constexpr std::uint32_t kTakenWaitMs = 10000;
+constexpr std::uint32_t kTakenPollMs = 200;
 constexpr std::uint32_t kPauseAfterFirstReportMs = 300;
 constexpr std::uint32_t kPauseAfterBlockMs = 400;
 constexpr std::uint32_t kPauseAfterLastReportMs = 1000;
@@ -80,6 +86,50 @@ bool Connect(platform::Socket s, const Ipv4& unitIp) {
 
 long SendStream(platform::Socket s, const std::uint8_t* data, std::uint32_t length) {
   return static_cast<long>(send(s, reinterpret_cast<const char*>(data), static_cast<int>(length), kStreamSendFlags));
+}
+
+// Says how many of the `handed` stream bytes (length field included) the
+// unit is known to have taken, as far as the system tells.
+void TraceTaken(platform::Socket s, std::uint32_t handed, bool endSent) {
+  const auto unacknowledged = platform::UnacknowledgedBytes(s);
+  if (!unacknowledged) {
+    DebugTrace(L" the unit took at most %u stream bytes; how many, this system does not tell\n", handed);
+    return;
+  }
+  const std::uint32_t data = *unacknowledged - (endSent && *unacknowledged > 0 ? 1 : 0);
+  DebugTrace(L" the unit is known to have taken %u of %u stream bytes\n", handed - std::min(data, handed), handed);
+}
+
+// The stream's end: our side shut down, then the unit's close awaited. The
+// unit reads our end only after every byte before it, so its close is the
+// proof that it took the whole stream. kResultOk then; kResultSend for a
+// reset, an error or the wait running out; kResultStopped on a stop.
+std::int32_t AwaitTaken(platform::Socket s, std::uint32_t handed, StopToken stop) {
+  if (platform::ShutdownSend(s) != 0) {
+    DebugTrace(L" shutdown( tcpSocket, send ) fail ...  WSAGetLastError() : %d\n", platform::LastSocketError());
+    TraceTaken(s, handed, false);
+    return kResultSend;
+  }
+  const platform::Clock::time_point deadline = platform::Clock::now() + std::chrono::milliseconds(kTakenWaitMs);
+  while (platform::Clock::now() < deadline) {
+    if (stop.Requested()) return kResultStopped;
+    if (platform::WaitReadable(std::span(&s, 1), kTakenPollMs).empty()) continue;
+    char ignored[256];
+    const long n = static_cast<long>(recv(s, ignored, sizeof ignored, 0));
+    if (n == 0) {
+      DebugTrace(L" the unit took all %u stream bytes and closed the connection\n", handed);
+      return kResultOk;
+    }
+    if (n < 0) {
+      DebugTrace(L" the connection failed after the last block ...  WSAGetLastError() : %d\n",
+                 platform::LastSocketError());
+      TraceTaken(s, handed, true);
+      return kResultSend;
+    }
+  }
+  DebugTrace(L" the unit did not close the connection within %u ms of the last block\n", kTakenWaitMs);
+  TraceTaken(s, handed, true);
+  return kResultSend;
 }
 
 }  // namespace
@@ -148,6 +198,7 @@ std::int32_t SendFirmware_LN48(const DeviceEntry& entry, ExchangeObserver& repor
     if (accepted <= 0) {  // a blocking send that takes nothing would never end
       DebugTrace(L" [%u/%u] send( tcpSocket, len=%u ) fail (%d)...  WSAGetLastError() : %d\n", sent, total, block, -1,
                  platform::LastSocketError());
+      TraceTaken(tcp.get(), 4 + sent, false);
       return kResultSend;
     }
     sent += static_cast<std::uint32_t>(accepted);
@@ -155,6 +206,7 @@ std::int32_t SendFirmware_LN48(const DeviceEntry& entry, ExchangeObserver& repor
     due += (platform::Clock::now() - sendStart) + std::chrono::milliseconds(kPauseAfterBlockMs);
     platform::SleepUntil(due);
   }
+  if (const std::int32_t taken = AwaitTaken(tcp.get(), 4 + sent, stop); taken != kResultOk) return taken;
   report.OnProgress(sent, total);
   platform::SleepMs(kPauseAfterLastReportMs);
   return kResultOk;

@@ -12,8 +12,10 @@
 constexpr std::uint32_t kFirmwareBlockSize = 5120;
 
 // Sends `length` bytes of `data` to the entry's unit; reports the progress
-// (bytes sent, length) to `report`. Stops between blocks once `stop` is
-// raised (kResultStopped). The payload stays the caller's.
+// (bytes sent, length) to `report`. kResultOk only once the unit has read the
+// whole stream and closed the connection; a reset, a stall or no close
+// within 10 s of the last block is kResultSend. Stops between blocks once
+// `stop` is raised (kResultStopped). The payload stays the caller's.
 std::int32_t SendFirmware_LN48(const DeviceEntry& entry, ExchangeObserver& report, const std::uint8_t* data,
                                std::int32_t length, StopToken stop);
 

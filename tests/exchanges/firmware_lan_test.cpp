@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cwchar>
 
 #include "protocol/firmware_transfer.h"
 #include "protocol/result_codes.h"
@@ -24,6 +25,7 @@ constexpr char kMacRefused[] = "02:00:00:00:0A:03";
 constexpr char kMacStop[] = "02:00:00:00:0A:04";
 constexpr char kMacReset[] = "02:00:00:00:0A:05";
 constexpr char kMacStall[] = "02:00:00:00:0A:06";
+constexpr char kMacNearEnd[] = "02:00:00:00:0A:07";
 
 class Firmware : public ::testing::Test {
 protected:
@@ -55,8 +57,13 @@ TEST_F(Firmware, PayloadArrivesByteForByteWithProgressAfterEveryBlock) {
     const std::size_t mark = net.Mark();
     const long long before = net.FirmwareStream(kMacBlocks);
     ReportLog reports;
+    const TraceCapture trace;
+    TraceCapture::Clear();
     ASSERT_EQ(SendFirmware_LN48(entry, reports, payload.data(), static_cast<std::int32_t>(payload.size()), {}),
               kResultOk);
+    EXPECT_EQ(TraceCapture::Count({L" the unit took all " + std::to_wstring(4 + c.length) +
+                                   L" stream bytes and closed the connection"}),
+              1);
 
     std::vector<std::uint32_t> sent;
     for (const Report& r : reports.All()) {
@@ -130,6 +137,48 @@ TEST_F(Firmware, UnitThatStopsReadingFailsTheTransferInsteadOfHanging) {
   ASSERT_TRUE(fw) << net.LastError();
   EXPECT_EQ(fw->end, "stalled");
   EXPECT_EQ(fw->payload.size(), 5120u);
+}
+
+// Every send() of the stream returns, yet the unit did not take it to its
+// end: it stops reading or resets the connection shortly before the end.
+// The transfer is done only once the unit has read our end and closed.
+TEST_F(Firmware, AStreamTheUnitDidNotTakeToItsEndIsNotDone) {
+  const Bytes payload = FirmwarePattern(8 * kFirmwareBlockSize);
+  const std::uint32_t stream = 4 + static_cast<std::uint32_t>(payload.size());
+  // A stalled unit's kernel holds a few kB it acknowledged (its receive
+  // buffer is small); one that resets may have acknowledged every byte first.
+  const struct {
+    const char* behaviour;
+    std::uint32_t readsUpTo;   // stream bytes the unit reads before its fault
+    const char* end;           // as the sim records it
+    std::uint32_t knownAtMost;  // stream bytes the trace may call taken
+  } cases[] = {{"stall", stream - 4 * kFirmwareBlockSize, "stalled", stream - 1}, {"reset", stream - 50, "reset", stream}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.behaviour);
+    const DeviceEntry entry =
+        EntryFor({.mac = kMacNearEnd, .ip = net.UnitIp(8), .tcp = c.behaviour, .tcpResetAfter = int(c.readsUpTo)});
+    const long long before = net.FirmwareStream(kMacNearEnd);
+    const TraceCapture trace;
+    TraceCapture::Clear();
+    ReportLog reports;
+    EXPECT_EQ(SendFirmware_LN48(entry, reports, payload.data(), static_cast<std::int32_t>(payload.size()), {}),
+              kResultSend);
+    const auto fw = net.NextFirmware(kMacNearEnd, before);
+    ASSERT_TRUE(fw) << net.LastError();
+    EXPECT_EQ(fw->end, c.end);
+    EXPECT_EQ(fw->payload.size(), c.readsUpTo - 4);
+    EXPECT_EQ(TraceCapture::Count({L"closed the connection"}), 0);
+#ifdef _WIN32
+    EXPECT_EQ(TraceCapture::Count({L" the unit took at most ", L" how many, this system does not tell"}), 1);
+#else
+    unsigned known = 0, handed = 0;
+    for (const std::wstring& line : TraceCapture::Lines())
+      std::swscanf(line.c_str(), L" the unit is known to have taken %u of %u stream bytes", &known, &handed);
+    EXPECT_GE(known, c.readsUpTo);  // what the unit read was acknowledged
+    EXPECT_LE(known, c.knownAtMost);
+    EXPECT_LE(handed, stream);
+#endif
+  }
 }
 
 TEST_F(Firmware, StopAfterTheThirdBlockSendsNoFourth) {
