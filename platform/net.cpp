@@ -2,6 +2,10 @@
 
 #ifdef _WIN32
 
+#include <iphlpapi.h>
+
+#include <memory>
+
 namespace platform {
 
 int LastSocketError() { return WSAGetLastError(); }
@@ -10,6 +14,24 @@ int CloseSocket(Socket s) { return closesocket(s); }
 int ShutdownBoth(Socket s) { return shutdown(s, SD_BOTH); }
 int ShutdownSend(Socket s) { return shutdown(s, SD_SEND); }
 std::optional<std::uint32_t> UnacknowledgedBytes(Socket) { return std::nullopt; }
+bool EndWasReset(Socket s, const sockaddr_in& peer) {
+  sockaddr_in local{};
+  int length = sizeof local;
+  if (getsockname(s, reinterpret_cast<sockaddr*>(&local), &length) != 0) return true;
+  ULONG size = 0;
+  if (GetTcpTable(nullptr, &size, FALSE) != ERROR_INSUFFICIENT_BUFFER || size == 0) return true;
+  auto buffer = std::make_unique<unsigned char[]>(size);
+  auto* table = reinterpret_cast<MIB_TCPTABLE*>(buffer.get());
+  if (GetTcpTable(table, &size, FALSE) != NO_ERROR) return true;
+  for (DWORD i = 0; i < table->dwNumEntries; ++i) {
+    const MIB_TCPROW& row = table->table[i];
+    if (row.dwLocalAddr != local.sin_addr.s_addr || static_cast<u_short>(row.dwLocalPort) != local.sin_port ||
+        row.dwRemoteAddr != peer.sin_addr.s_addr || static_cast<u_short>(row.dwRemotePort) != peer.sin_port)
+      continue;
+    return row.dwState != MIB_TCP_STATE_TIME_WAIT && row.dwState != MIB_TCP_STATE_CLOSING;
+  }
+  return true;
+}
 int SetNonBlocking(Socket s, bool nonBlocking) {
   u_long value = nonBlocking ? 1 : 0;
   return ioctlsocket(s, FIONBIO, &value);
@@ -54,6 +76,7 @@ bool DatagramCutShort(int) { return false; }  // Linux hands over the cut datagr
 int CloseSocket(Socket s) { return close(s); }
 int ShutdownBoth(Socket s) { return shutdown(s, SHUT_RDWR); }
 int ShutdownSend(Socket s) { return shutdown(s, SHUT_WR); }
+bool EndWasReset(Socket, const sockaddr_in&) { return false; }
 std::optional<std::uint32_t> UnacknowledgedBytes(Socket s) {
   int queued = 0;  // for TCP: every byte written that the peer has not acknowledged
   if (ioctl(s, SIOCOUTQ, &queued) != 0 || queued < 0) return std::nullopt;

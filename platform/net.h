@@ -52,6 +52,13 @@ int ShutdownSend(Socket s);
 // side has not acknowledged yet; nothing where the system does not tell
 // (Windows before 10 has no such query, so none is made there).
 std::optional<std::uint32_t> UnacknowledgedBytes(Socket s);
+// After ShutdownSend, once recv() has returned 0: true when the peer reset
+// the connection rather than closing it in order. Linux reports a reset to
+// recv() itself (false here); Wine reports it as an orderly end, so on
+// Windows the system's connection table decides: an orderly end leaves the
+// connection there in TIME_WAIT (or CLOSING), a reset removes it. `peer` is
+// the address connected to.
+bool EndWasReset(Socket s, const sockaddr_in& peer);
 // FIONBIO; returns 0 on success.
 int SetNonBlocking(Socket s, bool nonBlocking);
 

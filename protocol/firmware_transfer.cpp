@@ -55,12 +55,17 @@ private:
 // Non-blocking connect, back to blocking, then up to 10 s for the socket to
 // become ready. Ready is not connected (a refusal also wakes the wait on
 // Linux), so the socket's own error decides. True when the connection is made.
-bool Connect(platform::Socket s, const Ipv4& unitIp) {
-  if (platform::SetNonBlocking(s, true) != 0) return false;
+sockaddr_in FirmwarePortOf(const Ipv4& unitIp) {
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(kFirmwarePort);
   std::memcpy(&to.sin_addr, unitIp.data(), 4);
+  return to;
+}
+
+bool Connect(platform::Socket s, const Ipv4& unitIp) {
+  if (platform::SetNonBlocking(s, true) != 0) return false;
+  const sockaddr_in to = FirmwarePortOf(unitIp);
   if (connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0 &&
       !platform::ConnectInProgress(platform::LastSocketError())) {
     platform::SetNonBlocking(s, false);
@@ -104,7 +109,7 @@ void TraceTaken(platform::Socket s, std::uint32_t handed, bool endSent) {
 // unit reads our end only after every byte before it, so its close is the
 // proof that it took the whole stream. kResultOk then; kResultSend for a
 // reset, an error or the wait running out; kResultStopped on a stop.
-std::int32_t AwaitTaken(platform::Socket s, std::uint32_t handed, StopToken stop) {
+std::int32_t AwaitTaken(platform::Socket s, const Ipv4& unitIp, std::uint32_t handed, StopToken stop) {
   if (platform::ShutdownSend(s) != 0) {
     DebugTrace(L" shutdown( tcpSocket, send ) fail ...  WSAGetLastError() : %d\n", platform::LastSocketError());
     TraceTaken(s, handed, false);
@@ -116,6 +121,11 @@ std::int32_t AwaitTaken(platform::Socket s, std::uint32_t handed, StopToken stop
     if (platform::WaitReadable(std::span(&s, 1), kTakenPollMs).empty()) continue;
     char ignored[256];
     const long n = static_cast<long>(recv(s, ignored, sizeof ignored, 0));
+    if (n == 0 && platform::EndWasReset(s, FirmwarePortOf(unitIp))) {
+      DebugTrace(L" the unit reset the connection after the last block\n");
+      TraceTaken(s, handed, true);
+      return kResultSend;
+    }
     if (n == 0) {
       DebugTrace(L" the unit took all %u stream bytes and closed the connection\n", handed);
       return kResultOk;
@@ -206,7 +216,7 @@ std::int32_t SendFirmware_LN48(const DeviceEntry& entry, ExchangeObserver& repor
     due += (platform::Clock::now() - sendStart) + std::chrono::milliseconds(kPauseAfterBlockMs);
     platform::SleepUntil(due);
   }
-  if (const std::int32_t taken = AwaitTaken(tcp.get(), 4 + sent, stop); taken != kResultOk) return taken;
+  if (const std::int32_t taken = AwaitTaken(tcp.get(), entry.unitIp, 4 + sent, stop); taken != kResultOk) return taken;
   report.OnProgress(sent, total);
   platform::SleepMs(kPauseAfterLastReportMs);
   return kResultOk;
