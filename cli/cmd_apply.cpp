@@ -71,6 +71,13 @@ void Handle(CommandReport& report, const PlanEntry& entry, bool dryRun, Outcome&
     if (out.firstFailure == kResultOk) out.firstFailure = kResultNoReply;
     return Report(report, entry, "not found", Json::array(), "no answer to the search");
   }
+  // A plan names a unit by MAC alone: one that answers in two places is
+  // never guessed.
+  if (const auto places = PlacesOf(entry.mac); places.size() > 1) {
+    ++out.failed;
+    return Report(report, entry, "failed", Json::array(),
+                  DuplicatesText(entry.mac, places) + "; not written (`ln48r set --host-ip` picks one)");
+  }
   const Json changes = EditUnit(entry.edits, *unit);
   if (changes.empty()) {
     ++out.unchanged;

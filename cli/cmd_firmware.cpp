@@ -26,7 +26,7 @@ namespace {
 struct FirmwareOptions {
   OutputOptions output;
   PasswordOptions password;
-  std::string mac, file;
+  std::string mac, hostIp, file;
   bool yes = false;
 };
 
@@ -72,7 +72,7 @@ int RunFirmware(FirmwareOptions& o) {
                        "firmware refused, nothing sent: give --yes to update " + MacText(MacOf(o.mac)) +
                            " without a terminal");
 
-  const auto found = FindUnit(MacOf(o.mac), o.password, o.output.SignsOfLife(), report);
+  const auto found = FindUnit({MacOf(o.mac), HostIpOf(o.hostIp)}, o.password, o.output.SignsOfLife(), report);
   if (const int* status = std::get_if<int>(&found)) return *status;
   const DeviceEntry& unit = *std::get<DeviceEntry*>(found);
   const std::string name = MacText(unit.macAddress);
@@ -109,7 +109,7 @@ int RunFirmware(FirmwareOptions& o) {
 void AddFirmwareCommand(CLI::App& app, int& status) {
   auto o = std::make_shared<FirmwareOptions>();
   CLI::App* cmd = app.add_subcommand("firmware", "send a firmware image to a unit");
-  AddMacOption(*cmd, o->mac);
+  AddUnitOptions(*cmd, o->mac, o->hostIp);
   AddPasswordOptions(*cmd, o->password, true);
   AddYesOption(*cmd, o->yes);
   AddOutputOptions(*cmd, o->output);

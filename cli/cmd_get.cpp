@@ -16,13 +16,13 @@ namespace {
 struct GetOptions {
   OutputOptions output;
   PasswordOptions password;
-  std::string mac;
+  std::string mac, hostIp;
   bool showPasswords = false;
 };
 
 int RunGet(GetOptions& o) {
   CommandReport report(o.output.json);
-  const auto found = FindUnit(MacOf(o.mac), o.password, o.output.SignsOfLife(), report);
+  const auto found = FindUnit({MacOf(o.mac), HostIpOf(o.hostIp)}, o.password, o.output.SignsOfLife(), report);
   if (const int* status = std::get_if<int>(&found)) return *status;
   const DeviceEntry& unit = *std::get<DeviceEntry*>(found);
   if (report.json()) report.payload()["unit"] = UnitToJson(unit, o.showPasswords);
@@ -35,7 +35,7 @@ int RunGet(GetOptions& o) {
 void AddGetCommand(CLI::App& app, int& status) {
   auto o = std::make_shared<GetOptions>();
   CLI::App* cmd = app.add_subcommand("get", "print a unit's settings, field by field");
-  AddMacOption(*cmd, o->mac);
+  AddUnitOptions(*cmd, o->mac, o->hostIp);
   AddPasswordOptions(*cmd, o->password, true);
   AddOutputOptions(*cmd, o->output);
   cmd->add_flag("--show-passwords", o->showPasswords,

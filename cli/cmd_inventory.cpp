@@ -46,10 +46,13 @@ std::optional<std::string> PlanValue(const rec::Field& f, const DeviceEntry& uni
 }
 
 // One unit's cells in column order; `exact` leaves refused values empty.
-std::vector<std::string> Cells(const DeviceEntry& unit, bool exact) {
+// A duplicate (its MAC answers in another place with other settings) says
+// so in the kind cell, which is for people and never written.
+std::vector<std::string> Cells(const DeviceEntry& unit, bool duplicate, bool exact) {
   std::vector<std::string> cells{MacText(unit.macAddress), FormatIpv4(unit.unitIp), DottedAddress(unit.hostIp).data(),
                                  std::to_string(unit.fwMajor) + "." + std::to_string(unit.fwMinor),
-                                 IsLN48Kind(unit.Config().deviceKind()) ? "LN48R" : "LN46"};
+                                 std::string(IsLN48Kind(unit.Config().deviceKind()) ? "LN48R" : "LN46") +
+                                     (duplicate ? " (duplicate MAC)" : "")};
   for (const rec::Field* f : kColumns)
     cells.push_back(exact ? PlanValue(*f, unit).value_or("") : FieldToSetText(*f, unit.Config()));
   return cells;
@@ -73,8 +76,8 @@ void PrintTable(const std::vector<std::vector<std::string>>& rows) {
   }
 }
 
-Json UnitJson(const DeviceEntry& unit) {
-  const std::vector<std::string> cells = Cells(unit, true);
+Json UnitJson(const DeviceEntry& unit, bool duplicate) {
+  const std::vector<std::string> cells = Cells(unit, false, true);
   const std::vector<std::string> header = Header();
   Json json = Json::object();
   Json fields = Json::object();
@@ -83,6 +86,7 @@ Json UnitJson(const DeviceEntry& unit) {
     Json value = cells[i].empty() && !shown ? Json(nullptr) : Json(cells[i]);
     (shown ? json : fields)[header[i]] = value;
   }
+  json["duplicate"] = duplicate;
   json["fields"] = fields;
   return json;
 }
@@ -95,9 +99,9 @@ int RunInventory(InventoryOptions& o) {
   // The units found so far are listed however the search ended.
   Json units = Json::array();
   std::vector<std::vector<std::string>> rows{Header()};
-  for (const DeviceEntry& e : g_DeviceTable.Units()) {
-    units.push_back(UnitJson(e));
-    rows.push_back(Cells(e, o.format == "csv"));
+  for (const auto& [e, duplicate] : ListedUnits()) {
+    units.push_back(UnitJson(*e, duplicate));
+    rows.push_back(Cells(*e, duplicate, o.format == "csv"));
   }
   report.payload()["units"] = units;
   if (o.format == "csv")
@@ -127,6 +131,9 @@ void AddInventoryCommand(CLI::App& app, int& status) {
       "`ln48r apply`: edit the cells to change and apply the file; as written they change nothing. A value\n"
       "a unit holds that `set` would refuse (a DHCP unit's 0.0.0.0, a code no page offers) is left empty\n"
       "in the CSV and null in the JSON, which a plan reads as \"leave as it is\".\n"
+      "A MAC that answers through two interfaces with different settings gets a row per place, its kind\n"
+      "marked \"(duplicate MAC)\" (\"duplicate\": true in the JSON); `apply` refuses a plan that lists a MAC\n"
+      "twice, so such a listing must be cut down to the one meant before it is applied.\n"
       "Ctrl-C stops the search and still lists the units found (exit 130).");
   cmd->callback([o, &status] { status = RunInventory(*o); });
 }

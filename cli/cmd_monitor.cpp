@@ -21,7 +21,7 @@ namespace {
 struct MonitorOptions {
   OutputOptions output;
   PasswordOptions password;
-  std::string mac;
+  std::string mac, hostIp;
 };
 
 // A line character as the unit sent it when it is printable ASCII, "\xNN"
@@ -57,7 +57,7 @@ private:
 
 int RunMonitor(MonitorOptions& o) {
   CommandReport report(o.output.json);
-  const auto found = FindUnit(MacOf(o.mac), o.password, o.output.SignsOfLife(), report);
+  const auto found = FindUnit({MacOf(o.mac), HostIpOf(o.hostIp)}, o.password, o.output.SignsOfLife(), report);
   if (const int* status = std::get_if<int>(&found)) return *status;
   const DeviceEntry& unit = *std::get<DeviceEntry*>(found);
   report.payload()["mac"] = MacText(unit.macAddress);
@@ -84,7 +84,7 @@ int RunMonitor(MonitorOptions& o) {
 void AddMonitorCommand(CLI::App& app, int& status) {
   auto o = std::make_shared<MonitorOptions>();
   CLI::App* cmd = app.add_subcommand("monitor", "watch a unit's RS-232C control lines until Ctrl-C");
-  AddMacOption(*cmd, o->mac);
+  AddUnitOptions(*cmd, o->mac, o->hostIp);
   AddPasswordOptions(*cmd, o->password, true);
   AddOutputOptions(*cmd, o->output);
   cmd->footer(

@@ -1,4 +1,6 @@
-// ln48r reset: factory reset by MAC address; no search needed.
+// ln48r reset: factory reset by MAC address, through the interface where the
+// unit answers; a unit the search does not hear (its password unknown) is
+// reset through every interface in turn.
 #include <cstdio>
 #include <memory>
 
@@ -9,6 +11,7 @@
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/mac_text.h"
+#include "cli/password_source.h"
 #include "cli/stop_signal.h"
 #include "cli/terminal.h"
 #include "cli/unit_search.h"
@@ -19,11 +22,12 @@ namespace {
 
 struct ResetOptions {
   OutputOptions output;
-  std::string mac;
+  PasswordOptions password;
+  std::string mac, hostIp;
   bool yes = false;
 };
 
-int RunReset(const ResetOptions& o) {
+int RunReset(ResetOptions& o) {
   CommandReport report(o.output.json);
   const MacAddress mac = MacOf(o.mac);
   const std::string unit = MacText(mac);
@@ -36,15 +40,28 @@ int RunReset(const ResetOptions& o) {
       return report.Fail(kExitUsage, std::nullopt, "reset not confirmed; nothing was sent to the unit");
     }
   }
+  if (auto why = ResolvePassword(o.password)) return report.Fail(kExitUsage, std::nullopt, *why);
   if (Stopped()) return StoppedBeforeSending(report);
-  const std::int32_t result = FactoryReset_LN48(mac.data(), SendBroadcast, CtrlCStop());
+  // A reset is for good: it goes only where the unit answers, and a MAC
+  // that answers in two places is never guessed.
+  const std::int32_t search = SearchUnits(o.password.text, kFullSearch, o.output.SignsOfLife(), {&mac, 1});
+  if (Stopped()) return StoppedBeforeSending(report);
+  const std::vector<ListedUnit> places = PlacesOf(mac);
+  std::uint32_t through = 0;  // every interface in turn
+  if (const auto chosen = HostIpOf(o.hostIp)) through = *chosen;
+  else if (places.size() > 1) return DuplicatesRefused(mac, places, search, report);
+  else if (places.size() == 1) through = places.front().entry->hostIp;
+  const std::int32_t result = FactoryReset_LN48(mac.data(), SendBroadcast, CtrlCStop(), through);
   if (result == kResultStopped)
     return report.Fail(kExitStopped, result,
                        "stopped by Ctrl-C after the reset request went out: unit " + unit +
                            " may be returning to its factory settings");
   if (result != kResultOk) return report.Fail(kExitFailed, result, "factory reset of " + unit + ": " + ResultText(result));
   report.payload()["mac"] = unit;
-  if (!report.json()) std::printf("unit %s answered and returns to its factory settings\n", unit.c_str());
+  if (through != 0) report.payload()["hostIp"] = DottedAddress(through).data();
+  if (!report.json())
+    std::printf("unit %s answered%s and returns to its factory settings\n", unit.c_str(),
+                through != 0 ? (std::string(" through ") + DottedAddress(through).data()).c_str() : "");
   return report.Done(result);
 }
 
@@ -53,12 +70,16 @@ int RunReset(const ResetOptions& o) {
 void AddResetCommand(CLI::App& app, int& status) {
   auto o = std::make_shared<ResetOptions>();
   CLI::App* cmd = app.add_subcommand("reset", "return a unit to its factory settings");
-  AddMacOption(*cmd, o->mac, true);
+  AddUnitOptions(*cmd, o->mac, o->hostIp, true);
   AddYesOption(*cmd, o->yes);
+  AddPasswordOptions(*cmd, o->password, false);
   AddOutputOptions(*cmd, o->output);
   cmd->footer(
-      "The unit is named by its MAC address (as --mac or as the operand); no search and no password are\n"
-      "needed. Every setting returns to the factory value, the unit's address too. On a terminal the\n"
-      "command asks first; elsewhere it needs --yes.");
+      "The unit is named by its MAC address (as --mac or as the operand). Every setting returns to the\n"
+      "factory value, the unit's address too. On a terminal the command asks first; elsewhere it needs --yes.\n"
+      "It then searches: the request goes only through the interface where the unit answers. A MAC that\n"
+      "answers in two places with different settings is refused unless --host-ip picks one. A unit the\n"
+      "search does not hear (its search password unknown: none is needed) is reset through every interface\n"
+      "in turn until one answers, as the desktop tool does.");
   cmd->callback([o, &status] { status = RunReset(*o); });
 }

@@ -26,14 +26,15 @@ struct SearchCommand {
   std::uint32_t waitMs = kQuickListenMs;
 };
 
-void PrintTable() {
+void PrintTable(const std::vector<ListedUnit>& listed) {
   std::printf("%-4s %-17s  %-15s  %-15s  %-8s  %s\n", "No.", "MAC Address", "Unit IP", "Host IP", "Firmware",
               "Length");
   int no = 0;
-  for (const DeviceEntry& e : g_DeviceTable.Units()) {
-    const std::string firmware = std::to_string(e.fwMajor) + "." + std::to_string(e.fwMinor);
-    std::printf("%-4d %-17s  %-15s  %-15s  %-8s  %u\n", ++no, MacText(e.macAddress).c_str(),
-                FormatIpv4(e.unitIp).c_str(), DottedAddress(e.hostIp).data(), firmware.c_str(), e.recordLength);
+  for (const auto& [e, duplicate] : listed) {
+    const std::string firmware = std::to_string(e->fwMajor) + "." + std::to_string(e->fwMinor);
+    std::printf("%-4d %-17s  %-15s  %-15s  %-8s  %-6u%s\n", ++no, MacText(e->macAddress).c_str(),
+                FormatIpv4(e->unitIp).c_str(), DottedAddress(e->hostIp).data(), firmware.c_str(), e->recordLength,
+                duplicate ? "  duplicate MAC: answers in another place with other settings" : "");
   }
   std::fflush(stdout);
 }
@@ -44,10 +45,14 @@ int RunSearch(SearchCommand& o) {
   const std::int32_t result =
       SearchUnits(o.password.text, o.quick ? QuickSearch(o.waitMs) : kFullSearch, o.output.SignsOfLife());
   // The units found so far are shown however the search ended.
+  const std::vector<ListedUnit> listed = ListedUnits();
   Json units = Json::array();
-  for (const DeviceEntry& e : g_DeviceTable.Units()) units.push_back(UnitToJson(e, o.showPasswords));
+  for (const auto& [e, duplicate] : listed) {
+    units.push_back(UnitToJson(*e, o.showPasswords));
+    units.back()["duplicate"] = duplicate;
+  }
   report.payload()["units"] = units;
-  if (!report.json()) PrintTable();
+  if (!report.json()) PrintTable(listed);
   return SearchEnded(report, result, units.size());
 }
 
@@ -71,6 +76,8 @@ void AddSearchCommand(CLI::App& app, int& status) {
       "the unit's address, the address of this computer it answered on, firmware version and record\n"
       "length. With --json each unit carries all its fields, as `get` prints them. Ctrl-C stops the\n"
       "search and still lists the units found (exit 130).\n"
+      "A MAC that answers through two interfaces with different settings is listed once per place and\n"
+      "marked as a duplicate (\"duplicate\": true); the commands that act on one unit then need --host-ip.\n"
       "A quick search misses a unit whose every answer is lost or comes later than the listening time:\n"
       "on a busy or slow network give --wait a longer time, or search without --quick.");
   cmd->callback([o, &status] { status = RunSearch(*o); });

@@ -25,7 +25,7 @@ namespace {
 struct SetOptions {
   OutputOptions output;
   PasswordOptions password;
-  std::string mac, from;
+  std::string mac, hostIp, from;
   bool clone = false, dryRun = false;
   std::vector<std::string> assignments;
 };
@@ -69,7 +69,7 @@ int RunSet(SetOptions& o) {
     return report.Fail(kExitUsage, std::nullopt, "set refused, nothing sent: " + *why);
   const Edits& edits = std::get<Edits>(gathered);
 
-  const auto found = FindUnit(MacOf(o.mac), o.password, o.output.SignsOfLife(), report);
+  const auto found = FindUnit({MacOf(o.mac), HostIpOf(o.hostIp)}, o.password, o.output.SignsOfLife(), report);
   if (const int* status = std::get_if<int>(&found)) return *status;
   DeviceEntry& unit = *std::get<DeviceEntry*>(found);
 
@@ -120,7 +120,7 @@ std::string SetFooter() {
 void AddSetCommand(CLI::App& app, int& status) {
   auto o = std::make_shared<SetOptions>();
   CLI::App* cmd = app.add_subcommand("set", "write settings to a unit: FIELD=VALUE edits or a backup");
-  AddMacOption(*cmd, o->mac);
+  AddUnitOptions(*cmd, o->mac, o->hostIp);
   AddPasswordOptions(*cmd, o->password, true);
   AddOutputOptions(*cmd, o->output);
   CLI::Option* from =

@@ -2,6 +2,8 @@
 // function so every command spells and checks it the same way.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "cli/parser_fwd.h"
@@ -16,9 +18,14 @@ struct OutputOptions {
 };
 
 void AddOutputOptions(CLI::App& command, OutputOptions& output);
-// --mac MAC, required; with `operandToo` also as the command's operand.
-void AddMacOption(CLI::App& command, std::string& mac, bool operandToo = false);
+// --mac MAC, required (with `operandToo` also as the command's operand),
+// and --host-ip ADDRESS: where that MAC answers in more than one place, the
+// place heard through this address of this computer.
+void AddUnitOptions(CLI::App& command, std::string& mac, std::string& hostIp, bool operandToo = false);
 // The address a checked --mac names.
 MacAddress MacOf(const std::string& checked);
+// The address a checked --host-ip names, network order; nothing when none
+// was given.
+std::optional<std::uint32_t> HostIpOf(const std::string& checked);
 // --yes: what the command does to the unit needs no question.
 void AddYesOption(CLI::App& command, bool& yes);

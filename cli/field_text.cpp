@@ -27,21 +27,6 @@ std::optional<std::uint8_t> ParseHexByte(std::string_view text) {
   return static_cast<std::uint8_t>(value);
 }
 
-// Strict dotted IPv4 text.
-std::optional<Ipv4> ParseIpv4(std::string_view text) {
-  Ipv4 ip{};
-  for (std::size_t i = 0; i < ip.size(); ++i) {
-    const bool last = i + 1 == ip.size();
-    const std::size_t dot = last ? text.size() : text.find('.');
-    if (dot == std::string_view::npos || dot > 3) return std::nullopt;
-    const auto value = ParseDecimal(text.substr(0, dot));
-    if (!value || *value > 255) return std::nullopt;
-    ip[i] = static_cast<std::uint8_t>(*value);
-    text.remove_prefix(last ? dot : dot + 1);
-  }
-  return ip;
-}
-
 std::string_view Trimmed(std::string_view text, bool front) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
   while (front && !text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
@@ -82,6 +67,20 @@ std::optional<std::string> ApplyText(const rec::Field& f, std::string_view text,
 }
 
 }  // namespace
+
+std::optional<Ipv4> ParseIpv4(std::string_view text) {
+  Ipv4 ip{};
+  for (std::size_t i = 0; i < ip.size(); ++i) {
+    const bool last = i + 1 == ip.size();
+    const std::size_t dot = last ? text.size() : text.find('.');
+    if (dot == std::string_view::npos || dot > 3) return std::nullopt;
+    const auto value = ParseDecimal(text.substr(0, dot));
+    if (!value || *value > 255) return std::nullopt;
+    ip[i] = static_cast<std::uint8_t>(*value);
+    text.remove_prefix(last ? dot : dot + 1);
+  }
+  return ip;
+}
 
 std::optional<std::string> ApplyFieldText(const rec::Field& f, std::string_view text, DeviceConfigBlock record,
                                           Acceptance acceptance) {

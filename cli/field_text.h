@@ -21,6 +21,9 @@ enum class Acceptance {
 std::optional<std::string> ApplyFieldText(const rec::Field& field, std::string_view text, DeviceConfigBlock record,
                                           Acceptance acceptance = Acceptance::Pages);
 
+// Strict dotted IPv4 text ("a.b.c.d", each 0..255); nothing otherwise.
+std::optional<Ipv4> ParseIpv4(std::string_view text);
+
 // A text field's bytes as JSON carries them: each byte is the character of
 // the same number (Latin-1), so bytes beyond ASCII survive a backup.
 std::string TextBytesToUtf8(std::string_view bytes);

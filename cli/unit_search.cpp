@@ -11,6 +11,23 @@
 
 namespace {
 
+// Every unit each interface recorded in the last search, with that
+// interface's host address: the table keeps a MAC once.
+std::vector<DeviceEntry> g_heard;
+
+bool SameRecord(const DeviceEntry& a, const DeviceEntry& b) {
+  return std::ranges::equal(a.RecordBytes(), b.RecordBytes());
+}
+
+// "at U through H" for each place, joined by "; ".
+std::string PlacesText(std::span<const ListedUnit> places) {
+  std::string text;
+  for (const ListedUnit& p : places)
+    text += (text.empty() ? "at " : "; at ") + FormatIpv4(p.entry->unitIp) + " through " +
+            DottedAddress(p.entry->hostIp).data();
+  return text;
+}
+
 std::string StatusText(const SearchProgress& p) {
   std::string where;
   for (const HostInterface& i : p.searching) where += (where.empty() ? "" : ", ") + std::string(DottedAddress(i.address).data());
@@ -24,12 +41,19 @@ std::string StatusText(const SearchProgress& p) {
 std::int32_t SearchUnits(const std::string& password, const SearchPlan& plan, bool showStatus,
                          std::span<const MacAddress> wanted) {
   ClearDeviceTable();
+  g_heard.clear();
   std::uint8_t formatted[kSearchPasswordLength];
   FormatSearchPassword(password.c_str(), formatted);
   StatusLine status(showStatus);
   SearchOptions options;
   options.plan = plan;
   options.stop = CtrlCStop();
+  options.hearRoundOut = true;
+  options.onHeard = [](const DeviceEntry& unit) {
+    DeviceEntry copy;
+    copy.TakeRecord(unit.RecordBytes(), unit.hostIp);
+    g_heard.push_back(std::move(copy));
+  };
   // Called once per newly heard unit, so counting down is enough.
   std::size_t missing = wanted.size();
   if (!wanted.empty())
@@ -41,17 +65,70 @@ std::int32_t SearchUnits(const std::string& password, const SearchPlan& plan, bo
   return SearchAllInterfaces(formatted, g_DeviceTable, options);
 }
 
-std::variant<DeviceEntry*, int> FindUnit(const MacAddress& mac, PasswordOptions& password, bool showStatus,
+std::vector<ListedUnit> ListedUnits() {
+  std::vector<ListedUnit> listed;
+  for (const DeviceEntry& row : g_DeviceTable.Units()) {
+    std::vector<const DeviceEntry*> elsewhere;
+    for (const DeviceEntry& heard : g_heard) {
+      if (heard.macAddress != row.macAddress || SameRecord(heard, row)) continue;
+      if (std::ranges::none_of(elsewhere, [&](const DeviceEntry* e) { return SameRecord(*e, heard); }))
+        elsewhere.push_back(&heard);
+    }
+    listed.push_back({&row, !elsewhere.empty()});
+    for (const DeviceEntry* e : elsewhere) listed.push_back({e, true});
+  }
+  return listed;
+}
+
+std::vector<ListedUnit> PlacesOf(const MacAddress& mac) {
+  std::vector<ListedUnit> places = ListedUnits();
+  std::erase_if(places, [&](const ListedUnit& p) { return p.entry->macAddress != mac; });
+  return places;
+}
+
+std::string DuplicatesText(const MacAddress& mac, std::span<const ListedUnit> places) {
+  return "unit " + MacText(mac) + " answers in " + std::to_string(places.size()) +
+         " places with different settings: " + PlacesText(places);
+}
+
+int DuplicatesRefused(const MacAddress& mac, std::span<const ListedUnit> places, std::int32_t search,
+                      CommandReport& report) {
+  Json where = Json::array();
+  for (const ListedUnit& p : places)
+    where.push_back({{"unitIp", FormatIpv4(p.entry->unitIp)}, {"hostIp", DottedAddress(p.entry->hostIp).data()}});
+  report.payload()["duplicates"] = where;
+  return report.Fail(kExitFailed, search,
+                     DuplicatesText(mac, places) + "; give --host-ip to pick one; nothing was sent to the unit");
+}
+
+std::variant<DeviceEntry*, int> FindUnit(const UnitChoice& unit, PasswordOptions& password, bool showStatus,
                                          CommandReport& report) {
   if (auto why = ResolvePassword(password)) return report.Fail(kExitUsage, std::nullopt, *why);
   if (Stopped()) return StoppedBeforeSending(report);  // Ctrl-C at the question
-  const std::int32_t result = SearchUnits(password.text, kFullSearch, showStatus, {&mac, 1});
+  const std::int32_t result = SearchUnits(password.text, kFullSearch, showStatus, {&unit.mac, 1});
   if (Stopped()) return StoppedBeforeSending(report);
+  DeviceEntry* row = nullptr;
   for (DeviceEntry& entry : g_DeviceTable.Units())
-    if (entry.macAddress == mac) return &entry;
-  std::string why = "unit " + MacText(mac) + " not found by the search";
-  if (result != kResultOk) why += ": " + ResultText(result);
-  return report.Fail(kExitFailed, result != kResultOk ? result : kResultNoReply, why);
+    if (entry.macAddress == unit.mac) row = &entry;
+  if (!row) {
+    std::string why = "unit " + MacText(unit.mac) + " not found by the search";
+    if (result != kResultOk) why += ": " + ResultText(result);
+    return report.Fail(kExitFailed, result != kResultOk ? result : kResultNoReply, why);
+  }
+  const std::vector<ListedUnit> places = PlacesOf(unit.mac);
+  if (unit.hostIp) {
+    const auto heard = std::ranges::find_if(g_heard, [&](const DeviceEntry& e) {
+      return e.macAddress == unit.mac && e.hostIp == *unit.hostIp;
+    });
+    if (heard == g_heard.end())
+      return report.Fail(kExitFailed, kResultNoReply,
+                         "unit " + MacText(unit.mac) + " did not answer through " + DottedAddress(*unit.hostIp).data() +
+                             "; it answered " + PlacesText(places) + "; nothing was sent to the unit");
+    row->TakeRecord(heard->RecordBytes(), heard->hostIp);
+    return row;
+  }
+  if (places.size() > 1) return DuplicatesRefused(unit.mac, places, result, report);
+  return row;
 }
 
 int StoppedBeforeSending(CommandReport& report) {

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "cli/command_report.h"
 #include "cli/password_source.h"
@@ -12,17 +14,50 @@
 
 // ClearDeviceTable, then SearchAllInterfaces with the password formatted like
 // "%-8.8s" into g_DeviceTable; Ctrl-C ends it with the units found so far.
-// With `wanted` the search ends as soon as every one of those units is
-// recorded. With `showStatus`, a status line says where it searches and
-// what it found.
+// With `wanted` the search ends once every one of those units is recorded
+// and the round that heard the last of them is over (so the same MAC on
+// another network is heard too). With `showStatus`, a status line says
+// where it searches and what it found.
 std::int32_t SearchUnits(const std::string& password, const SearchPlan& plan, bool showStatus,
                          std::span<const MacAddress> wanted = {});
 
+// A unit as the last search heard it, and whether its MAC answered in
+// another place with a different record: two units (or one seen changed)
+// that a MAC alone cannot tell apart. The same record heard through two
+// interfaces is one unit.
+struct ListedUnit {
+  const DeviceEntry* entry;
+  bool duplicate;
+};
+// Every unit of the last search in table order; after a row whose MAC
+// answered elsewhere with another record, a row for each other place.
+std::vector<ListedUnit> ListedUnits();
+// The places the last search heard `mac` in: one per record.
+std::vector<ListedUnit> PlacesOf(const MacAddress& mac);
+// "unit M answers in 2 places with different settings: at U through H; at
+// U2 through H2" for the places of one MAC.
+std::string DuplicatesText(const MacAddress& mac, std::span<const ListedUnit> places);
+// Refuses to act on a MAC heard in several places with different records
+// (`search` is the search's result): reports each place and returns the
+// exit status.
+int DuplicatesRefused(const MacAddress& mac, std::span<const ListedUnit> places, std::int32_t search,
+                      CommandReport& report);
+
+// The unit a command acts on: its MAC, and the host address that picks one
+// place where it answers in several (--host-ip).
+struct UnitChoice {
+  MacAddress mac;
+  std::optional<std::uint32_t> hostIp;
+};
+
 // Takes the search password (cli/password_source.h), searches until the
-// unit `mac` answers (a full search when it does not) and returns its row.
-// When there is none, or Ctrl-C stopped the search, or the password could
-// not be had, reports it and returns the exit status.
-std::variant<DeviceEntry*, int> FindUnit(const MacAddress& mac, PasswordOptions& password, bool showStatus,
+// unit answers (a full search when it does not) and returns its row: the
+// one place it answered, or the place the choice's host address heard. A
+// MAC that answered in several places with different records and no host
+// address given is refused, naming them all. When there is no unit, or
+// Ctrl-C stopped the search, or the password could not be had, reports it
+// and returns the exit status.
+std::variant<DeviceEntry*, int> FindUnit(const UnitChoice& unit, PasswordOptions& password, bool showStatus,
                                          CommandReport& report);
 
 // The failure every command reports for a Ctrl-C that came before it sent

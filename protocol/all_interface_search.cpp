@@ -61,7 +61,8 @@ private:
     const auto due = [&](int request) { return start + Ms(plan.spacingMs) * request; };
     while (!Stopped() && !done_) {
       const Clock::time_point now = Clock::now();
-      if (sent_ < plan.requests && now >= due(sent_) && due(sent_) < end) {
+      if (roundOut_ && now >= std::min(end, due(sent_))) break;
+      if (!roundOut_ && sent_ < plan.requests && now >= due(sent_) && due(sent_) < end) {
         SendRound();
         continue;
       }
@@ -120,10 +121,14 @@ private:
   void Recorded(std::size_t i, const DeviceEntry& unit) {
     const bool heardBefore = std::ranges::any_of(
         heard_, [&](const InterfaceHeard& h) { return &h != &heard_[i] && h.units.Find(unit.macAddress); });
+    if (options_.onHeard) options_.onHeard(unit);
     if (!heardBefore) {
       ++unitsFound_;
       Report();
-      if (options_.stopWhenFound && options_.stopWhenFound(unit)) done_ = true;
+      if (options_.stopWhenFound && options_.stopWhenFound(unit)) {
+        if (options_.hearRoundOut) roundOut_ = true;
+        else done_ = true;
+      }
     }
     DeviceTable merged;
     if (!done_ && Settled(over_, MergeInWalkOrder(heard_, merged))) done_ = true;
@@ -147,6 +152,7 @@ private:
   int sent_ = 0;
   int unitsFound_ = 0;
   bool done_ = false;
+  bool roundOut_ = false;  // satisfied: no more requests, the round heard to its end
 };
 
 }  // namespace

@@ -44,6 +44,15 @@ struct SearchOptions {
   // once the replies already waiting on every socket are taken. Its row then
   // names the earliest interface in walk order that had heard it by then.
   std::function<bool(const DeviceEntry& unit)> stopWhenFound{};
+  // With stopWhenFound: the search still hears the rest of the round in
+  // which it was satisfied (until the next request would have gone out), so
+  // a unit with the same MAC on another network is heard too.
+  bool hearRoundOut = false;
+  // Called for every unit each interface records, with that interface's
+  // host address and the record heard there, also when another interface
+  // recorded the same MAC before: a MAC that answers on two networks comes
+  // twice, where the table keeps it once.
+  std::function<void(const DeviceEntry& unit)> onHeard{};
   // Called as each round of requests goes out and as each new unit is heard.
   std::function<void(const SearchProgress&)> onProgress{};
 };

@@ -17,7 +17,11 @@ using BroadcastSender = bool (*)(platform::Socket s, const std::uint8_t* data, s
 // `mac` is 6 bytes. The desktop tool passes no stop request: a reset once
 // begun runs to its end there. A raised `stop` ends it before the next
 // request goes out or while it waits for an answer: kResultStopped.
-std::int32_t FactoryReset_LN48(const std::uint8_t* mac, BroadcastSender send = SendBroadcast, StopToken stop = {});
+// `onlyThrough` (a host address, network order) limits the walk to that
+// interface, so the same MAC on another network is never reset; 0 walks
+// every interface until one answers.
+std::int32_t FactoryReset_LN48(const std::uint8_t* mac, BroadcastSender send = SendBroadcast, StopToken stop = {},
+                               std::uint32_t onlyThrough = 0);
 
 // The reply rule for one "REOK" tagged part received through the socket
 // bound to `hostIp`: Done when its MAC address is the target's, otherwise

@@ -37,12 +37,23 @@ protected:
   SimNetwork net{'A'};
 };
 
-TEST_F(CliDevice, ResetNeedsNoSearch) {
-  const std::size_t mark = net.Mark();
-  const CliResult r = RunCli({"reset", "--yes", "--json", kMac});
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(Json::parse(r.out), Json::parse(std::string(R"({"result":0,"mac":")") + kShown + "\"}"));
-  EXPECT_TRUE(net.Received("FOND", mark).empty());
+// The reset goes through the interface where the search heard the unit; a
+// unit it cannot hear (a password not given) is still reset, through every
+// interface in turn.
+TEST_F(CliDevice, ResetGoesWhereTheUnitAnswersAndNeedsNoPassword) {
+  std::size_t mark = net.Mark();
+  const CliResult heard = RunCli({"reset", "--yes", "--json", kMac});
+  ASSERT_EQ(heard.status, 0) << heard.err;
+  EXPECT_EQ(Json::parse(heard.out), Json::parse(std::string(R"({"result":0,"mac":")") + kShown +
+                                                R"(","hostIp":")" + net.HostIpText() + "\"}"));
+  EXPECT_FALSE(net.Received("FOND", mark).empty());
+  EXPECT_FALSE(net.Received("REST", mark).empty());
+
+  ASSERT_TRUE(net.SetUnits({{.mac = kMac, .ip = net.UnitIp(0), .password = "pw"}})) << net.LastError();
+  mark = net.Mark();
+  const CliResult unheard = RunCli({"reset", "--yes", "--json", kMac});
+  ASSERT_EQ(unheard.status, 0) << unheard.err;
+  EXPECT_EQ(Json::parse(unheard.out), Json::parse(std::string(R"({"result":0,"mac":")") + kShown + "\"}"));
   EXPECT_FALSE(net.Received("REST", mark).empty());
 }
 

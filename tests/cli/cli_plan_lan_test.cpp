@@ -157,6 +157,64 @@ TEST_F(CliPlan, AUnitThatKeepsItsSettingsIsReportedKeptNotWritten) {
   EXPECT_EQ(Config(y).Word(rec::kLocalPort), 9001);
 }
 
+// The same MAC on both networks with different records: listed in both
+// places, never acted on by guess; --host-ip picks one place.
+TEST_F(CliPlan, AMacThatAnswersOnTwoNetworksIsListedTwiceAndNeverGuessed) {
+  ASSERT_TRUE(a.SetUnits({{.mac = kMacX, .ip = a.UnitIp(0), .fields = {{"localPort", "8080"}}}})) << a.LastError();
+  ASSERT_TRUE(b.SetUnits({{.mac = kMacX, .ip = b.UnitIp(0), .fields = {{"localPort", "9090"}}}})) << b.LastError();
+  const std::string onA = "at " + a.UnitIp(0) + " through " + a.HostIpText();
+  const std::string onB = "at " + b.UnitIp(0) + " through " + b.HostIpText();
+
+  const CliResult search = RunCli({"search", "--json"});
+  ASSERT_EQ(search.status, 0) << search.err;
+  const Json listed = Json::parse(search.out, nullptr, false);
+  ASSERT_TRUE(listed.is_object()) << search.out;
+  std::set<std::string> hosts;
+  for (const Json& u : listed["units"]) {
+    EXPECT_EQ(u["mac"], "02:00:00:00:0A:01");
+    EXPECT_EQ(u["duplicate"], true);
+    hosts.insert(u["hostIp"].get<std::string>());
+  }
+  EXPECT_EQ(hosts, (std::set<std::string>{a.HostIpText(), b.HostIpText()})) << search.out;
+
+  const std::size_t markA = a.Mark(), markB = b.Mark();
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"set", "--mac", kMacX, "localPort=7000"},
+                                               std::vector<std::string>{"get", "--mac", kMacX},
+                                               std::vector<std::string>{"reset", "--yes", kMacX}}) {
+    const CliResult r = RunCli(args);
+    EXPECT_EQ(r.status, 1) << args[0] << ": " << r.out;
+    EXPECT_NE(r.err.find("answers in 2 places with different settings: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(onA), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(onB), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--host-ip"), std::string::npos) << r.err;
+  }
+  const std::string plan = TempFile("twice.csv", "mac,localPort\n" + std::string(kMacX) + ",7000\n");
+  const CliResult apply = RunCli({"apply", plan});
+  std::remove(plan.c_str());
+  EXPECT_EQ(apply.status, 1);
+  EXPECT_NE(apply.out.find("(line 2): failed: unit 02:00:00:00:0A:01 answers in 2 places"), std::string::npos)
+      << apply.out;
+  ASSERT_TRUE(a.Barrier() && b.Barrier()) << a.LastError() << b.LastError();
+  for (const char* tag : {"SETS", "REST"}) {
+    EXPECT_TRUE(a.Received(tag, markA).empty()) << tag;
+    EXPECT_TRUE(b.Received(tag, markB).empty()) << tag;
+  }
+
+  const CliResult picked = RunCli({"set", "--mac", kMacX, "--host-ip", b.HostIpText(), "localPort=7000"});
+  EXPECT_EQ(picked.status, 0) << picked.err;
+  Bytes x = a.Record(kMacX), xb = b.Record(kMacX);
+  EXPECT_EQ(Config(x).Word(rec::kLocalPort), 8080);
+  EXPECT_EQ(Config(xb).Word(rec::kLocalPort), 7000);
+
+  const std::size_t restA = a.Mark(), restB = b.Mark();
+  const CliResult reset = RunCli({"reset", "--yes", "--json", "--host-ip", a.HostIpText(), kMacX});
+  EXPECT_EQ(reset.status, 0) << reset.err;
+  EXPECT_EQ(Json::parse(reset.out, nullptr, false)["hostIp"], a.HostIpText()) << reset.out;
+  ASSERT_TRUE(b.Barrier()) << b.LastError();
+  EXPECT_FALSE(a.Received("REST", restA).empty());
+  EXPECT_TRUE(b.Received("REST", restB).empty());
+}
+
 TEST_F(CliPlan, APlanWithAnyProblemSendsNothingAndListsEveryProblemWithItsLine) {
   struct Case {
     const char* name;

@@ -150,7 +150,9 @@ TEST_F(CliSearch, EverySearchModeFindsTheSameUnits) {
   ASSERT_EQ(units.size(), 2u) << full.Out();
   EXPECT_EQ(Json::parse(quick.Out(), nullptr, false)["units"], units) << quick.Out();
   EXPECT_EQ(Json::parse(slowQuick.Out(), nullptr, false)["units"], units) << slowQuick.Out();
-  const Json unitB = units[0]["mac"] == kShownB ? units[0] : units[1];
+  Json unitB = units[0]["mac"] == kShownB ? units[0] : units[1];
+  EXPECT_EQ(unitB["duplicate"], false);
+  unitB.erase("duplicate");  // a listing's mark, not a field of the unit
   EXPECT_EQ(Json::parse(get.Out(), nullptr, false)["unit"], unitB) << get.Out();
 }
 
