@@ -26,7 +26,7 @@ struct MonitorOptions {
 
 // A line character as the unit sent it when it is printable ASCII, "\xNN"
 // otherwise: a unit must not be able to drive the technician's terminal.
-std::string Shown(char c) {
+std::string EscapedLineChar(char c) {
   if (c >= 0x20 && c <= 0x7E) return std::string(1, c);
   char escaped[5];
   std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(c));
@@ -42,11 +42,11 @@ public:
     const LineStates& l = status.lines;
     const std::string stamp = ClockText(status.time);
     if (report_.json()) {
-      report_.ListItem({{"cts", Shown(l.cts)}, {"dsr", Shown(l.dsr)}, {"ri", Shown(l.ri)}, {"dcd", Shown(l.dcd)},
+      report_.ListItem({{"cts", EscapedLineChar(l.cts)}, {"dsr", EscapedLineChar(l.dsr)}, {"ri", EscapedLineChar(l.ri)}, {"dcd", EscapedLineChar(l.dcd)},
                         {"time", stamp}});
     } else {
-      std::printf(" CTS: %s  DSR: %s  RI: %s  DCD: %s  (%s)\n", Shown(l.cts).c_str(), Shown(l.dsr).c_str(),
-                  Shown(l.ri).c_str(), Shown(l.dcd).c_str(), stamp.c_str());
+      std::printf(" CTS: %s  DSR: %s  RI: %s  DCD: %s  (%s)\n", EscapedLineChar(l.cts).c_str(), EscapedLineChar(l.dsr).c_str(),
+                  EscapedLineChar(l.ri).c_str(), EscapedLineChar(l.dcd).c_str(), stamp.c_str());
       std::fflush(stdout);
     }
   }
