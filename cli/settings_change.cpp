@@ -7,19 +7,26 @@
 #include "protocol/result_codes.h"
 #include "protocol/settings_write.h"
 
+namespace {
+
+// The writable fields whose values differ between two records,
+// [{"field", first: ..., second: ...}], passwords masked.
+Json WritableDifferences(DeviceConfigBlock a, DeviceConfigBlock b, const char* first, const char* second) {
+  Json differences = Json::array();
+  for (const rec::Field* f : rec::kAllFields) {
+    if (!f->writable() || FieldToJson(*f, a) == FieldToJson(*f, b)) continue;
+    differences.push_back(
+        {{"field", std::string(f->name)}, {first, FieldToText(*f, a, false)}, {second, FieldToText(*f, b, false)}});
+  }
+  return differences;
+}
+
+}  // namespace
+
 Json EditUnit(const Edits& edits, DeviceEntry& unit) {
   std::vector<std::uint8_t> before(unit.record.get(), unit.record.get() + rec::kRecordSize);
   ApplyEdits(edits, unit);  // cannot fail: every value was checked before the search
-  const DeviceConfigBlock old(before.data());
-  const DeviceConfigBlock now = unit.Config();
-  Json changes = Json::array();
-  for (const rec::Field* f : rec::kAllFields) {
-    if (!f->writable() || FieldToJson(*f, old) == FieldToJson(*f, now)) continue;
-    changes.push_back({{"field", std::string(f->name)},
-                       {"old", FieldToText(*f, old, false)},
-                       {"new", FieldToText(*f, now, false)}});
-  }
-  return changes;
+  return WritableDifferences(DeviceConfigBlock(before.data()), unit.Config(), "old", "new");
 }
 
 std::string ChangeLines(const Json& changes) {
@@ -33,15 +40,8 @@ std::string ChangeLines(const Json& changes) {
 CheckedWrite WriteChecked(DeviceEntry& unit, StopToken stop) {
   std::vector<std::uint8_t> sent(unit.record.get(), unit.record.get() + rec::kRecordSize);
   CheckedWrite write{WriteSettings_LN48(unit, stop), Json::array()};
-  if (write.result != kResultOk) return write;
-  const DeviceConfigBlock asked(sent.data());
-  const DeviceConfigBlock now = unit.Config();
-  for (const rec::Field* f : rec::kAllFields) {
-    if (!f->writable() || FieldToJson(*f, asked) == FieldToJson(*f, now)) continue;
-    write.kept.push_back({{"field", std::string(f->name)},
-                          {"sent", FieldToText(*f, asked, false)},
-                          {"now", FieldToText(*f, now, false)}});
-  }
+  if (write.result == kResultOk)
+    write.kept = WritableDifferences(DeviceConfigBlock(sent.data()), unit.Config(), "sent", "now");
   return write;
 }
 
