@@ -1,8 +1,10 @@
 // ln48r apply: a plan of many units checked whole, one search for them all,
-// then each unit written in turn.
+// then the units written, several at once, and reported in the plan's order.
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -11,6 +13,7 @@
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/input_file.h"
+#include "cli/job_lanes.h"
 #include "cli/mac_text.h"
 #include "cli/password_source.h"
 #include "cli/settings_change.h"
@@ -20,6 +23,10 @@
 #include "protocol/result_codes.h"
 
 namespace {
+
+// Writes under way at once: enough for a plan of 1,000 units to take a small
+// part of one write's round trip per unit.
+constexpr std::size_t kWritesAtOnce = 16;
 
 struct ApplyOptions {
   OutputOptions output;
@@ -41,12 +48,6 @@ std::string Listed(const std::vector<std::string>& macs) {
   return text.empty() ? "none" : text;
 }
 
-DeviceEntry* Found(const MacAddress& mac) {
-  for (DeviceEntry& e : g_DeviceTable.Units())
-    if (e.macAddress == mac) return &e;
-  return nullptr;
-}
-
 // Reports one unit as it ends: a line (and its changes) as text, an item of
 // "units" in the JSON.
 void Report(CommandReport& report, const PlanEntry& entry, const std::string& status, const Json& changes,
@@ -64,45 +65,78 @@ void Report(CommandReport& report, const PlanEntry& entry, const std::string& st
   std::fflush(stdout);
 }
 
-void Handle(CommandReport& report, const PlanEntry& entry, bool dryRun, Outcome& out) {
-  DeviceEntry* unit = Found(entry.mac);
+// One plan entry once its unit is known: reported as it stands, or to be
+// written (`unit` set), in which case a lane fills `write`.
+struct Step {
+  const PlanEntry* entry;
+  Json changes = Json::array();
+  DeviceEntry* unit = nullptr;
+  std::string status{}, why{};
+  std::optional<CheckedWrite> write{};
+};
+
+Step Prepare(const PlanEntry& entry, bool dryRun, Outcome& out) {
+  DeviceEntry* unit = FoundUnit(entry.mac);
   if (!unit) {
     ++out.notFound;
     if (out.firstFailure == kResultOk) out.firstFailure = kResultNoReply;
-    return Report(report, entry, "not found", Json::array(), "no answer to the search");
+    return {&entry, Json::array(), nullptr, "not found", "no answer to the search"};
   }
   // A plan names a unit by MAC alone: one that answers in two places is
   // never guessed.
   if (const auto places = PlacesOf(entry.mac); places.size() > 1) {
     ++out.failed;
-    return Report(report, entry, "failed", Json::array(),
-                  DuplicatesText(entry.mac, places) + "; not written (`ln48r set --host-ip` picks one)");
+    return {&entry, Json::array(), nullptr, "failed",
+            DuplicatesText(entry.mac, places) + "; not written (`ln48r set --host-ip` picks one)"};
   }
-  const Json changes = EditUnit(entry.edits, *unit);
+  Json changes = EditUnit(entry.edits, *unit);
   if (changes.empty()) {
     ++out.unchanged;
-    return Report(report, entry, "unchanged", changes);
+    return {&entry, changes, nullptr, "unchanged"};
   }
-  if (dryRun) return Report(report, entry, "would change", changes);
-  if (Stopped()) {
+  if (dryRun) return {&entry, changes, nullptr, "would change"};
+  return {&entry, changes, unit};
+}
+
+// Reports a step as it ended; `started` says whether its write ever began.
+void Finish(CommandReport& report, const Step& step, bool started, Outcome& out) {
+  const PlanEntry& entry = *step.entry;
+  if (!step.unit) return Report(report, entry, step.status, step.changes, step.why);
+  if (!started) {
     ++out.notWritten;
     out.left.push_back(MacText(entry.mac));
-    return Report(report, entry, "not written", changes, "stopped by Ctrl-C before this unit");
+    return Report(report, entry, "not written", step.changes, "stopped by Ctrl-C before this unit");
   }
-  // No stop token: a Ctrl-C lets the unit being written finish.
-  const CheckedWrite write = WriteChecked(*unit, StopToken{});
+  const CheckedWrite& write = *step.write;
   if (write.Taken()) {
     ++out.written;
     out.done.push_back(MacText(entry.mac));
-    return Report(report, entry, "written", changes);
+    return Report(report, entry, "written", step.changes);
   }
   if (write.result == kResultOk) {
     ++out.kept;
-    return Report(report, entry, "kept", changes, WriteFailure(write, entry.mac), write.kept);
+    return Report(report, entry, "kept", step.changes, WriteFailure(write, entry.mac), write.kept);
   }
   ++out.failed;
   if (out.firstFailure == kResultOk) out.firstFailure = write.result;
-  Report(report, entry, "failed", changes, WriteFailure(write, entry.mac));
+  Report(report, entry, "failed", step.changes, WriteFailure(write, entry.mac));
+}
+
+// Writes the steps that need it, kWritesAtOnce at a time, and reports every
+// step in the plan's order as it ends. Each write has a socket of its own and
+// waits only for its own unit's answer (the answer goes to the port it came
+// from and carries the unit's MAC), so writes to different units overlap.
+// No stop token: a Ctrl-C lets the writes under way finish and starts no more.
+void WriteAndReport(CommandReport& report, std::vector<Step>& steps, Outcome& out) {
+  std::vector<Step*> writes;
+  for (Step& step : steps)
+    if (step.unit) writes.push_back(&step);
+  JobLanes lanes(
+      writes.size(), kWritesAtOnce,
+      [&writes](std::size_t job) { writes[job]->write = WriteChecked(*writes[job]->unit, StopToken{}); },
+      [] { return Stopped(); });
+  std::size_t job = 0;
+  for (const Step& step : steps) Finish(report, step, step.unit ? lanes.Await(job++) : false, out);
 }
 
 int RunApply(ApplyOptions& o) {
@@ -131,7 +165,9 @@ int RunApply(ApplyOptions& o) {
 
   report.payload()["units"] = Json::array();
   Outcome out;
-  for (const PlanEntry& entry : plan) Handle(report, entry, o.dryRun, out);
+  std::vector<Step> steps;
+  for (const PlanEntry& entry : plan) steps.push_back(Prepare(entry, o.dryRun, out));
+  WriteAndReport(report, steps, out);
   if (out.notFound > 0 && search != kResultOk) out.firstFailure = search;  // why the search heard nothing
   report.payload()["summary"] = {{"written", out.written}, {"kept", out.kept},     {"unchanged", out.unchanged},
                                  {"notFound", out.notFound}, {"failed", out.failed}, {"notWritten", out.notWritten}};
@@ -170,11 +206,10 @@ void AddApplyCommand(CLI::App& app, int& status) {
       "The whole plan is checked first (every MAC well formed and listed once, every field and value as `set`\n"
       "takes them, no two units given the same localIp): a plan with any problem sends nothing and every\n"
       "problem is listed with its line. Then one search, ended as soon as every unit of the plan has answered,\n"
-      "and the units are written one after another, in the plan's order; a unit whose plan changes nothing\n"
-      "is not written. A unit is written when its answer holds every value sent; one that answers with others\n"
+      "and the units are written, up to 16 at once (each waits only for its own unit's answer), and reported\n"
+      "in the plan's order; a unit whose plan changes nothing is not written. A unit is written when its answer holds every value sent; one that answers with others\n"
       "has kept them (\"kept\", each field sent -> now). Exit 0 when every unit was written or unchanged, 1 when\n"
-      "any was not found, failed or kept (the others are still written), 2 for a refused plan. Ctrl-C lets the unit being written finish and\n"
-      "writes no more (exit 130); the summary says which were written and which not.\n"
-      "The search lists at most 16 units, as the desktop tool does: a plan for a larger network may miss some.");
+      "any was not found, failed or kept (the others are still written), 2 for a refused plan. Ctrl-C lets the\n"
+      "writes under way finish and starts no more (exit 130); the summary says which were written and which not.");
   cmd->callback([o, &status] { status = RunApply(*o); });
 }

@@ -1,6 +1,7 @@
 #include "cli/unit_search.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "cli/exit_status.h"
 #include "cli/mac_text.h"
@@ -11,9 +12,8 @@
 
 namespace {
 
-// Every unit each interface recorded in the last search, with that
-// interface's host address: the table keeps a MAC once.
-std::vector<DeviceEntry> g_heard;
+// The last search: each unit once, and what each interface recorded.
+EveryUnitSearch g_search;
 
 bool SameRecord(const DeviceEntry& a, const DeviceEntry& b) {
   return std::ranges::equal(a.RecordBytes(), b.RecordBytes());
@@ -40,8 +40,7 @@ std::string StatusText(const SearchProgress& p) {
 
 std::int32_t SearchUnits(const std::string& password, const SearchPlan& plan, bool showStatus,
                          std::span<const MacAddress> wanted) {
-  ClearDeviceTable();
-  g_heard.clear();
+  g_search = EveryUnitSearch{};
   std::uint8_t formatted[kSearchPasswordLength];
   FormatSearchPassword(password.c_str(), formatted);
   StatusLine status(showStatus);
@@ -49,11 +48,6 @@ std::int32_t SearchUnits(const std::string& password, const SearchPlan& plan, bo
   options.plan = plan;
   options.stop = CtrlCStop();
   options.hearRoundOut = true;
-  options.onHeard = [](const DeviceEntry& unit) {
-    DeviceEntry copy;
-    copy.TakeRecord(unit.RecordBytes(), unit.hostIp);
-    g_heard.push_back(std::move(copy));
-  };
   // Called once per newly heard unit, so counting down is enough.
   std::size_t missing = wanted.size();
   if (!wanted.empty())
@@ -61,28 +55,43 @@ std::int32_t SearchUnits(const std::string& password, const SearchPlan& plan, bo
       if (std::find(wanted.begin(), wanted.end(), unit.macAddress) != wanted.end()) --missing;
       return missing == 0;
     };
-  if (showStatus) options.onProgress = [&status](const SearchProgress& p) { status.Show(StatusText(p)); };
-  return SearchAllInterfaces(formatted, g_DeviceTable, options);
+  // A thousand units answer within milliseconds: the line changes with
+  // each request, and at most every 100 ms with the count.
+  auto shown = std::chrono::steady_clock::time_point{};
+  int shownRound = -1;
+  if (showStatus)
+    options.onProgress = [&](const SearchProgress& p) {
+      const auto now = std::chrono::steady_clock::now();
+      if (p.requestsSent == shownRound && now - shown < std::chrono::milliseconds(100)) return;
+      shown = now;
+      shownRound = p.requestsSent;
+      status.Show(StatusText(p));
+    };
+  g_search = SearchEveryUnit(formatted, options);
+  return g_search.result;
 }
 
 std::vector<ListedUnit> ListedUnits() {
   std::vector<ListedUnit> listed;
-  for (const DeviceEntry& row : g_DeviceTable.Units()) {
-    std::vector<const DeviceEntry*> elsewhere;
-    for (const DeviceEntry& heard : g_heard) {
-      if (heard.macAddress != row.macAddress || SameRecord(heard, row)) continue;
-      if (std::ranges::none_of(elsewhere, [&](const DeviceEntry* e) { return SameRecord(*e, heard); }))
-        elsewhere.push_back(&heard);
-    }
-    listed.push_back({&row, !elsewhere.empty()});
-    for (const DeviceEntry* e : elsewhere) listed.push_back({e, true});
+  for (const DeviceEntry& row : g_search.units.Units()) {
+    const std::vector<ListedUnit> places = PlacesOf(row.macAddress);
+    listed.insert(listed.end(), places.begin(), places.end());
   }
   return listed;
 }
 
+DeviceEntry* FoundUnit(const MacAddress& mac) { return g_search.units.Find(mac); }
+
 std::vector<ListedUnit> PlacesOf(const MacAddress& mac) {
-  std::vector<ListedUnit> places = ListedUnits();
-  std::erase_if(places, [&](const ListedUnit& p) { return p.entry->macAddress != mac; });
+  const DeviceEntry* row = FoundUnit(mac);
+  if (!row) return {};
+  std::vector<ListedUnit> places{{row, false}};
+  for (const InterfaceHeard& interface : g_search.heard) {
+    const DeviceEntry* heard = interface.units.Find(mac);
+    if (heard && std::ranges::none_of(places, [&](const ListedUnit& p) { return SameRecord(*p.entry, *heard); }))
+      places.push_back({heard, true});
+  }
+  if (places.size() > 1) places.front().duplicate = true;
   return places;
 }
 
@@ -107,9 +116,7 @@ std::variant<DeviceEntry*, int> FindUnit(const UnitChoice& unit, PasswordOptions
   if (Stopped()) return StoppedBeforeSending(report);  // Ctrl-C at the question
   const std::int32_t result = SearchUnits(password.text, kFullSearch, showStatus, {&unit.mac, 1});
   if (Stopped()) return StoppedBeforeSending(report);
-  DeviceEntry* row = nullptr;
-  for (DeviceEntry& entry : g_DeviceTable.Units())
-    if (entry.macAddress == unit.mac) row = &entry;
+  DeviceEntry* row = FoundUnit(unit.mac);
   if (!row) {
     std::string why = "unit " + MacText(unit.mac) + " not found by the search";
     if (result != kResultOk) why += ": " + ResultText(result);
@@ -117,10 +124,10 @@ std::variant<DeviceEntry*, int> FindUnit(const UnitChoice& unit, PasswordOptions
   }
   const std::vector<ListedUnit> places = PlacesOf(unit.mac);
   if (unit.hostIp) {
-    const auto heard = std::ranges::find_if(g_heard, [&](const DeviceEntry& e) {
-      return e.macAddress == unit.mac && e.hostIp == *unit.hostIp;
-    });
-    if (heard == g_heard.end())
+    const DeviceEntry* heard = nullptr;
+    for (const InterfaceHeard& interface : g_search.heard)
+      if (const DeviceEntry* e = interface.units.Find(unit.mac); e && e->hostIp == *unit.hostIp) heard = e;
+    if (!heard)
       return report.Fail(kExitFailed, kResultNoReply,
                          "unit " + MacText(unit.mac) + " did not answer through " + DottedAddress(*unit.hostIp).data() +
                              "; it answered " + PlacesText(places) + "; nothing was sent to the unit");

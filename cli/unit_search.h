@@ -12,12 +12,13 @@
 #include "cli/password_source.h"
 #include "protocol/all_interface_search.h"
 
-// ClearDeviceTable, then SearchAllInterfaces with the password formatted like
-// "%-8.8s" into g_DeviceTable; Ctrl-C ends it with the units found so far.
-// With `wanted` the search ends once every one of those units is recorded
-// and the round that heard the last of them is over (so the same MAC on
-// another network is heard too). With `showStatus`, a status line says
-// where it searches and what it found.
+// SearchEveryUnit with the password formatted like "%-8.8s": every unit
+// that answers on every interface, with no limit on their number, kept as
+// the last search; Ctrl-C ends it with the units found so far. With `wanted`
+// the search ends once every one of those units is recorded and the round
+// that heard the last of them is over (so the same MAC on another network
+// is heard too), whatever else answered. With `showStatus`, a status line
+// says where it searches and what it found.
 std::int32_t SearchUnits(const std::string& password, const SearchPlan& plan, bool showStatus,
                          std::span<const MacAddress> wanted = {});
 
@@ -29,9 +30,13 @@ struct ListedUnit {
   const DeviceEntry* entry;
   bool duplicate;
 };
-// Every unit of the last search in table order; after a row whose MAC
-// answered elsewhere with another record, a row for each other place.
+// Every unit of the last search in the order found (interfaces in walk
+// order); after a unit whose MAC answered elsewhere with another record, a
+// row for each other place.
 std::vector<ListedUnit> ListedUnits();
+// The last search's unit with this MAC (as the first interface in walk
+// order heard it); nullptr when it did not answer.
+DeviceEntry* FoundUnit(const MacAddress& mac);
 // The places the last search heard `mac` in: one per record.
 std::vector<ListedUnit> PlacesOf(const MacAddress& mac);
 // "unit M answers in 2 places with different settings: at U through H; at

@@ -36,6 +36,12 @@ int SetNonBlocking(Socket s, bool nonBlocking) {
   u_long value = nonBlocking ? 1 : 0;
   return ioctlsocket(s, FIONBIO, &value);
 }
+int GrowReceiveBuffer(Socket s, int bytes) {
+  setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&bytes), sizeof bytes);
+  int granted = 0;
+  int size = sizeof granted;
+  return getsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char*>(&granted), &size) == 0 ? granted : 0;
+}
 bool ConnectInProgress(int error) { return error == WSAEWOULDBLOCK; }
 int PendingSocketError(Socket s) {
   int error = 0;
@@ -85,6 +91,17 @@ std::optional<std::uint32_t> UnacknowledgedBytes(Socket s) {
 int SetNonBlocking(Socket s, bool nonBlocking) {
   int value = nonBlocking ? 1 : 0;
   return ioctl(s, FIONBIO, &value);
+}
+int GrowReceiveBuffer(Socket s, int bytes) {
+  const auto granted = [s] {
+    int size = 0;
+    socklen_t length = sizeof size;
+    return getsockopt(s, SOL_SOCKET, SO_RCVBUF, &size, &length) == 0 ? size : 0;
+  };
+  setsockopt(s, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+  // Capped below the request: lift the cap where the process may.
+  if (granted() < bytes) setsockopt(s, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes);
+  return granted();
 }
 bool ConnectInProgress(int error) { return error == EINPROGRESS || error == kWouldBlock; }
 int PendingSocketError(Socket s) {

@@ -61,6 +61,11 @@ std::optional<std::uint32_t> UnacknowledgedBytes(Socket s);
 bool EndWasReset(Socket s, const sockaddr_in& peer);
 // FIONBIO; returns 0 on success.
 int SetNonBlocking(Socket s, bool nonBlocking);
+// Asks for a receive buffer of `bytes` (SO_RCVBUF) and returns the size the
+// system then reports (0 when it does not say). Linux caps the request at
+// net.core.rmem_max unless the process may lift the cap (CAP_NET_ADMIN),
+// which is then used; Linux reports twice the bytes it accounts for.
+int GrowReceiveBuffer(Socket s, int bytes);
 
 // True when a non-blocking connect failed only because it is still under
 // way (WSAEWOULDBLOCK on Windows, EINPROGRESS on Linux); `error` is

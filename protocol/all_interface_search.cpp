@@ -19,6 +19,10 @@ using Ms = std::chrono::milliseconds;
 // Datagrams taken from one socket per wake-up, so a flood on one interface
 // cannot hold up the others or the schedule.
 constexpr int kReceivesPerWake = 64;
+// Each socket's receive buffer: room for 1,000 units answering one request
+// at once with records of up to 2 kB each, so a burst is queued whole while
+// the loop takes it in batches. The system may grant less (traced).
+constexpr int kBurstReceiveBuffer = 4 << 20;
 // The longest wait: a raised stop is seen within one poll pause.
 constexpr Ms kLongestWait{kSearchPollPauseMs};
 
@@ -29,24 +33,32 @@ bool Settled(const std::vector<bool>& over, const MergedSearch& merged) {
 }
 
 // The search's state: per interface (same position in each vector) its
-// socket, what it heard and whether it has anything more to hear.
+// socket, what it heard and whether it has anything more to hear. `limit`
+// is each interface's: kMaxUnits where the table is filled, so the search
+// ends as ScanLN48's does once the table cannot change.
 class Search {
 public:
-  Search(const std::uint8_t* password, const SearchOptions& options)
-      : request_(MakeSearchRequest(password)), options_(options) {}
+  Search(const std::uint8_t* password, const SearchOptions& options, std::size_t limit)
+      : request_(MakeSearchRequest(password)), options_(options), limit_(limit) {}
 
-  std::int32_t Run(DeviceTable& table) {
+  // Listens on every interface; returns the opening's failure, if any.
+  // heard() then holds what each interface recorded.
+  std::int32_t Run() {
     DebugTrace(L"======== SearchAllInterfaces()  IN!!! ============\n");
     const std::int32_t opened = OpenEveryInterfaceSocket([&] { return Stopped(); }, links_);
-    for (InterfaceSocket& link : links_) platform::SetNonBlocking(link.socket.get(), true);
+    for (InterfaceSocket& link : links_) {
+      platform::SetNonBlocking(link.socket.get(), true);
+      const int granted = platform::GrowReceiveBuffer(link.socket.get(), kBurstReceiveBuffer);
+      DebugTrace(L" receive buffer [%S]: %d bytes\n", DottedAddress(link.row.address).data(), granted);
+    }
     heard_.resize(links_.size());
+    for (InterfaceHeard& h : heard_) h.units = UnitList(limit_);
     over_.assign(links_.size(), false);
     if (!links_.empty()) Listen();
-    MergedSearch merged = MergeInWalkOrder(heard_, table);
-    if (opened != kResultOk) merged.result = opened;
-    DebugTrace(L"-------- SearchAllInterfaces()  EXIT!   count = %d ------------\n", static_cast<int>(table.unitCount));
-    return merged.result;
+    DebugTrace(L"-------- SearchAllInterfaces()  EXIT!   count = %d ------------\n", unitsFound_);
+    return opened;
   }
+  std::vector<InterfaceHeard>& heard() { return heard_; }
 
 private:
   bool Stopped() const { return options_.stop.Requested(); }
@@ -106,22 +118,21 @@ private:
 
   // Takes what interface i's socket holds through the reply rule.
   void Hear(std::size_t i) {
-    DeviceTable& units = heard_[i].units;
+    UnitList& units = heard_[i].units;
     for (int n = 0; n < kReceivesPerWake && !over_[i]; ++n) {
       const auto polls = static_cast<std::uint32_t>((Clock::now() - roundStart_) / Ms(kSearchPollPauseMs));
       const Received r = ReceiveTagged(links_[i].socket.get(), "IAMI", buffer_, polls);
       if (r.kind == Received::Kind::Nothing) return;
       if (r.kind == Received::Kind::Untagged) continue;
-      const int before = units.unitCount;
+      const std::size_t before = units.Units().size();
       if (HandleDiscoveryReply(r.tagged, links_[i].row.address, polls, units) == ReplyVerdict::Done) over_[i] = true;
-      if (units.unitCount > before) Recorded(i, units.entries[static_cast<std::size_t>(before)]);
+      if (units.Units().size() > before) Recorded(i, units.Units()[before]);
     }
   }
 
   void Recorded(std::size_t i, const DeviceEntry& unit) {
     const bool heardBefore = std::ranges::any_of(
         heard_, [&](const InterfaceHeard& h) { return &h != &heard_[i] && h.units.Find(unit.macAddress); });
-    if (options_.onHeard) options_.onHeard(unit);
     if (!heardBefore) {
       ++unitsFound_;
       Report();
@@ -130,8 +141,9 @@ private:
         else done_ = true;
       }
     }
+    if (done_ || limit_ == UnitList::kNoLimit) return;
     DeviceTable merged;
-    if (!done_ && Settled(over_, MergeInWalkOrder(heard_, merged))) done_ = true;
+    if (Settled(over_, MergeInWalkOrder(heard_, merged))) done_ = true;
   }
 
   void Report() {
@@ -144,6 +156,7 @@ private:
 
   const SearchRequest request_;
   const SearchOptions& options_;
+  const std::size_t limit_;
   std::vector<InterfaceSocket> links_;
   std::vector<InterfaceHeard> heard_;
   std::vector<bool> over_;
@@ -155,17 +168,16 @@ private:
   bool roundOut_ = false;  // satisfied: no more requests, the round heard to its end
 };
 
-}  // namespace
-
-MergedSearch MergeInWalkOrder(std::span<const InterfaceHeard> heard, DeviceTable& table) {
-  ClearDeviceTable(table);
+// Each interface's units through the reply rule into `into`, in walk order.
+template <class Into>
+MergedSearch MergeInto(std::span<const InterfaceHeard> heard, Into& into) {
   MergedSearch merged{kResultOk, -1};
   for (std::size_t i = 0; i < heard.size(); ++i) {
     for (const DeviceEntry& unit : heard[i].units.Units()) {
-      if (ClassifyDiscoveryReply(unit.RecordBytes(), table) != DiscoveryReply::NewUnit) continue;
-      table.Add(unit.RecordBytes(), unit.hostIp);
+      if (ClassifyDiscoveryReply(unit.RecordBytes(), into) != DiscoveryReply::NewUnit) continue;
+      into.Add(unit.RecordBytes(), unit.hostIp);
       merged.result = kResultOk;
-      if (table.unitCount >= kMaxUnits) {
+      if (into.Full()) {
         merged.filledBy = static_cast<int>(i);
         return merged;
       }
@@ -175,6 +187,31 @@ MergedSearch MergeInWalkOrder(std::span<const InterfaceHeard> heard, DeviceTable
   return merged;
 }
 
+}  // namespace
+
+MergedSearch MergeInWalkOrder(std::span<const InterfaceHeard> heard, DeviceTable& table) {
+  ClearDeviceTable(table);
+  return MergeInto(heard, table);
+}
+
+MergedSearch MergeInWalkOrder(std::span<const InterfaceHeard> heard, UnitList& units) {
+  units.Clear();
+  return MergeInto(heard, units);
+}
+
 std::int32_t SearchAllInterfaces(const std::uint8_t* password, DeviceTable& table, const SearchOptions& options) {
-  return Search(password, options).Run(table);
+  Search search(password, options, kMaxUnits);
+  const std::int32_t opened = search.Run();
+  const MergedSearch merged = MergeInWalkOrder(search.heard(), table);
+  return opened != kResultOk ? opened : merged.result;
+}
+
+EveryUnitSearch SearchEveryUnit(const std::uint8_t* password, const SearchOptions& options) {
+  Search search(password, options, UnitList::kNoLimit);
+  const std::int32_t opened = search.Run();
+  EveryUnitSearch found;
+  found.heard = std::move(search.heard());
+  const MergedSearch merged = MergeInWalkOrder(found.heard, found.units);
+  found.result = opened != kResultOk ? opened : merged.result;
+  return found;
 }

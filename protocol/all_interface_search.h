@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <vector>
 
 #include "protocol/device_table.h"
 #include "protocol/discovery.h"
 #include "protocol/host_interfaces.h"
 #include "protocol/stop_token.h"
+#include "protocol/unit_list.h"
 
 // When the requests go out and how long the search listens.
 struct SearchPlan {
@@ -48,20 +50,16 @@ struct SearchOptions {
   // which it was satisfied (until the next request would have gone out), so
   // a unit with the same MAC on another network is heard too.
   bool hearRoundOut = false;
-  // Called for every unit each interface records, with that interface's
-  // host address and the record heard there, also when another interface
-  // recorded the same MAC before: a MAC that answers on two networks comes
-  // twice, where the table keeps it once.
-  std::function<void(const DeviceEntry& unit)> onHeard{};
   // Called as each round of requests goes out and as each new unit is heard.
   std::function<void(const SearchProgress&)> onProgress{};
 };
 
 // What one interface heard: the units ScanLN48 records from its replies
-// alone (HandleDiscoveryReply on a table of its own), and whether one of its
-// requests failed to go out, which ends its search.
+// alone (HandleDiscoveryReply on a list of its own, at most 16 unless the
+// search takes every unit), and whether one of its requests failed to go
+// out, which ends its search.
 struct InterfaceHeard {
-  DeviceTable units;
+  UnitList units{kMaxUnits};
   bool sendFailed = false;
 };
 
@@ -74,6 +72,8 @@ struct MergedSearch {
 // in turn, so a unit keeps the first interface that heard it and a full
 // table ends the walk, whatever order the replies came in.
 MergedSearch MergeInWalkOrder(std::span<const InterfaceHeard> heard, DeviceTable& table);
+// The same merge into a list without the table's limit (filledBy stays -1).
+MergedSearch MergeInWalkOrder(std::span<const InterfaceHeard> heard, UnitList& units);
 
 // Searches every usable interface at once and fills `table` from row 0 with
 // exactly what ScanLN48 records for the same replies: the same reply rule,
@@ -84,3 +84,15 @@ MergedSearch MergeInWalkOrder(std::span<const InterfaceHeard> heard, DeviceTable
 // `stop` or `stopWhenFound` records what had been heard by then, by the same
 // rules. `password` is exactly 8 bytes.
 std::int32_t SearchAllInterfaces(const std::uint8_t* password, DeviceTable& table, const SearchOptions& options = {});
+
+// ln48r's search: the same requests, pacing and reply rule on every usable
+// interface at once, with no limit on the units. `units` holds each MAC once,
+// in walk order with the first interface that heard it (as the table would,
+// were it large enough); `heard` what each interface recorded, so a MAC that
+// answers on two networks can be seen twice.
+struct EveryUnitSearch {
+  std::int32_t result = 0;  // as SearchAllInterfaces's
+  std::vector<InterfaceHeard> heard;
+  UnitList units;
+};
+EveryUnitSearch SearchEveryUnit(const std::uint8_t* password, const SearchOptions& options = {});

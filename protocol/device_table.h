@@ -42,6 +42,7 @@ struct DeviceTable {
   const DeviceEntry* At(int index) const { return Holds(index) ? &entries[static_cast<std::size_t>(index)] : nullptr; }
   // The row of the found unit with this MAC; nullptr when there is none.
   const DeviceEntry* Find(const MacAddress& mac) const;
+  bool Full() const { return unitCount >= kMaxUnits; }
   // Records a reply (tag to end) in the next row; the table is not full.
   const DeviceEntry& Add(std::span<const std::uint8_t> tagged, std::uint32_t host);
 

@@ -31,19 +31,24 @@ SearchRequest MakeSearchRequest(const std::uint8_t* password) {
   return request;
 }
 
-DiscoveryReply ClassifyDiscoveryReply(std::span<const std::uint8_t> tagged, const DeviceTable& table) {
+namespace {
+
+// The reply rule, the same for the table and for ln48r's list.
+template <class Units>
+DiscoveryReply Classify(std::span<const std::uint8_t> tagged, const Units& units) {
   if (!IsLN48Kind(ByteAt(tagged, rec::kDeviceKind.offset))) return DiscoveryReply::OtherKind;
   if (tagged.size() < rec::kRecordSize) return DiscoveryReply::Short;
-  if (table.Find(ReplyMac(tagged))) return DiscoveryReply::Known;
-  if (table.unitCount >= kMaxUnits) return DiscoveryReply::TableFull;  // never written beyond row 15
+  if (units.Find(ReplyMac(tagged))) return DiscoveryReply::Known;
+  if (units.Full()) return DiscoveryReply::TableFull;  // never written beyond its last row
   return DiscoveryReply::NewUnit;
 }
 
-ReplyVerdict HandleDiscoveryReply(std::span<const std::uint8_t> tagged, std::uint32_t hostIp, std::uint32_t pollCount,
-                                  DeviceTable& table) {
-  DebugTrace(L" [%S] FIND  LN48R!  dev:%u  (loopCounter=%u) \n", "IAMI", static_cast<unsigned>(table.unitCount + 1),
+template <class Units>
+ReplyVerdict Handle(std::span<const std::uint8_t> tagged, std::uint32_t hostIp, std::uint32_t pollCount, Units& units) {
+  const std::size_t row = units.Units().size();
+  DebugTrace(L" [%S] FIND  LN48R!  dev:%u  (loopCounter=%u) \n", "IAMI", static_cast<unsigned>(row + 1),
              static_cast<unsigned>(pollCount));
-  switch (ClassifyDiscoveryReply(tagged, table)) {
+  switch (Classify(tagged, units)) {
     case DiscoveryReply::OtherKind:
       DebugTrace(L" --- LN46 ---  ...  no process.\n");
       return ReplyVerdict::CountPoll;
@@ -56,16 +61,36 @@ ReplyVerdict HandleDiscoveryReply(std::span<const std::uint8_t> tagged, std::uin
     case DiscoveryReply::NewUnit: break;
   }
 
-  const int row = table.unitCount;
-  table.Add(tagged, hostIp);
-  DebugTrace(L"+[%d]-------------------------------+ lenRecvPacket=%d \n", row, static_cast<int>(tagged.size()));
+  units.Add(tagged, hostIp);
+  DebugTrace(L"+[%d]-------------------------------+ lenRecvPacket=%d \n", static_cast<int>(row),
+             static_cast<int>(tagged.size()));
   DebugTrace(L" * IP address .....: %u.%u.%u.%u \n", tagged[11], tagged[12], tagged[13], tagged[14]);
   DebugTrace(L" * MAC Address ....: %02X:%02X:%02X:%02X:%02X:%02X \n", tagged[4], tagged[5], tagged[6], tagged[7],
              tagged[8], tagged[9]);
   const auto* h = reinterpret_cast<const std::uint8_t*>(&hostIp);
   DebugTrace(L" * Host(PC) IP address .....: %u.%u.%u.%u \n", h[0], h[1], h[2], h[3]);
   DebugTrace(L"-----------------------------------\n\n");
-  return table.unitCount >= kMaxUnits ? ReplyVerdict::Done : ReplyVerdict::Ignore;
+  return units.Full() ? ReplyVerdict::Done : ReplyVerdict::Ignore;
+}
+
+}  // namespace
+
+DiscoveryReply ClassifyDiscoveryReply(std::span<const std::uint8_t> tagged, const DeviceTable& table) {
+  return Classify(tagged, table);
+}
+
+DiscoveryReply ClassifyDiscoveryReply(std::span<const std::uint8_t> tagged, const UnitList& units) {
+  return Classify(tagged, units);
+}
+
+ReplyVerdict HandleDiscoveryReply(std::span<const std::uint8_t> tagged, std::uint32_t hostIp, std::uint32_t pollCount,
+                                  DeviceTable& table) {
+  return Handle(tagged, hostIp, pollCount, table);
+}
+
+ReplyVerdict HandleDiscoveryReply(std::span<const std::uint8_t> tagged, std::uint32_t hostIp, std::uint32_t pollCount,
+                                  UnitList& units) {
+  return Handle(tagged, hostIp, pollCount, units);
 }
 
 std::int32_t ScanLN48(const std::uint8_t* password, DeviceTable& table, StopToken stop) {

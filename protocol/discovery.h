@@ -9,6 +9,7 @@
 #include "protocol/device_table.h"
 #include "protocol/exchange_socket.h"
 #include "protocol/stop_token.h"
+#include "protocol/unit_list.h"
 
 constexpr std::size_t kSearchPasswordLength = 8;
 // Each interface gets five requests, each followed by 70 polls 25 ms apart.
@@ -25,21 +26,24 @@ SearchRequest MakeSearchRequest(const std::uint8_t* password);
 std::int32_t ScanLN48(const std::uint8_t* password, DeviceTable& table = g_DeviceTable, StopToken stop = {});
 
 // What the reply rule makes of one "IAMI" tagged part, given the units
-// `table` already holds; checked in this order.
+// `table` (or ln48r's list) already holds; checked in this order.
 enum class DiscoveryReply {
   OtherKind,  // not an LN48R: counts as a poll
   Short,      // shorter than a record: ignored
   Known,      // a unit already recorded (same MAC): ignored
-  TableFull,  // 16 units recorded: the scan is done
+  TableFull,  // 16 units recorded (the list's limit): the scan is done
   NewUnit,    // recorded in the next row
 };
 DiscoveryReply ClassifyDiscoveryReply(std::span<const std::uint8_t> tagged, const DeviceTable& table);
+DiscoveryReply ClassifyDiscoveryReply(std::span<const std::uint8_t> tagged, const UnitList& units);
 
 // The reply rule for one "IAMI" tagged part received through the socket
 // bound to `hostIp`: classifies it, traces it and records a new unit in
 // `table`.
 ReplyVerdict HandleDiscoveryReply(std::span<const std::uint8_t> tagged, std::uint32_t hostIp, std::uint32_t pollCount,
                                   DeviceTable& table);
+ReplyVerdict HandleDiscoveryReply(std::span<const std::uint8_t> tagged, std::uint32_t hostIp, std::uint32_t pollCount,
+                                  UnitList& units);
 
 // Formats a password like "%-8.8s": its first 8 characters, padded with spaces.
 void FormatSearchPassword(const char* text, std::uint8_t (&out)[kSearchPasswordLength]);

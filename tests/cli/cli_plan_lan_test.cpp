@@ -310,24 +310,46 @@ TEST_F(CliPlan, DryRunShowsTheChangesAndSendsNothing) {
   EXPECT_EQ(Records(), before);
 }
 
-// X's answer to SETS never comes: the write waits for it, and a Ctrl-C then
-// lets it end and writes no more units.
-TEST_F(CliPlan, CtrlCBetweenUnitsEndsAfterTheUnitBeingWrittenAndSaysWhichWereWritten) {
-  SetUnits({.fault = "silent", .faultOn = {"SETS"}});
+// Seventeen units on A never answer a write, so every write under way waits
+// out its answer; a Ctrl-C then lets those end and starts no other: Y and Z,
+// last in the plan, are never sent anything.
+TEST_F(CliPlan, CtrlCDuringTheWritesLetsThoseUnderWayEndAndStartsNoMore) {
+  std::vector<ln48r::test::SimUnit> silent;
+  std::string csv = "mac,localPort\n";
+  for (int i = 0; i < 17; ++i) {
+    char mac[18];
+    std::snprintf(mac, sizeof mac, "02:00:00:00:0D:%02X", i);
+    silent.push_back({.mac = mac, .ip = a.UnitIp(2 + i), .fault = "silent", .faultOn = {"SETS"}});
+    csv += std::string(mac) + ",9000\n";
+  }
+  silent.push_back({.mac = kMacY, .ip = a.UnitIp(1)});
+  ASSERT_TRUE(a.SetUnits(silent)) << a.LastError();
   const auto before = Records();
-  const std::string plan = TempFile("stop.csv", "mac,localPort\n02:00:00:00:0a:01,9000\n02:00:00:00:0a:02,9000\n"
-                                                "02:00:00:00:0b:01,9000\n");
+  const std::string plan = TempFile("stop.csv", csv + kMacY + ",9000\n" + kMacZ + ",9000\n");
   const std::size_t markA = a.Mark(), markB = b.Mark();
-  CliProcess p({"apply", plan});
+  CliProcess p({"apply", plan, "--json"});
   ASSERT_TRUE(SimNetwork::WaitUntil([&] { return !a.Received("SETS", markA).empty(); }, std::chrono::seconds(90)));
   p.Interrupt();
   ASSERT_EQ(p.Wait(std::chrono::seconds(60)), 130) << p.Err();
   std::remove(plan.c_str());
-  EXPECT_NE(p.Out().find("02:00:00:00:0A:01 (line 2): failed"), std::string::npos) << p.Out();
-  EXPECT_NE(p.Out().find("02:00:00:00:0A:02 (line 3): not written"), std::string::npos) << p.Out();
-  EXPECT_NE(p.Err().find("written: none; not written: 02:00:00:00:0A:02, 02:00:00:00:0B:01"), std::string::npos)
-      << p.Err();
-  EXPECT_EQ(a.Received("SETS", markA).size(), 1u);
+  const Json j = Json::parse(p.Out(), nullptr, false);
+  ASSERT_TRUE(j.is_object()) << p.Out();
+  ASSERT_EQ(j["units"].size(), 19u) << p.Out();
+  // A unit was sent its write exactly when it is reported failed (no
+  // answer); every other is reported not written.
+  std::set<std::string> sent;
+  for (const auto& d : a.Received("SETS", markA)) {
+    char mac[18];
+    std::snprintf(mac, sizeof mac, "%02X:%02X:%02X:%02X:%02X:%02X", d.bytes[4], d.bytes[5], d.bytes[6], d.bytes[7],
+                  d.bytes[8], d.bytes[9]);
+    sent.insert(mac);
+  }
+  EXPECT_FALSE(sent.empty());
+  for (const Json& u : j["units"])
+    EXPECT_EQ(u["status"], sent.count(u["mac"].get<std::string>()) ? "failed" : "not written") << u.dump();
+  EXPECT_EQ(j["units"][17]["status"], "not written");
+  EXPECT_EQ(j["units"][18]["status"], "not written");
+  EXPECT_EQ(j["summary"]["notWritten"], 19 - static_cast<int>(sent.size()));
   EXPECT_TRUE(b.Received("SETS", markB).empty());
   EXPECT_EQ(a.Record(kMacY), before.at(kMacY));
   EXPECT_EQ(b.Record(kMacZ), before.at(kMacZ));

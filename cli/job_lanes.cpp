@@ -1,0 +1,56 @@
+#include "cli/job_lanes.h"
+
+#include <algorithm>
+
+JobLanes::JobLanes(std::size_t jobs, std::size_t lanes, std::function<void(std::size_t)> run,
+                   std::function<bool()> stopTaking)
+    : run_(std::move(run)), stopTaking_(std::move(stopTaking)), states_(jobs, State::Waiting), thrown_(jobs) {
+  lanesLeft_ = std::min(jobs, lanes);
+  for (std::size_t i = 0; i < lanesLeft_; ++i) threads_.emplace_back([this] { Lane(); });
+}
+
+JobLanes::~JobLanes() {
+  {
+    const std::lock_guard lock(mutex_);
+    closing_ = true;
+  }
+  threads_.clear();  // joins
+}
+
+void JobLanes::Lane() {
+  for (;;) {
+    std::size_t job;
+    {
+      const std::lock_guard lock(mutex_);
+      if (closing_ || next_ >= states_.size() || (stopTaking_ && stopTaking_())) break;
+      job = next_++;
+      states_[job] = State::Running;
+    }
+    std::exception_ptr thrown;
+    try {
+      run_(job);
+    } catch (...) {
+      thrown = std::current_exception();  // handed to the caller's Await
+    }
+    {
+      const std::lock_guard lock(mutex_);
+      states_[job] = State::Ended;
+      thrown_[job] = thrown;
+    }
+    changed_.notify_all();
+  }
+  {
+    const std::lock_guard lock(mutex_);
+    --lanesLeft_;
+  }
+  changed_.notify_all();
+}
+
+bool JobLanes::Await(std::size_t job) {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] {
+    return states_[job] == State::Ended || (states_[job] == State::Waiting && lanesLeft_ == 0);
+  });
+  if (thrown_[job]) std::rethrow_exception(thrown_[job]);
+  return states_[job] == State::Ended;
+}
