@@ -103,13 +103,14 @@ int RunInventory(InventoryOptions& o) {
     units.push_back(UnitJson(*e, duplicate));
     rows.push_back(Cells(*e, duplicate, o.format == "csv"));
   }
-  report.payload()["units"] = units;
+  const std::size_t found = units.size();
+  report.payload()["units"] = std::move(units);  // a thousand units: no second copy
   if (o.format == "csv")
     for (const auto& row : rows) std::fputs(CsvRow(row).c_str(), stdout);
   else if (o.format == "table")
     PrintTable(rows);
   std::fflush(stdout);
-  return SearchEnded(report, result, units.size());
+  return SearchEnded(report, result, found);
 }
 
 }  // namespace

@@ -51,9 +51,9 @@ int RunSearch(SearchCommand& o) {
     units.push_back(UnitToJson(*e, o.showPasswords));
     units.back()["duplicate"] = duplicate;
   }
-  report.payload()["units"] = units;
+  report.payload()["units"] = std::move(units);  // a thousand units: no second copy
   if (!report.json()) PrintTable(listed);
-  return SearchEnded(report, result, units.size());
+  return SearchEnded(report, result, listed.size());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -86,7 +87,12 @@ void ControlDir::WriteState(const std::vector<Unit>& units) {
 
 void ControlDir::LogReceived(const std::string& from, const std::string& to, std::span<const std::uint8_t> bytes) {
   if (!received_) return;
-  const std::string line = json{{"from", from}, {"to", to}, {"hex", Hex(bytes)}}.dump() + "\n";
+  // The steady clock is the kernel's monotonic clock, shared by every
+  // namespace: a reader can time the requests it sent.
+  const auto at = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now().time_since_epoch());
+  const std::string line =
+      json{{"from", from}, {"to", to}, {"hex", Hex(bytes)}, {"atUs", at.count()}}.dump() + "\n";
   std::fwrite(line.data(), 1, line.size(), received_.get());
   std::fflush(received_.get());
 }

@@ -1,6 +1,7 @@
 // ln48r-sim: simulated LN48R units on UDP port 5053 (and TCP 5055 for
 // firmware), driven by command-line options or a control directory.
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <cerrno>
 #include <csignal>
@@ -101,7 +102,8 @@ Control directory reports:
   state.json       every unit's current record (hex), rewritten on change,
                    before the reply that reports the change is sent
   received.jsonl   every datagram received, logged before it is answered:
-                   {"from":"ip:port","to":"ip","hex":...}
+                   {"from":"ip:port","to":"ip","hex":...,"atUs":n}, atUs the
+                   monotonic clock when it was taken, in microseconds
   firmware-<MAC>.bin / .json   last payload received, how the stream ended and its
                                number among the streams ended ("stream")
 
@@ -146,6 +148,14 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  // Every unit holds a firmware listener: a thousand units need more files
+  // than the usual soft limit of 1,024.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    if (setrlimit(RLIMIT_NOFILE, &files) != 0)
+      std::fprintf(stderr, "ln48r-sim: cannot raise the open-file limit: %s\n", std::strerror(errno));
+  }
 
   sim::Fd udp = sim::OpenUnitSocket();
   if (!udp) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "protocol/result_codes.h"
 #include "sim/faults.h"
@@ -34,8 +35,9 @@ std::string Text(const sockaddr_in& a, bool withPort) {
 }
 
 Bytes ScpsDatagram(const std::string& chars) {
-  Bytes d{'S', 'C', 'P', 'S'};
-  d.insert(d.end(), chars.begin(), chars.end());
+  Bytes d(4 + chars.size());
+  std::memcpy(d.data(), "SCPS", 4);
+  std::copy(chars.begin(), chars.end(), d.begin() + 4);
   return d;
 }
 
@@ -52,13 +54,19 @@ Simulator::Simulator(Fd udp, std::optional<ControlDir> control)
       }) {}
 
 void Simulator::Apply(const SimSetup& setup) {
+  // By description text: a units file may hold a thousand units.
+  std::unordered_multimap<std::string, std::size_t> current;
+  for (std::size_t i = 0; i < units_.size(); ++i)
+    if (!units_[i].definition().jsonText.empty()) current.emplace(units_[i].definition().jsonText, i);
   std::vector<Unit> next;
   for (const UnitDefinition& def : setup.units) {
-    const auto kept = std::find_if(units_.begin(), units_.end(), [&](const Unit& u) {
-      return u.definition().jsonText == def.jsonText && !def.jsonText.empty();
-    });
-    if (kept != units_.end()) next.push_back(std::move(*kept));
-    else next.emplace_back(def);
+    const auto kept = def.jsonText.empty() ? current.end() : current.find(def.jsonText);
+    if (kept == current.end()) {
+      next.emplace_back(def);
+      continue;
+    }
+    next.push_back(std::move(units_[kept->second]));
+    current.erase(kept);
   }
   units_ = std::move(next);
   nextScps_.assign(units_.size(), Clock::now());
@@ -208,6 +216,10 @@ Fd OpenUnitSocket() {
   setsockopt(fd.get(), SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
   setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   setsockopt(fd.get(), IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
+  // Room for many requests at once (ln48r apply writes 16 units at a time).
+  const int buffer = 4 << 20;
+  if (setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUFFORCE, &buffer, sizeof buffer) != 0)
+    setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
   const sockaddr_in any = Address({0, 0, 0, 0}, DevicePort);
   if (bind(fd.get(), reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) return {};
   return fd;

@@ -299,7 +299,8 @@ std::vector<SimDatagram> SimNetwork::Received(const std::string& tag, std::size_
     if (index < since) continue;
     const auto doc = ReadJson(line);
     if (!doc) continue;  // a line the sim is still writing
-    SimDatagram d{doc->value("from", ""), doc->value("to", ""), FromHex(doc->value("hex", ""))};
+    SimDatagram d{doc->value("from", ""), doc->value("to", ""), FromHex(doc->value("hex", "")),
+                  doc->value("atUs", 0LL)};
     const auto tagged = [&](const char* t) { return d.bytes.size() >= 4 && std::memcmp(d.bytes.data(), t, 4) == 0; };
     if (tag.empty() ? tagged(kBarrierTag) : !tagged(tag.c_str())) continue;
     out.push_back(std::move(d));

@@ -82,6 +82,7 @@ struct SimDatagram {
   std::string from;  // "ip:port" of the sender
   std::string to;    // destination address ("255.255.255.255" for a broadcast)
   Bytes bytes;
+  long long atUs = 0;  // when the sim took it: the steady clock, in microseconds
 };
 
 // The last firmware stream a unit received.

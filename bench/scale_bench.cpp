@@ -1,0 +1,245 @@
+// Scale figures side by side on one private LAN (run it through bench/scale,
+// which wraps it in scripts/lan): 1,000 simulated units, 500 on each
+// network, and `ln48r` timed as whole processes:
+//   1. each sim's own answers to one search request: from the request to the
+//      last of its 500 replies (target: within 100 ms);
+//   2. `ln48r search`: units found, wall time against one interface's nominal
+//      8.77 s (target <= 1.05), peak memory (target: under 20 MB) and the
+//      datagrams the kernel dropped for want of buffer room meanwhile;
+//   3. `ln48r inventory --format csv`: rows, wall time, peak memory;
+//   4. `ln48r apply` of one field on one unit and on all 1,000: a write's
+//      round trip is apply's wall time less that of `apply --dry-run` of the
+//      same plan (the same search and checks, nothing sent), and the time
+//      per unit written is the same difference for 1,000 units over 1,000
+//      (target: within 1.1 x one unit's round trip).
+// Each figure is the median of --runs runs (default 3).
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/net.h"
+#include "protocol/all_interface_search.h"
+#include "protocol/discovery.h"
+#include "protocol/exchange_socket.h"
+#include "protocol/result_codes.h"
+#include "tests/support/sim_lan.h"
+
+namespace {
+
+using ln48r::test::SimNetwork;
+using ln48r::test::SimUnit;
+using Seconds = std::chrono::duration<double>;
+
+constexpr int kPerNetwork = 500;
+constexpr double kNominalSearch = 0.020 + kFullSearch.listenMs / 1000.0;
+
+std::string MacOf(char net, int i) {
+  char mac[18];
+  std::snprintf(mac, sizeof mac, "02:00:00:0%c:%02X:%02X", net, i >> 8, i & 0xFF);
+  return mac;
+}
+
+std::vector<SimUnit> UnitsOf(char net) {
+  std::vector<SimUnit> units;
+  for (int i = 0; i < kPerNetwork; ++i)
+    units.push_back({.mac = MacOf(net, i),
+                     .ip = "10." + std::string(net == 'A' ? "1." : "2.") + std::to_string(i / 200) + "." +
+                           std::to_string(i % 200 + 10)});
+  return units;
+}
+
+// One whole process: wall time, peak memory and exit status.
+struct Run {
+  double seconds = 0;
+  long peakKb = 0;
+  int status = -1;
+  std::string out;
+};
+
+Run RunProcess(const std::vector<std::string>& args) {
+  const std::string outPath = "/tmp/ln48r-scale-bench-" + std::to_string(getpid()) + ".out";
+  const auto t0 = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int null = open("/dev/null", O_RDWR);
+    if (out < 0 || null < 0 || dup2(out, 1) < 0 || dup2(null, 2) < 0 || dup2(null, 0) < 0) _exit(126);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  Run run;
+  int raw = 0;
+  rusage usage{};
+  if (pid < 0 || wait4(pid, &raw, 0, &usage) != pid) {
+    std::fprintf(stderr, "scale_bench: could not run %s: %s\n", args[0].c_str(), std::strerror(errno));
+    return run;
+  }
+  run.seconds = Seconds(std::chrono::steady_clock::now() - t0).count();
+  run.peakKb = usage.ru_maxrss;
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  std::ifstream in(outPath);
+  std::ostringstream text;
+  text << in.rdbuf();
+  run.out = text.str();
+  std::remove(outPath.c_str());
+  if (run.status != 0) std::fprintf(stderr, "scale_bench: %s ... ended with exit status %d\n", args[1].c_str(), run.status);
+  return run;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The kernel's count of datagrams dropped because a socket's buffer was full
+// (this namespace's RcvbufErrors in /proc/net/snmp).
+long ReceiveBufferDrops() {
+  std::ifstream snmp("/proc/net/snmp");
+  std::string header, values;
+  while (std::getline(snmp, header)) {
+    if (header.rfind("Udp:", 0) != 0 || !std::getline(snmp, values)) continue;
+    std::istringstream names(header), numbers(values);
+    std::string name, number;
+    while (names >> name && numbers >> number)
+      if (name == "RcvbufErrors") return std::stol(number);
+  }
+  return -1;
+}
+
+// From one search request to the last of `expected` replies on `net`.
+double SimAnswerTime(const SimNetwork& net, int expected) {
+  platform::Socket socket = platform::kInvalidSocket;
+  if (OpenExchangeSocket(net.HostIp(), 0, nullptr, socket) != kResultOk) return -1;
+  platform::SetNonBlocking(socket, true);
+  platform::GrowReceiveBuffer(socket, 4 << 20);  // as the search's sockets do
+  std::uint8_t password[kSearchPasswordLength];
+  FormatSearchPassword("", password);
+  const SearchRequest request = MakeSearchRequest(password);
+  std::array<std::uint8_t, kReceiveBufferSize> buffer;
+  const auto t0 = std::chrono::steady_clock::now();
+  SendBroadcast(socket, request.data(), request.size());
+  int replies = 0;
+  auto last = t0;
+  while (replies < expected && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(5)) {
+    const platform::Socket one[] = {socket};
+    if (platform::WaitReadable(one, 100).empty()) continue;
+    while (ReceiveTagged(socket, "IAMI", buffer, 0).kind == Received::Kind::Tagged) {
+      ++replies;
+      last = std::chrono::steady_clock::now();
+    }
+  }
+  CloseExchangeSocket(socket);
+  return replies == expected ? Seconds(last - t0).count() : -1;
+}
+
+// The largest distance of a request from its due time, as the sim took
+// them: request k is due at the first one's time + k x the spacing.
+double WorstPacing(const std::vector<ln48r::test::SimDatagram>& requests) {
+  double worst = 0;
+  for (std::size_t k = 1; k < requests.size(); ++k) {
+    const double due = static_cast<double>(requests[0].atUs) + 1000.0 * kFullSearch.spacingMs * static_cast<double>(k);
+    worst = std::max(worst, std::abs(static_cast<double>(requests[k].atUs) - due) / 1000.0);
+  }
+  return requests.size() == static_cast<std::size_t>(kFullSearch.requests) ? worst : -1;
+}
+
+std::string WritePlan(const std::string& name, int units, int port) {
+  const std::string path = "/tmp/ln48r-scale-bench-" + std::to_string(getpid()) + "-" + name + ".csv";
+  std::ofstream plan(path);
+  plan << "mac,localPort\n";
+  for (int i = 0; i < units; ++i) plan << MacOf(i % 2 ? 'B' : 'A', i / 2) << "," << port << "\n";
+  return path;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SimNetwork a('A'), b('B');
+  if (!a.Available() || argc < 2) {
+    std::fprintf(stderr, "usage: scale_bench LN48R [--runs N], inside scripts/lan (bench/scale does it)\n");
+    return 2;
+  }
+  const std::string cli = argv[1];
+  const int runs = argc >= 4 && std::string(argv[2]) == "--runs" ? std::max(1, std::atoi(argv[3])) : 3;
+  if (!a.SetUnits(UnitsOf('A')) || !b.SetUnits(UnitsOf('B'))) {
+    std::fprintf(stderr, "scale_bench: setting the units failed: %s%s\n", a.LastError().c_str(), b.LastError().c_str());
+    return 1;
+  }
+  std::printf("LAN: %d units on each of two networks; %d runs each, medians\n", kPerNetwork, runs);
+
+  std::vector<double> answerA, answerB;
+  for (int r = 0; r < runs; ++r) {
+    answerA.push_back(SimAnswerTime(a, kPerNetwork));
+    answerB.push_back(SimAnswerTime(b, kPerNetwork));
+  }
+  std::printf("%-46s A %.3f s, B %.3f s (target: within 0.100 s; -1 = replies missing)\n",
+              "sim: one request to the last of its 500 replies", Median(answerA), Median(answerB));
+
+  std::vector<double> searchTime, searchMem, found, drops, lateness;
+  for (int r = 0; r < runs; ++r) {
+    const long before = ReceiveBufferDrops();
+    const std::size_t markA = a.Mark();
+    const Run run = RunProcess({cli, "search", "--json"});
+    lateness.push_back(WorstPacing(a.Received("FOND", markA)));
+    drops.push_back(static_cast<double>(ReceiveBufferDrops() - before));
+    searchTime.push_back(run.seconds);
+    searchMem.push_back(run.peakKb / 1024.0);
+    const nlohmann::json listed = nlohmann::json::parse(run.out, nullptr, false);
+    found.push_back(listed.is_object() ? static_cast<double>(listed["units"].size()) : -1);
+  }
+  std::printf("%-46s %7.3f s  %6.4f x %.2f s (target <= 1.05)\n", "ln48r search: wall time", Median(searchTime),
+              Median(searchTime) / kNominalSearch, kNominalSearch);
+  std::printf("%-46s %7.1f MB (target: under 20 MB)\n", "ln48r search: peak memory", Median(searchMem));
+  std::printf("%-46s %7.0f of %d; datagrams dropped for want of buffer: %.0f\n", "ln48r search: units found",
+              Median(found), 2 * kPerNetwork, Median(drops));
+  std::printf("%-46s %7.1f ms from its due time (requests %u ms apart)\n", "ln48r search: worst request, as the sim got it",
+              Median(lateness), kFullSearch.spacingMs);
+
+  std::vector<double> inventoryTime, inventoryMem, rows;
+  for (int r = 0; r < runs; ++r) {
+    const Run run = RunProcess({cli, "inventory", "--format", "csv"});
+    inventoryTime.push_back(run.seconds);
+    inventoryMem.push_back(run.peakKb / 1024.0);
+    rows.push_back(static_cast<double>(std::count(run.out.begin(), run.out.end(), '\n') - 1));
+  }
+  std::printf("%-46s %7.3f s, %.1f MB, %.0f rows\n", "ln48r inventory --format csv", Median(inventoryTime),
+              Median(inventoryMem), Median(rows));
+
+  // Each run writes a port no earlier run left, so every write changes it.
+  const auto writeTime = [&](int units, int run, double& applyMem) {
+    const std::string plan = WritePlan(std::to_string(units), units, 30000 + run);
+    const Run dry = RunProcess({cli, "apply", "--dry-run", plan});
+    const Run apply = RunProcess({cli, "apply", plan});
+    std::remove(plan.c_str());
+    applyMem = apply.peakKb / 1024.0;
+    return apply.status == 0 && dry.status == 0 ? apply.seconds - dry.seconds : -1;
+  };
+  std::vector<double> one, all, allMem;
+  for (int r = 0; r < runs; ++r) {
+    double mem = 0;
+    one.push_back(writeTime(1, 2 * r, mem));
+    all.push_back(writeTime(2 * kPerNetwork, 2 * r + 1, mem) / (2 * kPerNetwork));
+    allMem.push_back(mem);
+  }
+  std::printf("%-46s %7.4f s\n", "apply, one unit: write round trip", Median(one));
+  std::printf("%-46s %7.4f s  %6.4f x one unit's round trip (target <= 1.1), %.1f MB\n",
+              "apply, 1,000 units: time per unit written", Median(all), Median(all) / Median(one), Median(allMem));
+  return 0;
+}
