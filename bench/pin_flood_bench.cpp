@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "dialogs/progress_dialog.h"
+#include "protocol/pin_status.h"
 #include "gui_driver.h"
 #include "resources/resource.h"
 #include "tests/support/sim_lan.h"
@@ -30,6 +31,17 @@ constexpr auto kSample = 3s;
 
 std::atomic<long> g_messages{0};
 std::atomic<long> g_reports{0};
+std::atomic<Clock::rep> g_workerEnd{0};
+
+// The watch's worker procedure with the time of its end report noted: the
+// close is that plus what the window system takes to hide the dialog.
+unsigned TimedPinStatusProc(RunnerParams* params) {
+  const std::int32_t result = PinStatus_LN48(*params->target, *params->report, params->stop);
+  ::Sleep(500);  // as PinStatusProc
+  g_workerEnd = Clock::now().time_since_epoch().count();
+  params->report->OnEnd(result);
+  return 0;
+}
 
 LRESULT CALLBACK CountRetrieved(int code, WPARAM wp, LPARAM lp) {
   if (code == HC_ACTION && wp == PM_REMOVE) {
@@ -64,6 +76,7 @@ int wmain() {
     std::fprintf(stderr, "pin_flood_bench: no flood: %s\n", net.LastError().c_str());
     return 1;
   }
+  g_RunnerTestHooks.procedure = TimedPinStatusProc;
   DlgProcess dialog;
   dialog.processKind = ProcessKind::PinStatus;
   dialog.msg1Text = L"pin flood";
@@ -101,6 +114,8 @@ int wmain() {
                 Seconds((states == Clock::time_point{} ? shown : states) - opened));
     std::printf("UI thread messages retrieved: %.0f /s, of them runner reports: %.0f /s (over %.0f s)\n",
                 messages / sample, reports / sample, sample);
+    const Clock::time_point workerEnd{Clock::duration(g_workerEnd.load())};
+    std::printf("Escape to the worker's end report: %.3f s\n", Seconds(workerEnd - escaped));
     std::printf("Escape to closed: %s%.3f s (flood %s at Escape)\n", closed == Clock::time_point{} ? "not within 120 s, " : "",
                 Seconds((closed == Clock::time_point{} ? ended : closed) - escaped),
                 escaped - opened < kFloodLength ? "still running" : "already over");
