@@ -13,6 +13,13 @@ namespace {
 
 constexpr UINT_PTR kDotsTimer = 2222;
 constexpr UINT kDotsPeriodMs = 750;
+// After a report is shown, the next ones wait this long and only the latest
+// is shown: a flood of reports costs the window 20 updates a second.
+constexpr UINT_PTR kReportHoldTimer = 2223;
+constexpr UINT kReportHoldMs = 50;
+// Looks for the worker's end in case its message was refused.
+constexpr UINT_PTR kEndWatchTimer = 2224;
+constexpr UINT kEndWatchMs = 250;
 constexpr int kDragExcludedBottom = 25;  // 96-dpi pixels where the close button sits
 
 constexpr COLORREF kPinStatusBack = RGB(80, 96, 60);
@@ -105,6 +112,9 @@ INT_PTR DlgProcess::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
 
 BOOL DlgProcess::OnInitDialog() {
   SetUpDisplay();
+  // Shown before the worker starts: the modal loop would show it only once
+  // its queue is empty.
+  ::ShowWindow(hwnd(), SW_SHOW);
   StartWorker();
   return TRUE;
 }
@@ -157,7 +167,7 @@ void DlgProcess::CreateFonts() {
 }
 
 void DlgProcess::StartWorker() {
-  reports_.emplace(hwnd());
+  reports_.emplace(hwnd(), g_RunnerTestHooks.post);
   params_ = RunnerParams{};
   params_.report = &*reports_;
   params_.stop = stop_.Token();
@@ -182,6 +192,7 @@ void DlgProcess::StartWorker() {
   if (procedure_ && !g_RunnerTestHooks.failThreadCreation) {
     threadHandle_.Reset(::CreateThread(nullptr, 0, &DlgProcess::ThreadStart, this, CREATE_SUSPENDED, nullptr));
   }
+  ::SetTimer(hwnd(), kEndWatchTimer, kEndWatchMs, nullptr);
   if (!threadHandle_) {
     reports_->OnEnd(-1);
     return;
@@ -212,7 +223,9 @@ void DlgProcess::OnOK() { OnStopButton(); }
 
 void DlgProcess::OnCancel() {
   DebugTrace(L"... DlgProcess::OnCancel() ...\n");
-  stop_.Request();
+  // Escape and Alt+F4 close the monitor as its close button does.
+  if (processKind == ProcessKind::PinStatus) OnStopButton();
+  else stop_.Request();
 }
 
 void DlgProcess::OnStopButton() {
@@ -229,6 +242,14 @@ void DlgProcess::OnStopButton() {
 }
 
 bool DlgProcess::OnTimer(UINT_PTR id) {
+  if (id == kReportHoldTimer) {
+    OnHoldOver();
+    return true;
+  }
+  if (id == kEndWatchTimer) {
+    if (const auto end = reports_->End()) OnThreadProcEnd(static_cast<std::uint32_t>(*end), 0);
+    return true;
+  }
   if (id != kDotsTimer) return false;
   ++tickCount_;
   ::SetDlgItemTextW(hwnd(), IDC_PROCESS_DOTS, DotsText(tickCount_).c_str());
@@ -236,14 +257,32 @@ bool DlgProcess::OnTimer(UINT_PTR id) {
 }
 
 void DlgProcess::OnProgress(WPARAM sent, LPARAM total) {
-  const auto s = static_cast<std::uint32_t>(sent);
-  const auto t = static_cast<std::uint32_t>(total);
-  ::SetDlgItemTextW(hwnd(), IDC_PROCESS_BYTES, ProgressBytesText(s, t).c_str());
-  ::SetDlgItemTextW(hwnd(), IDC_PROCESS_PERCENT, ProgressPercentText(s, t).c_str());
+  // The latest progress; the message's own may be older.
+  const auto latest = reports_->TakeProgress();
+  ShowProgress(latest ? *latest : ProgressReport{static_cast<std::uint32_t>(sent), static_cast<std::uint32_t>(total)});
+  HoldReports();
 }
 
 void DlgProcess::OnPinStatus(WPARAM states, LPARAM time) {
-  const LineStatus status = LineStatusFromMessage(states, time);
+  const auto latest = reports_->TakeLineStatus();
+  ShowLineStatus(latest ? *latest : LineStatusFromMessage(states, time));
+  HoldReports();
+}
+
+void DlgProcess::HoldReports() { ::SetTimer(hwnd(), kReportHoldTimer, kReportHoldMs, nullptr); }
+
+void DlgProcess::OnHoldOver() {
+  if (const auto progress = reports_->TakeProgressOrRelease()) ShowProgress(*progress);
+  if (const auto status = reports_->TakeLineStatusOrRelease()) ShowLineStatus(*status);
+  if (!reports_->Held()) ::KillTimer(hwnd(), kReportHoldTimer);
+}
+
+void DlgProcess::ShowProgress(const ProgressReport& progress) {
+  ::SetDlgItemTextW(hwnd(), IDC_PROCESS_BYTES, ProgressBytesText(progress.sent, progress.total).c_str());
+  ::SetDlgItemTextW(hwnd(), IDC_PROCESS_PERCENT, ProgressPercentText(progress.sent, progress.total).c_str());
+}
+
+void DlgProcess::ShowLineStatus(const LineStatus& status) {
   ::SetDlgItemTextW(hwnd(), IDC_PROCESS_CTS, LineText(L" CTS: ", status.lines.cts).c_str());
   ::SetDlgItemTextW(hwnd(), IDC_PROCESS_DSR, LineText(L" DSR: ", status.lines.dsr).c_str());
   ::SetDlgItemTextW(hwnd(), IDC_PROCESS_RI, LineText(L" RI: ", status.lines.ri).c_str());

@@ -23,6 +23,7 @@
 struct RunnerTestHooks {
   WorkerProcedure procedure = nullptr;
   bool failThreadCreation = false;
+  PostedReports::PostFunction post = nullptr;  // in place of PostMessageW for the worker's reports
 };
 extern RunnerTestHooks g_RunnerTestHooks;
 
@@ -66,6 +67,11 @@ private:
   void OnStopButton();
   void OnProgress(WPARAM sent, LPARAM total);
   void OnPinStatus(WPARAM states, LPARAM time);
+  void ShowProgress(const ProgressReport& progress);
+  void ShowLineStatus(const LineStatus& status);
+  // Holds the reports for a spell after one was shown (PostedReports).
+  void HoldReports();
+  void OnHoldOver();
   static DWORD WINAPI ThreadStart(void* self);
 
   COLORREF backColor_ = RGB(64, 64, 64);

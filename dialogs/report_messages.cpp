@@ -1,15 +1,54 @@
 #include "dialogs/report_messages.h"
 
+#include <utility>
+
+template <typename T>
+void PostedReports::Report(Slot<T>& slot, const T& value, UINT msg, WPARAM wp, LPARAM lp) {
+  std::lock_guard lock(mutex_);
+  slot.latest = value;
+  if (slot.held) return;
+  // Posting never waits; should the queue refuse it, the kind stays free
+  // and the next report tries again (the value waits in the slot).
+  slot.held = post_(window_, msg, wp, lp) != FALSE;
+}
+
+template <typename T>
+std::optional<T> PostedReports::Take(Slot<T>& slot, bool release) {
+  std::lock_guard lock(mutex_);
+  std::optional<T> value = std::exchange(slot.latest, std::nullopt);
+  if (!value && release) slot.held = false;
+  return value;
+}
+
 void PostedReports::OnProgress(std::uint32_t sent, std::uint32_t total) {
-  ::PostMessageW(window_, WM_SLR_PROGRESS, sent, static_cast<LPARAM>(total));
+  Report(progress_, {sent, total}, WM_SLR_PROGRESS, sent, static_cast<LPARAM>(total));
 }
 
 void PostedReports::OnLineStatus(const LineStatus& status) {
-  ::PostMessageW(window_, WM_SLR_PIN_STATUS, PackLineStates(status.lines), static_cast<LPARAM>(PackTimeOfDay(status.time)));
+  Report(line_, status, WM_SLR_PIN_STATUS, PackLineStates(status.lines), static_cast<LPARAM>(PackTimeOfDay(status.time)));
 }
 
 void PostedReports::OnEnd(std::int32_t result) {
-  ::PostMessageW(window_, WM_SLR_THREAD_PROC_END, static_cast<std::uint32_t>(result), 0);
+  {
+    std::lock_guard lock(mutex_);
+    end_ = result;
+  }
+  post_(window_, WM_SLR_THREAD_PROC_END, static_cast<std::uint32_t>(result), 0);
+}
+
+std::optional<ProgressReport> PostedReports::TakeProgress() { return Take(progress_, false); }
+std::optional<LineStatus> PostedReports::TakeLineStatus() { return Take(line_, false); }
+std::optional<ProgressReport> PostedReports::TakeProgressOrRelease() { return Take(progress_, true); }
+std::optional<LineStatus> PostedReports::TakeLineStatusOrRelease() { return Take(line_, true); }
+
+bool PostedReports::Held() const {
+  std::lock_guard lock(mutex_);
+  return progress_.held || line_.held;
+}
+
+std::optional<std::int32_t> PostedReports::End() const {
+  std::lock_guard lock(mutex_);
+  return end_;
 }
 
 std::uint32_t PackLineStates(const LineStates& lines) {

@@ -1,5 +1,6 @@
 #include "protocol/exchange_socket.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -109,6 +110,8 @@ PollEnd RunPollLoop(platform::Socket s, const char (&tag)[5], std::uint32_t paus
   // Each counted poll's pause ends at a deadline measured from the loop's
   // start, so a late wake-up shortens the next pause instead of adding up.
   platform::Clock::time_point due = platform::Clock::now();
+  const platform::Clock::time_point latest =
+      due + std::chrono::milliseconds(kPollsPerAttempt * std::max(pauseMs, kCountedReplyPauseMs) + kPollLoopMarginMs);
   const auto countPoll = [&](std::uint32_t ms) {
     ++polls;
     due += std::chrono::milliseconds(ms);
@@ -116,6 +119,10 @@ PollEnd RunPollLoop(platform::Socket s, const char (&tag)[5], std::uint32_t paus
   };
   while (polls < kPollsPerAttempt) {
     if (stopRequested && stopRequested()) return PollEnd::Stopped;
+    if (platform::Clock::now() >= latest) {
+      DebugTrace(L" poll loop: time is up after %u polls \n", static_cast<unsigned>(polls));
+      return PollEnd::Exhausted;
+    }
     const Received r = ReceiveTagged(s, tag, buffer, polls);
     switch (r.kind) {
       case Received::Kind::Nothing:

@@ -20,6 +20,9 @@ constexpr std::size_t kMaxDatagram = 2047;
 constexpr std::uint32_t kPollsPerAttempt = 70;
 // The pause after a reply the rule counts as a poll (ReplyVerdict::CountPoll).
 constexpr std::uint32_t kCountedReplyPauseMs = 25;
+// A poll loop also ends this long after its nominal time (70 of its longest
+// pauses), whatever arrives: datagrams it does not count cannot stretch it.
+constexpr std::uint32_t kPollLoopMarginMs = 250;
 
 // Finds a four-letter tag as text in the received bytes. The search stops at
 // the first zero byte (a tag behind it is not seen) and never reads past the
@@ -93,7 +96,8 @@ enum class PollEnd { Exhausted, Done, Stopped };
 // The poll loop: the counter starts at 0; an empty attempt counts and
 // pauses `pauseMs`; an untagged datagram neither counts nor pauses; a tagged
 // part goes to `onTagged`. Ends after 70 counted polls, when `onTagged` says
-// Done, or when `stopRequested` (checked before each attempt) says so.
+// Done, when `stopRequested` (checked before each attempt) says so, or, by
+// the clock, at 70 x max(pauseMs, 25 ms) + kPollLoopMarginMs (Exhausted).
 // Pauses are paced against the loop's start: the pause after counted poll k
 // ends at start + the nominal pauses of polls 0..k, never before, and a late
 // wake-up shortens the next pause rather than pushing every later poll back.

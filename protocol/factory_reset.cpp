@@ -72,7 +72,7 @@ std::int32_t FactoryReset_LN48(const std::uint8_t* mac, BroadcastSender send, St
 }
 
 unsigned FactoryResetProc(RunnerParams* params) {
-  const std::int32_t result = FactoryReset_LN48(params->payload);
+  const std::int32_t result = FactoryReset_LN48(params->payload, SendBroadcast, params->stop);
   params->report->OnEnd(result);
   return 0;
 }

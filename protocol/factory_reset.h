@@ -14,8 +14,7 @@
 // pass their own to make a send fail.
 using BroadcastSender = bool (*)(platform::Socket s, const std::uint8_t* data, std::size_t length);
 
-// `mac` is 6 bytes. The desktop tool passes no stop request: a reset once
-// begun runs to its end there. A raised `stop` ends it before the next
+// `mac` is 6 bytes. A raised `stop` ends it before the next
 // request goes out or while it waits for an answer: kResultStopped.
 // `onlyThrough` (a host address, network order) limits the walk to that
 // interface, so the same MAC on another network is never reset; 0 walks

@@ -65,7 +65,7 @@ std::int32_t WriteSettings_LN48(DeviceEntry& entry, StopToken stop) {
 
 unsigned WriteSettingsProc(RunnerParams* params) {
   platform::SleepMs(kPauseBeforeWriteMs);
-  const std::int32_t result = WriteSettings_LN48(*params->target);
+  const std::int32_t result = WriteSettings_LN48(*params->target, params->stop);
   platform::SleepMs(kPauseAfterWriteMs);
   params->report->OnEnd(result);
   return 0;

@@ -78,6 +78,9 @@ Unit keys (only mac and ip are required):
   thenAnswer       1 = send the proper reply after the faulty one
   keepSettings     1 = answer a settings write with the record unchanged
   flood            untagged datagrams sent before each answer (bounded, at most 100000)
+  floodMs          after each request the unit handles, untagged datagrams to the
+                   sender as fast as the sim can, this many ms (at most 30000;
+                   a new request from the same address and port restarts it)
   delayMs          pause before each answer
   repeat           copies of each reply datagram (default 1)
   tcp              accept (default) | refuse (no listener: connection refused)

@@ -70,6 +70,7 @@ void Simulator::Apply(const SimSetup& setup) {
   }
   units_ = std::move(next);
   nextScps_.assign(units_.size(), Clock::now());
+  floods_.clear();
   UnitsChanged();
   for (const PushRequest& p : setup.push) {
     const auto unit = std::find_if(units_.begin(), units_.end(), [&](const Unit& u) { return u.mac() == p.mac; });
@@ -78,6 +79,11 @@ void Simulator::Apply(const SimSetup& setup) {
       continue;
     }
     const Bytes datagram = p.bytes.empty() ? ScpsDatagram(p.chars) : p.bytes;
+    if (p.forMs > 0) {
+      floods_.push_back({static_cast<std::size_t>(unit - units_.begin()), Address(*ParseIpv4(p.to), DevicePort),
+                         datagram, Clock::now() + std::chrono::milliseconds(p.forMs)});
+      continue;
+    }
     for (int i = 0; i < p.count; ++i) SendReport(*unit, p.to, datagram);
   }
   if (control_) control_->WriteApplied(setup.generation);
@@ -94,8 +100,11 @@ void Simulator::Send(const sockaddr_in& to, const Bytes& bytes) {
   sendto(udp_.get(), bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
 }
 
-void Simulator::SendReport(const Unit& unit, const std::string& to, const Bytes& bytes) {
-  const sockaddr_in address = Address(*ParseIpv4(to), DevicePort);
+bool Simulator::SendReport(const Unit& unit, const std::string& to, const Bytes& bytes) {
+  return SendReport(unit, Address(*ParseIpv4(to), DevicePort), bytes);
+}
+
+bool Simulator::SendReport(const Unit& unit, const sockaddr_in& address, const Bytes& bytes, int flags) {
   char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
   iovec iov{const_cast<std::uint8_t*>(bytes.data()), bytes.size()};
   msghdr msg{};
@@ -114,9 +123,39 @@ void Simulator::SendReport(const Unit& unit, const std::string& to, const Bytes&
   std::memcpy(CMSG_DATA(c), &info, sizeof info);
   // Only an address of this namespace can be a source: say so, never send
   // the report from another address as if it were the unit's.
-  if (sendmsg(udp_.get(), &msg, 0) < 0)
-    std::printf("ln48r-sim: %s's report not sent from %s: %s\n", FormatMac(unit.mac()).c_str(),
-                FormatIpv4(unit.ip()).c_str(), std::strerror(errno));
+  if (sendmsg(udp_.get(), &msg, flags) >= 0) return true;
+  // A full send buffer only slows a flood down.
+  if (errno == EAGAIN) return true;
+  std::printf("ln48r-sim: %s's report not sent from %s: %s\n", FormatMac(unit.mac()).c_str(),
+              FormatIpv4(unit.ip()).c_str(), std::strerror(errno));
+  return false;
+}
+
+void Simulator::StartFlood(std::size_t unit, const sockaddr_in& to, Clock::time_point until) {
+  const auto same = std::find_if(floods_.begin(), floods_.end(), [&](const Flood& f) {
+    return f.report.empty() && f.to.sin_addr.s_addr == to.sin_addr.s_addr && f.to.sin_port == to.sin_port;
+  });
+  if (same != floods_.end()) same->until = until;
+  else floods_.push_back({unit, to, {}, until});
+}
+
+void Simulator::SendFloods(Clock::time_point now) {
+  // A batch per flood and turn, so requests and the control file are still
+  // handled between batches.
+  constexpr int kBatch = 64;
+  std::erase_if(floods_, [&](Flood& f) {
+    if (now >= f.until) return true;
+    for (int i = 0; i < kBatch; ++i, ++f.sent) {
+      if (!f.report.empty()) {
+        if (!SendReport(units_[f.unit], f.to, f.report, MSG_DONTWAIT)) return true;
+        continue;
+      }
+      const Bytes noise = UntaggedDatagram(f.sent);
+      sendto(udp_.get(), noise.data(), noise.size(), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&f.to),
+             sizeof f.to);
+    }
+    return false;
+  });
 }
 
 void Simulator::SendDue(Clock::time_point now) {
@@ -164,13 +203,15 @@ void Simulator::Receive() {
     bool changed = false;
     const auto now = Clock::now();
     std::vector<PendingSend> immediate;
-    for (Unit& unit : units_) {
+    for (std::size_t u = 0; u < units_.size(); ++u) {
+      Unit& unit = units_[u];
       RequestEffect effect;
       const Bytes reply = unit.Handle(datagram, effect);
       changed |= effect == RequestEffect::RecordChanged;
       if (effect == RequestEffect::FirmwareAnnounced)
         std::printf("ln48r-sim: %s expects firmware on TCP %u\n", FormatMac(unit.mac()).c_str(), kFirmwarePort);
       if (reply.empty()) continue;
+      if (unit.definition().floodMs > 0) StartFlood(u, from, now + std::chrono::milliseconds(unit.definition().floodMs));
       const auto at = now + std::chrono::milliseconds(unit.definition().delayMs);
       for (Bytes& d : ShapeReply(unit.definition(), tag, reply)) {
         if (unit.definition().delayMs == 0) immediate.push_back(PendingSend{from, std::move(d)});
@@ -191,8 +232,9 @@ int Simulator::Run(const volatile std::sig_atomic_t& stop) {
       nextControlPoll = now + 20ms;
     }
     SendDue(now);
+    SendFloods(now);
 
-    auto wake = now + 20ms;
+    auto wake = floods_.empty() ? now + 20ms : now;
     if (!pending_.empty()) wake = std::min(wake, pending_.begin()->first);
     for (std::size_t i = 0; i < units_.size(); ++i)
       if (units_[i].definition().scpsIntervalMs > 0) wake = std::min(wake, nextScps_[i]);

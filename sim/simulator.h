@@ -45,11 +45,24 @@ private:
     sockaddr_in to;
     Bytes bytes;
   };
+  // Datagrams sent as fast as the sim can until `until`: a unit's line
+  // reports (a push with forMs) or untagged datagrams to a requester (floodMs).
+  struct Flood {
+    std::size_t unit;  // index in units_; a new units file ends every flood
+    sockaddr_in to;
+    Bytes report;  // empty: untagged datagrams from port 5053, not from the unit's address
+    Clock::time_point until;
+    std::size_t sent = 0;
+  };
 
   void Receive();
   void Send(const sockaddr_in& to, const Bytes& bytes);
   // A line report, sent from the unit's own address as a unit sends it.
-  void SendReport(const Unit& unit, const std::string& to, const Bytes& datagram);
+  bool SendReport(const Unit& unit, const sockaddr_in& to, const Bytes& datagram, int flags = 0);
+  bool SendReport(const Unit& unit, const std::string& to, const Bytes& datagram);
+  // Starts (or restarts) a flood of untagged datagrams to `to`.
+  void StartFlood(std::size_t unit, const sockaddr_in& to, Clock::time_point until);
+  void SendFloods(Clock::time_point now);
   void SendDue(Clock::time_point now);
   void UnitsChanged();
 
@@ -59,6 +72,7 @@ private:
   std::vector<Unit> units_;
   std::vector<Clock::time_point> nextScps_;
   std::multimap<Clock::time_point, PendingSend> pending_;
+  std::vector<Flood> floods_;
 };
 
 }  // namespace sim

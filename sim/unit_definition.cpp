@@ -125,6 +125,9 @@ bool ReadName(const json& unit, const char* key, const std::pair<Enum, std::stri
   return false;
 }
 
+// Floods take a whole core: they stop by themselves.
+constexpr int kLongestFloodMs = 30000;
+
 bool ReadScps(const json& unit, UnitDefinition& def, std::string& error) {
   if (unit.contains("scpsTo")) def.scpsTo = TextValue(unit.at("scpsTo"));
   if (unit.contains("scpsChars")) def.scpsChars = TextValue(unit.at("scpsChars"));
@@ -139,7 +142,7 @@ bool ReadScps(const json& unit, UnitDefinition& def, std::string& error) {
 const std::vector<std::string> kUnitKeys = {
     "mac",   "ip",       "password", "kind",          "fw",            "recordLength",  "fields",
     "fault", "faultArg", "faultOn",  "thenAnswer",    "flood",         "delayMs",       "repeat",
-    "tcp",   "tcpResetAfter", "scpsTo", "scpsIntervalMs", "scpsChars", "keepSettings"};
+    "floodMs", "tcp",   "tcpResetAfter", "scpsTo", "scpsIntervalMs", "scpsChars", "keepSettings"};
 
 }  // namespace
 
@@ -215,6 +218,7 @@ std::optional<UnitDefinition> ParseUnit(const json& unit, std::string& error) {
                   ReadInt(unit, "faultArg", 0, 65000, def.faultArg, error) && ReadFaultOn(unit, def, error) &&
                   ReadInt(unit, "thenAnswer", 0, 1, then, error) && ReadInt(unit, "keepSettings", 0, 1, keep, error) &&
                   ReadInt(unit, "flood", 0, 100000, def.flood, error) &&
+                  ReadInt(unit, "floodMs", 0, kLongestFloodMs, def.floodMs, error) &&
                   ReadInt(unit, "delayMs", 0, 60000, def.delayMs, error) &&
                   ReadInt(unit, "repeat", 1, 100, def.repeat, error) &&
                   ReadName(unit, "tcp", kTcpNames, def.tcp, error) &&
@@ -285,6 +289,7 @@ std::optional<SimSetup> ParseSetup(const json& doc, std::string& error) {
         for (const json& b : bytes) push.bytes.push_back(b.get<std::uint8_t>());
       }
       if (!ReadInt(p, "count", 1, 100000, push.count, error)) return std::nullopt;
+      if (!ReadInt(p, "forMs", 0, kLongestFloodMs, push.forMs, error)) return std::nullopt;
       setup.push.push_back(std::move(push));
     }
   }

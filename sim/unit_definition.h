@@ -51,6 +51,7 @@ struct UnitDefinition {
   std::vector<std::string> faultOn;  // request tags the fault applies to; empty = all
   bool thenAnswer = false;           // after the faulty reply, send the proper one too
   int flood = 0;                     // untagged datagrams sent before each answer
+  int floodMs = 0;                   // after each request: untagged datagrams to the sender, as fast as it goes, this long
   int delayMs = 0;                   // pause before each answer
   int repeat = 1;                    // copies of each reply datagram
   bool keepSettings = false;         // answers a settings write with its record unchanged
@@ -75,6 +76,7 @@ struct PushRequest {
   std::string chars;
   std::vector<std::uint8_t> bytes;  // the whole datagram instead of "SCPS"+chars (a test's odd shapes)
   int count = 1;
+  int forMs = 0;  // > 0: the datagram again and again, as fast as it goes, this long (count ignored)
 };
 
 struct SimSetup {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "dialogs/report_messages.h"
 #include "gui_driver.h"
 #include "resources/resource.h"
@@ -36,12 +38,61 @@ unsigned EndAtOnceWorker(RunnerParams* params) {
 }
 
 struct HookScope {
-  explicit HookScope(WorkerProcedure procedure, bool fail = false) {
+  explicit HookScope(WorkerProcedure procedure, bool fail = false, PostedReports::PostFunction post = nullptr) {
     g_RunnerTestHooks.procedure = procedure;
     g_RunnerTestHooks.failThreadCreation = fail;
+    g_RunnerTestHooks.post = post;
   }
   ~HookScope() { g_RunnerTestHooks = RunnerTestHooks{}; }
 };
+
+// A flood of reports: how many of the dialog's report messages were posted
+// and not yet retrieved by its thread, at worst.
+constexpr std::uint32_t kFloodReports = 20000;
+DWORD g_uiThread = 0;
+std::atomic<bool> g_shownAtWorkerStart{false};
+std::atomic<long> g_posted{0}, g_retrieved{0}, g_mostInFlight{0};
+
+bool IsReport(UINT msg) { return msg == WM_SLR_PROGRESS || msg == WM_SLR_PIN_STATUS; }
+
+BOOL WINAPI CountingPost(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
+  if (!::PostMessageW(window, msg, wp, lp)) return FALSE;
+  if (IsReport(msg)) {
+    const long inFlight = ++g_posted - g_retrieved;
+    long most = g_mostInFlight;
+    while (inFlight > most && !g_mostInFlight.compare_exchange_weak(most, inFlight)) {
+    }
+  }
+  return TRUE;
+}
+
+LRESULT CALLBACK CountRetrieved(int code, WPARAM wp, LPARAM lp) {
+  if (code == HC_ACTION && wp == PM_REMOVE && IsReport(reinterpret_cast<const MSG*>(lp)->message)) ++g_retrieved;
+  return ::CallNextHookEx(nullptr, code, wp, lp);
+}
+
+// Looks whether its dialog is on screen, reports as fast as it can (both
+// kinds, the values growing), then ends like the line watch on its stop.
+unsigned FloodWorker(RunnerParams* params) {
+  g_shownAtWorkerStart = gui::FindDialogWithItem(g_uiThread, IDC_PROCESS_HEADLINE) != nullptr;
+  for (std::uint32_t i = 1; i <= kFloodReports; ++i) {
+    params->report->OnProgress(i, kFloodReports);
+    const char last = i == kFloodReports ? '1' : '0';
+    params->report->OnLineStatus({{last, last, '0', last}, {9, 3, 7, 450}});
+  }
+  gui::WaitUntil([params] { return params->stop.Requested(); });
+  params->report->OnEnd(-1);
+  return 0;
+}
+
+// Every post refused, as by a full queue.
+BOOL WINAPI RefusingPost(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+unsigned EndWithSixWorker(RunnerParams* params) {
+  params->report->OnProgress(1, 2);
+  params->report->OnEnd(6);
+  return 0;
+}
 
 class ProgressDialogTest : public ::testing::Test {
 protected:
@@ -158,4 +209,75 @@ TEST_F(ProgressDialogTest, SearchHandsThePaddedPasswordToTheWorker) {
   EXPECT_EQ(dialog.DoModal(nullptr), IDOK);
   EXPECT_EQ(dialog.result, 0);
   EXPECT_EQ(std::string(seen, seen + 8), "abc     ");
+}
+
+TEST_F(ProgressDialogTest, AFloodOfReportsKeepsOneOfEachKindInFlightAndShowsTheLatest) {
+  const struct {
+    ProcessKind kind;
+    int item;
+    const wchar_t* last;
+  } cases[] = {{ProcessKind::UpdateFirmware, IDC_PROCESS_BYTES, L"(20000/20000\n)"},
+               {ProcessKind::PinStatus, IDC_PROCESS_DCD, L" DCD: 1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    HookScope hooks(FloodWorker, false, CountingPost);
+    g_uiThread = ::GetCurrentThreadId();
+    g_shownAtWorkerStart = false;
+    g_posted = g_retrieved = g_mostInFlight = 0;
+    const HHOOK hook = ::SetWindowsHookExW(WH_GETMESSAGE, CountRetrieved, nullptr, g_uiThread);
+    ASSERT_NE(hook, nullptr);
+    DlgProcess dialog;
+    dialog.processKind = c.kind;
+    INT_PTR ended = 0;
+    gui::RunWithDriver([&] { ended = dialog.DoModal(nullptr); },
+                       [&](DWORD ui) {
+                         const HWND window = gui::WaitForDialogWithItem(ui, c.item);
+                         ASSERT_NE(window, nullptr);
+                         EXPECT_TRUE(gui::WaitUntil([&] { return gui::ItemText(window, c.item) == c.last; }));
+                         ::PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+                         EXPECT_TRUE(gui::WaitUntil([&] { return !::IsWindow(window); }));
+                       });
+    ::UnhookWindowsHookEx(hook);
+    EXPECT_TRUE(g_shownAtWorkerStart) << "the dialog was not on screen when its worker started";
+    EXPECT_EQ(ended, IDOK);
+    // A progress and a line status at most; one message per report would
+    // leave thousands queued.
+    EXPECT_LE(g_mostInFlight.load(), 2);
+    EXPECT_GE(g_posted.load(), 2);
+  }
+}
+
+TEST_F(ProgressDialogTest, TheEndArrivesWhenEveryPostIsRefused) {
+  HookScope hooks(EndWithSixWorker, false, RefusingPost);
+  DlgProcess dialog;
+  dialog.processKind = ProcessKind::WriteSettings;
+  EXPECT_EQ(dialog.DoModal(nullptr), IDOK);
+  EXPECT_EQ(dialog.result, 6);
+}
+
+TEST_F(ProgressDialogTest, EscapeAndAltF4CloseThePinMonitorAsItsButtonDoes) {
+  const struct {
+    const char* name;
+    UINT msg;
+    WPARAM wp;
+  } closes[] = {{"Escape", WM_KEYDOWN, VK_ESCAPE}, {"Alt+F4", WM_SYSCOMMAND, SC_CLOSE}, {"close button", BM_CLICK, 0}};
+  for (const auto& c : closes) {
+    SCOPED_TRACE(c.name);
+    HookScope hooks(PinWorker);
+    DlgProcess dialog;
+    dialog.processKind = ProcessKind::PinStatus;
+    INT_PTR ended = 0;
+    gui::RunWithDriver([&] { ended = dialog.DoModal(nullptr); },
+                       [&](DWORD ui) {
+                         const HWND window = gui::WaitForDialogWithItem(ui, IDC_PROCESS_CTS);
+                         ASSERT_NE(window, nullptr);
+                         EXPECT_TRUE(gui::WaitUntil([&] { return gui::ItemText(window, IDC_PROCESS_CTS) == L" CTS: 1"; }));
+                         if (c.msg == WM_KEYDOWN) gui::PressKey(window, c.wp);
+                         else if (c.msg == BM_CLICK) gui::Click(window, IDOK);
+                         else ::PostMessageW(window, c.msg, c.wp, 0);
+                         EXPECT_TRUE(gui::WaitUntil([&] { return !::IsWindow(window); }));
+                       });
+    EXPECT_EQ(ended, IDOK);
+    EXPECT_EQ(dialog.result, 0);  // the worker's -1 is not taken: no error for a close
+  }
 }

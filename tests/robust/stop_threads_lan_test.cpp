@@ -65,15 +65,23 @@ TEST_F(StopThreads, WorkerProceduresReportTheirEndAcrossThreads) {
   ASSERT_EQ(g_DeviceTable.unitCount, 1);
   DeviceEntry& unit = g_DeviceTable.entries[0];
 
-  // Settings write and factory reset run to their end whatever the stop request says.
+  // Settings write and factory reset run to their end unless stopped...
   RunnerParams write;
   write.target = &unit;
-  EXPECT_EQ(RunWorker(WriteSettingsProc, write, StopAtOnce), kResultOk);
+  EXPECT_EQ(RunWorker(WriteSettingsProc, write), kResultOk);
   EXPECT_EQ(unit.record[0], 'S');  // the record is now the unit's "SETI" answer
 
+  // ...and see a stop request raised before they send: nothing goes out.
+  const std::size_t mark = a.Mark();
+  EXPECT_EQ(RunWorker(WriteSettingsProc, write, StopAtOnce), kResultStopped);
   RunnerParams reset;
   std::copy(unit.macAddress.begin(), unit.macAddress.end(), reset.payload);
-  EXPECT_EQ(RunWorker(FactoryResetProc, reset, StopAtOnce), kResultOk);
+  EXPECT_EQ(RunWorker(FactoryResetProc, reset, StopAtOnce), kResultStopped);
+  ASSERT_TRUE(a.Barrier()) << a.LastError();
+  EXPECT_TRUE(a.Received("SETS", mark).empty());
+  EXPECT_TRUE(a.Received("REST", mark).empty());
+
+  EXPECT_EQ(RunWorker(FactoryResetProc, reset), kResultOk);
   ClearDeviceTable();
 }
 

@@ -83,6 +83,7 @@ json UnitJson(const SimUnit& u) {
   put("thenAnswer", u.thenAnswer ? 1 : 0, 0);
   put("keepSettings", u.keepSettings ? 1 : 0, 0);
   put("flood", u.flood, 0);
+  put("floodMs", u.floodMs, 0);
   put("delayMs", u.delayMs, 0);
   put("repeat", u.repeat, 1);
   put("tcp", u.tcp, std::string());
@@ -235,6 +236,13 @@ bool SimNetwork::SetUnits(const std::vector<SimUnit>& units) {
 
 bool SimNetwork::PushLineStatus(const std::string& mac, const std::string& chars, int count, const std::string& to) {
   const json push = json::array({{{"mac", mac}, {"to", to.empty() ? hostIp_ : to}, {"chars", chars}, {"count", count}}});
+  return Write(push.dump());
+}
+
+bool SimNetwork::FloodLineStatus(const std::string& mac, const std::string& chars,
+                                 std::chrono::milliseconds length) {
+  const json push = json::array(
+      {{{"mac", mac}, {"to", hostIp_}, {"chars", chars}, {"forMs", static_cast<long long>(length.count())}}});
   return Write(push.dump());
 }
 

@@ -60,6 +60,7 @@ struct SimUnit {
   std::vector<std::string> faultOn{};
   bool thenAnswer = false;  // send the proper reply after the faulty one
   int flood = 0;            // untagged datagrams before each answer
+  int floodMs = 0;          // after each request it answers: untagged datagrams to the sender, as fast as the sim can, this long
   int delayMs = 0;          // pause before each answer
   int repeat = 1;           // copies of each reply datagram
   bool keepSettings = false;  // answer "SETS" with "SETI" and the record unchanged
@@ -118,6 +119,10 @@ public:
   // Makes unit `mac` push "SCPS"+chars to `to` (default HostIpText()) port
   // 5053, `count` times, now. Waits until the sim has done it.
   bool PushLineStatus(const std::string& mac, const std::string& chars, int count = 1, const std::string& to = "");
+  // Makes unit `mac` flood "SCPS"+chars to HostIpText() port 5053 as fast as
+  // the sim can for `length` (at most 30 s); SetUnits ends it sooner. Waits
+  // until the sim has started it.
+  bool FloodLineStatus(const std::string& mac, const std::string& chars, std::chrono::milliseconds length);
   // Makes unit `mac` send each datagram, as it is and in order, to
   // HostIpText() port 5053. Waits until the sim has done it.
   bool PushDatagrams(const std::string& mac, const std::vector<Bytes>& datagrams);

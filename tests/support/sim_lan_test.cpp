@@ -471,3 +471,35 @@ TEST_F(SimLan, RefusedUnitsFileIsReported) {
 }
 
 }  // namespace
+
+// Floods: a unit's line reports (a push with forMs) and untagged datagrams
+// to whoever sent a request (floodMs) come as fast as the sim can, from the
+// unit's address and from port 5053, and a new units file ends them.
+TEST_F(SimLan, FloodsComeFastAndEndWithTheNextUnitsFile) {
+  constexpr auto kLength = 20s;  // far longer than the test needs
+  const struct {
+    const char* name;
+    bool reports;
+  } cases[] = {{"line reports", true}, {"untagged datagrams", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Play({.floodMs = c.reports ? 0 : static_cast<int>(std::chrono::milliseconds(kLength).count())});
+    HostSocket s(net, c.reports ? 5053 : 0);
+    ASSERT_TRUE(s.bound());
+    const auto start = std::chrono::steady_clock::now();
+    if (c.reports) ASSERT_TRUE(net.FloodLineStatus(kMac, "1010", kLength)) << net.LastError();
+    else s.Send(Fond(""));
+    const auto got = s.Collect(30000ms, 2000);
+    ASSERT_EQ(got.size(), 2000u);
+    std::size_t untagged = 0;
+    for (const Bytes& d : got) {
+      if (c.reports) EXPECT_EQ(d, BytesOf("SCPS1010"));
+      else untagged += Head(d, 5) == "noise";
+    }
+    if (!c.reports) EXPECT_GE(untagged, got.size() - 1);  // all but the answer
+    ASSERT_TRUE(net.SetUnits({})) << net.LastError();
+    s.Collect();  // what was already on its way
+    // Had it gone on, the socket would not have been quiet before the flood's end.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kLength);
+  }
+}

@@ -74,6 +74,48 @@ TEST_F(PinMonitorCommandTest, ShowsTheStatesTheUnitSendsAndClosesPromptly) {
   EXPECT_EQ(window->SelectedPosition(), 0);
 }
 
+// A unit that sends line reports as fast as the sim can, from before the
+// button is pressed until after the monitor has closed.
+TEST_F(PinMonitorCommandTest, UnderAFloodTheMonitorShowsTheStatesAndEscapeClosesItWithNoMessage) {
+  const ln48r::test::SimUnit unit = Unit();
+  ASSERT_TRUE(net.SetUnits({unit})) << net.LastError();
+  ASSERT_TRUE(SearchListsTheUnit());
+  boxes->Clear();
+  constexpr auto kFlood = std::chrono::seconds(30);  // ended by the SetUnits below
+  const auto floodStart = std::chrono::steady_clock::now();
+  ASSERT_TRUE(net.FloodLineStatus(unit.mac, "1 01", kFlood)) << net.LastError();
+
+  std::wstring cts, dsr, ri, dcd;
+  bool closed = false, floodAtEscape = false;
+  gui::RunWithDriver([&] { RunPinMonitor(*window); },
+                     [&](DWORD ui) {
+                       // Shown within a few seconds (bench/README.md); the bound only catches a hang.
+                       const HWND dialog = gui::WaitForDialogWithItem(ui, IDC_PROCESS_CTS);
+                       if (!dialog) {
+                         ADD_FAILURE() << "the pin monitor did not show";
+                         return;
+                       }
+                       gui::WaitUntil([&] { return gui::ItemText(dialog, IDC_PROCESS_DCD) == L" DCD: 1"; });
+                       cts = gui::ItemText(dialog, IDC_PROCESS_CTS);
+                       dsr = gui::ItemText(dialog, IDC_PROCESS_DSR);
+                       ri = gui::ItemText(dialog, IDC_PROCESS_RI);
+                       dcd = gui::ItemText(dialog, IDC_PROCESS_DCD);
+                       floodAtEscape = std::chrono::steady_clock::now() - floodStart < kFlood;
+                       gui::PressKey(dialog, VK_ESCAPE);
+                       closed = gui::WaitUntil([&] { return !::IsWindow(dialog); });
+                     });
+  ASSERT_TRUE(net.SetUnits({unit})) << net.LastError();  // ends the flood
+
+  EXPECT_EQ(cts, L" CTS: 1");
+  EXPECT_EQ(dsr, L" DSR:  ");
+  EXPECT_EQ(ri, L" RI: 0");
+  EXPECT_EQ(dcd, L" DCD: 1");
+  EXPECT_TRUE(floodAtEscape) << "the flood was over before Escape";
+  EXPECT_TRUE(closed);
+  // The command has returned: a box it showed after the close is recorded.
+  EXPECT_TRUE(boxes->boxes().empty());
+}
+
 TEST_F(PinMonitorCommandTest, NoSelectedUnitShows120) {
   RunPinMonitor(*window);
   ASSERT_EQ(boxes->boxes().size(), 1u);
