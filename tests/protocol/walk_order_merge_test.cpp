@@ -103,4 +103,27 @@ TEST(WalkOrderMerge, ResultIsSendOnlyWhenNoUnitFollowsTheFailure) {
   EXPECT_EQ(MergeInWalkOrder(PerInterface({{{}, true}, {{1}}}), merged).result, kResultOk);
 }
 
+// ln48r's list: the same merge with no limit, so every interface is heard
+// to its end and every unit kept once, with the first interface that heard it.
+TEST(WalkOrderMerge, WithoutTheTablesLimitEveryUnitIsKeptOnceWithTheFirstInterfaceThatHeardIt) {
+  std::vector<InterfaceHeard> heard(2);
+  for (std::size_t i = 0; i < heard.size(); ++i) {
+    heard[i].units = UnitList();
+    for (std::uint8_t mac : Range(static_cast<std::uint8_t>(1 + 20 * i), 30))
+      EXPECT_EQ(HandleDiscoveryReply(Reply(mac), HostOf(i), 0, heard[i].units), ReplyVerdict::Ignore);
+  }
+  UnitList merged;
+  const MergedSearch m = MergeInWalkOrder(heard, merged);
+  EXPECT_EQ(m.result, kResultOk);
+  EXPECT_EQ(m.filledBy, -1);
+  const std::vector<Row> rows = Cat(Rows(1, 30, 0), Rows(31, 20, 1));
+  ASSERT_EQ(merged.Units().size(), rows.size());
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    const DeviceEntry& g = merged.Units()[row];
+    EXPECT_EQ(g.macAddress, (MacAddress{0x02, 0, 0, 0, 0x0C, rows[row].mac})) << "row " << row;
+    EXPECT_EQ(g.hostIp, HostOf(rows[row].interface)) << "row " << row;
+    EXPECT_EQ(merged.Find(g.macAddress), &g) << "row " << row;
+  }
+}
+
 }  // namespace
