@@ -47,21 +47,6 @@ using Seconds = std::chrono::duration<double>;
 constexpr int kPerNetwork = 500;
 constexpr double kNominalSearch = 0.020 + kFullSearch.listenMs / 1000.0;
 
-std::string MacOf(char net, int i) {
-  char mac[18];
-  std::snprintf(mac, sizeof mac, "02:00:00:0%c:%02X:%02X", net, i >> 8, i & 0xFF);
-  return mac;
-}
-
-std::vector<SimUnit> UnitsOf(char net) {
-  std::vector<SimUnit> units;
-  for (int i = 0; i < kPerNetwork; ++i)
-    units.push_back({.mac = MacOf(net, i),
-                     .ip = "10." + std::string(net == 'A' ? "1." : "2.") + std::to_string(i / 200) + "." +
-                           std::to_string(i % 200 + 10)});
-  return units;
-}
-
 // One whole process: wall time, peak memory and exit status.
 struct Run {
   double seconds = 0;
@@ -164,7 +149,7 @@ std::string WritePlan(const std::string& name, int units, int port) {
   const std::string path = "/tmp/ln48r-scale-bench-" + std::to_string(getpid()) + "-" + name + ".csv";
   std::ofstream plan(path);
   plan << "mac,localPort\n";
-  for (int i = 0; i < units; ++i) plan << MacOf(i % 2 ? 'B' : 'A', i / 2) << "," << port << "\n";
+  for (int i = 0; i < units; ++i) plan << ln48r::test::ManyUnitsMac(i % 2 ? 'B' : 'A', i / 2) << "," << port << "\n";
   return path;
 }
 
@@ -178,7 +163,7 @@ int main(int argc, char** argv) {
   }
   const std::string cli = argv[1];
   const int runs = argc >= 4 && std::string(argv[2]) == "--runs" ? std::max(1, std::atoi(argv[3])) : 3;
-  if (!a.SetUnits(UnitsOf('A')) || !b.SetUnits(UnitsOf('B'))) {
+  if (!a.SetUnits(ln48r::test::ManyUnits('A', kPerNetwork)) || !b.SetUnits(ln48r::test::ManyUnits('B', kPerNetwork))) {
     std::fprintf(stderr, "scale_bench: setting the units failed: %s%s\n", a.LastError().c_str(), b.LastError().c_str());
     return 1;
   }

@@ -5,8 +5,11 @@
 JobLanes::JobLanes(std::size_t jobs, std::size_t lanes, std::function<void(std::size_t)> run,
                    std::function<bool()> stopTaking)
     : run_(std::move(run)), stopTaking_(std::move(stopTaking)), states_(jobs, State::Waiting), thrown_(jobs) {
-  lanesLeft_ = std::min(jobs, lanes);
-  for (std::size_t i = 0; i < lanesLeft_; ++i) threads_.emplace_back([this] { Lane(); });
+  // Counted before the first starts: a lane may end (and count itself off)
+  // while the others are still being started.
+  const std::size_t count = std::min(jobs, lanes);
+  lanesLeft_ = count;
+  for (std::size_t i = 0; i < count; ++i) threads_.emplace_back([this] { Lane(); });
 }
 
 JobLanes::~JobLanes() {

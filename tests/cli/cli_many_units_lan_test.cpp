@@ -22,20 +22,12 @@ using Json = nlohmann::json;
 
 constexpr int kPerNetwork = 300;
 
-// Unit i of a network: MAC 02:00:00:0<net>:<i>, address 10.<net>.<i / 200>.<i % 200 + 10>
-// (records only; nothing here reaches a unit by TCP), localPort 20000 + i.
-std::string MacOf(char net, int i) {
-  char mac[18];
-  std::snprintf(mac, sizeof mac, "02:00:00:0%c:%02X:%02X", net, i >> 8, i & 0xFF);
-  return mac;
-}
+std::string MacOf(char net, int i) { return ln48r::test::ManyUnitsMac(net, i); }
+
+// ln48r::test::ManyUnits, unit i with localPort 20000 + i.
 std::vector<SimUnit> UnitsOf(char net) {
-  std::vector<SimUnit> units;
-  for (int i = 0; i < kPerNetwork; ++i) {
-    const std::string ip = "10." + std::to_string(net == 'A' ? 1 : 2) + "." + std::to_string(i / 200) + "." +
-                           std::to_string(i % 200 + 10);
-    units.push_back({.mac = MacOf(net, i), .ip = ip, .fields = {{"localPort", std::to_string(20000 + i)}}});
-  }
+  std::vector<SimUnit> units = ln48r::test::ManyUnits(net, kPerNetwork);
+  for (std::size_t i = 0; i < units.size(); ++i) units[i].fields = {{"localPort", std::to_string(20000 + i)}};
   return units;
 }
 

@@ -168,6 +168,21 @@ std::optional<json> ReadJson(const std::string& text) {
 
 }  // namespace
 
+std::string ManyUnitsMac(char net, int i) {
+  char mac[18];
+  std::snprintf(mac, sizeof mac, "02:00:00:0%c:%02X:%02X", net, (i >> 8) & 0xFF, i & 0xFF);
+  return mac;
+}
+
+std::vector<SimUnit> ManyUnits(char net, int count) {
+  std::vector<SimUnit> units;
+  for (int i = 0; i < count; ++i)
+    units.push_back({.mac = ManyUnitsMac(net, i),
+                     .ip = "10." + std::string(net == 'A' ? "1." : "2.") + std::to_string(i / 200) + "." +
+                           std::to_string(i % 200 + 10)});
+  return units;
+}
+
 std::array<std::uint8_t, 6> MacBytes(const std::string& mac) {
   std::array<std::uint8_t, 6> out{};
   unsigned b[6];

@@ -102,6 +102,13 @@ constexpr std::uint8_t PatternByte(std::size_t offset) { return static_cast<std:
 // "02:00:00:00:00:01" -> its six bytes (all zero when the text is not a MAC).
 std::array<std::uint8_t, 6> MacBytes(const std::string& mac);
 
+// A network of many units, for the tests and benches of large networks:
+// unit i of network `net` ('A' or 'B') has MAC 02:00:00:0<net>:<i, 2 bytes>
+// and the address 10.<1 or 2>.<i / 200>.<i % 200 + 10>, which only its record
+// holds (nothing reaches it by TCP).
+std::string ManyUnitsMac(char net, int i);
+std::vector<SimUnit> ManyUnits(char net, int count);
+
 class SimNetwork {
 public:
   // net 'A' or 'B': the network of LN48R_SIM_DIR_A / _B. With scripts/lan

@@ -1,0 +1,63 @@
+// The lanes `apply` writes units on: every job once, no more at once than
+// lanes, each end taken in order, and a stop that starts no further job,
+// also when it comes while the lanes are still being started.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <vector>
+
+#include "cli/job_lanes.h"
+
+namespace {
+
+TEST(JobLanes, RunsEveryJobOnceWithNoMoreAtOnceThanItsLanes) {
+  constexpr std::size_t kJobs = 50, kLanes = 4;
+  std::vector<std::atomic<int>> runs(kJobs);
+  std::atomic<int> running{0}, most{0};
+  JobLanes lanes(
+      kJobs, kLanes,
+      [&](std::size_t job) {
+        const int now = ++running;
+        for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+        }
+        ++runs[job];
+        --running;
+      },
+      {});
+  for (std::size_t job = 0; job < kJobs; ++job) EXPECT_TRUE(lanes.Await(job)) << job;
+  for (std::size_t job = 0; job < kJobs; ++job) EXPECT_EQ(runs[job], 1) << job;
+  EXPECT_LE(most, static_cast<int>(kLanes));
+}
+
+TEST(JobLanes, AJobsExceptionIsThrownWhereItsEndIsTaken) {
+  JobLanes lanes(
+      3, 2, [](std::size_t job) { if (job == 1) throw std::runtime_error("unit 1"); }, {});
+  EXPECT_TRUE(lanes.Await(0));
+  EXPECT_THROW(lanes.Await(1), std::runtime_error);
+  EXPECT_TRUE(lanes.Await(2));
+}
+
+// The first job raises the stop at once, so lanes end while others are still
+// being started: every job after those started must be reported as never
+// started, and none may wait for a lane that was never there.
+TEST(JobLanes, AStopWhileTheLanesStartEndsEveryJobNotStarted) {
+  for (int round = 0; round < 50; ++round) {
+    std::atomic<bool> stop{false};
+    std::atomic<int> started{0};
+    constexpr std::size_t kJobs = 64;
+    JobLanes lanes(
+        kJobs, kJobs,
+        [&](std::size_t) {
+          ++started;
+          stop = true;
+        },
+        [&] { return stop.load(); });
+    int ended = 0;
+    for (std::size_t job = 0; job < kJobs; ++job) ended += lanes.Await(job);
+    EXPECT_EQ(ended, started) << "round " << round;
+    EXPECT_GE(ended, 1) << "round " << round;
+  }
+}
+
+}  // namespace
