@@ -113,7 +113,7 @@ double SimAnswerTime(const SimNetwork& net, int expected) {
   platform::Socket socket = platform::kInvalidSocket;
   if (OpenExchangeSocket(net.HostIp(), 0, nullptr, socket) != kResultOk) return -1;
   platform::SetNonBlocking(socket, true);
-  platform::GrowReceiveBuffer(socket, 4 << 20);  // as the search's sockets do
+  platform::GrowReceiveBuffer(socket, kBurstReceiveBuffer);  // as the search's sockets do
   std::uint8_t password[kSearchPasswordLength];
   FormatSearchPassword("", password);
   const SearchRequest request = MakeSearchRequest(password);

@@ -19,10 +19,6 @@ using Ms = std::chrono::milliseconds;
 // Datagrams taken from one socket per wake-up, so a flood on one interface
 // cannot hold up the others or the schedule.
 constexpr int kReceivesPerWake = 64;
-// Each socket's receive buffer: room for 1,000 units answering one request
-// at once with records of up to 2 kB each, so a burst is queued whole while
-// the loop takes it in batches. The system may grant less (traced).
-constexpr int kBurstReceiveBuffer = 4 << 20;
 // The longest wait: a raised stop is seen within one poll pause.
 constexpr Ms kLongestWait{kSearchPollPauseMs};
 

@@ -14,6 +14,11 @@
 #include "protocol/stop_token.h"
 #include "protocol/unit_list.h"
 
+// Each search socket's receive buffer: room for 1,000 units answering one
+// request at once with records of up to 2 kB each, so a burst is queued
+// whole while the search takes it in batches. The system may grant less.
+constexpr int kBurstReceiveBuffer = 4 << 20;
+
 // When the requests go out and how long the search listens.
 struct SearchPlan {
   int requests;             // sent on every interface

@@ -11,6 +11,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/net.h"
+#include "protocol/all_interface_search.h"
 #include "protocol/result_codes.h"
 #include "sim/faults.h"
 
@@ -259,9 +261,7 @@ Fd OpenUnitSocket() {
   setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   setsockopt(fd.get(), IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
   // Room for many requests at once (ln48r apply writes 16 units at a time).
-  const int buffer = 4 << 20;
-  if (setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUFFORCE, &buffer, sizeof buffer) != 0)
-    setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+  platform::GrowReceiveBuffer(fd.get(), kBurstReceiveBuffer);
   const sockaddr_in any = Address({0, 0, 0, 0}, DevicePort);
   if (bind(fd.get(), reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) return {};
   return fd;

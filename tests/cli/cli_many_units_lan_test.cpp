@@ -16,13 +16,12 @@
 namespace {
 
 using ln48r::test::Bytes;
+using ln48r::test::ManyUnitsMac;
 using ln48r::test::SimNetwork;
 using ln48r::test::SimUnit;
 using Json = nlohmann::json;
 
 constexpr int kPerNetwork = 300;
-
-std::string MacOf(char net, int i) { return ln48r::test::ManyUnitsMac(net, i); }
 
 // ln48r::test::ManyUnits, unit i with localPort 20000 + i.
 std::vector<SimUnit> UnitsOf(char net) {
@@ -45,8 +44,8 @@ protected:
   std::map<std::string, std::string> Expected() const {
     std::map<std::string, std::string> hostOf;
     for (int i = 0; i < kPerNetwork; ++i) {
-      hostOf[MacOf('A', i)] = a.HostIpText();
-      hostOf[MacOf('B', i)] = b.HostIpText();
+      hostOf[ManyUnitsMac('A', i)] = a.HostIpText();
+      hostOf[ManyUnitsMac('B', i)] = b.HostIpText();
     }
     return hostOf;
   }
@@ -82,12 +81,12 @@ TEST_F(CliManyUnits, SearchAndInventoryListEveryUnitOfBothNetworks) {
 // Its unit answers among 600: the search ends on its answer, not on a full
 // list, and the record is that unit's.
 TEST_F(CliManyUnits, GetOfTheTwoHundredFiftiethUnitOnNetworkBAnswersWithItsRecord) {
-  const CliResult r = RunCli({"get", "--mac", MacOf('B', 249), "--json"});
+  const CliResult r = RunCli({"get", "--mac", ManyUnitsMac('B', 249), "--json"});
   ASSERT_EQ(r.status, 0) << r.err;
   const Json j = Json::parse(r.out, nullptr, false);
   ASSERT_TRUE(j.is_object() && j.contains("unit")) << r.out;
   const Json& unit = j["unit"];
-  EXPECT_EQ(unit.value("mac", ""), MacOf('B', 249));
+  EXPECT_EQ(unit.value("mac", ""), ManyUnitsMac('B', 249));
   EXPECT_EQ(unit.value("unitIp", ""), "10.2.1.59");
   EXPECT_EQ(unit.value("hostIp", ""), b.HostIpText());
   EXPECT_EQ(unit["fields"].value("localPort", 0), 20249) << r.out;
@@ -99,8 +98,8 @@ TEST_F(CliManyUnits, APlanOfFortyUnitsAcrossBothNetworksWritesEveryOne) {
   std::map<std::string, std::uint16_t> planned;
   for (int i = 0; i < kPerNetwork; i += 15)
     for (char net : {'A', 'B'}) {
-      planned[MacOf(net, i)] = static_cast<std::uint16_t>(4000 + planned.size());
-      csv += MacOf(net, i) + "," + std::to_string(planned[MacOf(net, i)]) + "\n";
+      planned[ManyUnitsMac(net, i)] = static_cast<std::uint16_t>(4000 + planned.size());
+      csv += ManyUnitsMac(net, i) + "," + std::to_string(planned[ManyUnitsMac(net, i)]) + "\n";
     }
   ASSERT_EQ(planned.size(), 40u);
   const std::string plan = "/tmp/ln48r-" + std::to_string(getpid()) + "-forty.csv";
@@ -121,8 +120,8 @@ TEST_F(CliManyUnits, APlanOfFortyUnitsAcrossBothNetworksWritesEveryOne) {
     EXPECT_EQ(u["mac"], row.substr(0, row.find(',')));
   }
   for (const auto& [mac, port] : planned) EXPECT_EQ(PortOf((mac[10] == 'A' ? a : b).Record(mac)), port) << mac;
-  EXPECT_EQ(PortOf(a.Record(MacOf('A', 1))), 20001);
-  EXPECT_EQ(PortOf(b.Record(MacOf('B', 299))), 20299);
+  EXPECT_EQ(PortOf(a.Record(ManyUnitsMac('A', 1))), 20001);
+  EXPECT_EQ(PortOf(b.Record(ManyUnitsMac('B', 299))), 20299);
   EXPECT_EQ(a.Received("SETS", markA).size() + b.Received("SETS", markB).size(), 40u);
 }
 
