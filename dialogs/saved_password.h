@@ -10,18 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/data_protection.h"
+
 using Bytes = std::vector<std::uint8_t>;
 
+// The Base64 of protocol/base64.h as the registry's wide text.
 std::wstring EncodeBase64(const Bytes& bytes);
-// Standard alphabet with '=' padding; nothing else is accepted (no blanks,
-// no line breaks). Empty text decodes to nothing.
 std::optional<Bytes> DecodeBase64(std::wstring_view text);
-
-// Turns bytes into protected bytes and back; nothing when the call fails.
-struct PasswordProtector {
-  std::optional<Bytes> (*protect)(const Bytes& plain) = nullptr;
-  std::optional<Bytes> (*unprotect)(const Bytes& sealed) = nullptr;
-};
 
 // The registry text for `password`; nothing when it cannot be protected
 // (then nothing is written: the password is never stored in the clear).
@@ -29,7 +24,3 @@ std::optional<std::wstring> EncodeSavedPassword(std::wstring_view password, cons
 // The password held by a registry text.
 std::wstring DecodeSavedPassword(std::wstring_view stored, const PasswordProtector& protector);
 
-#ifdef _WIN32
-// CryptProtectData / CryptUnprotectData, user scope, no entropy, no prompt.
-const PasswordProtector& UserDataProtector();
-#endif

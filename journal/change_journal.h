@@ -1,0 +1,56 @@
+// The change journal: every settings write, factory reset and firmware
+// transfer either tool makes, one JSON line per event (journal_event.h),
+// appended to journal.jsonl in one folder per user. Lines are only ever
+// appended; a file that reaches kJournalFileBytes is renamed aside
+// (journal-<UTC time>-<n>.jsonl) and a new one begun, and of those renamed the
+// newest kJournalFilesKept stay. Both tools may write at once: a lock file
+// orders their appends and renames.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "journal/journal_event.h"
+
+inline constexpr std::uintmax_t kJournalFileBytes = 1024 * 1024;
+inline constexpr std::size_t kJournalFilesKept = 16;
+
+// The user's journal folder: %LOCALAPPDATA%\LN48R\journal on Windows,
+// $XDG_STATE_HOME/ln48r (default ~/.local/state/ln48r) elsewhere; nothing
+// when the environment names no such place.
+std::optional<std::filesystem::path> DefaultJournalFolder();
+
+// Now in UTC with milliseconds: "2026-12-17T22:31:05.120Z".
+std::string UtcNow();
+// A new change id: the time and 64 random bits, unique across both tools.
+std::string NewChangeId();
+
+class ChangeJournal {
+public:
+  // `sealer` protects the passwords of the records (Windows); without one
+  // they are written as they are, into a folder (0700) and files (0600)
+  // only the user can read.
+  ChangeJournal(std::filesystem::path folder, const PasswordProtector* sealer,
+                std::uintmax_t fileBytes = kJournalFileBytes, std::size_t filesKept = kJournalFilesKept);
+
+  // Appends the event's line and makes it durable (flushed to the disk)
+  // before it returns; false with `error` when it cannot.
+  bool Append(const JournalEvent& event, std::string& error) const;
+
+  // Every event, oldest first, across the renamed files and the current
+  // one. `unreadable` counts the lines that hold no event (a line cut off
+  // by a power loss, say).
+  std::vector<JournalEvent> Read(std::size_t& unreadable) const;
+
+  const std::filesystem::path& folder() const { return folder_; }
+
+private:
+  std::filesystem::path folder_;
+  const PasswordProtector* sealer_;
+  std::uintmax_t fileBytes_;
+  std::size_t filesKept_;
+};

@@ -1,0 +1,258 @@
+#include "journal/change_journal.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "journal/sha256.h"
+#include "protocol/record_fields.h"
+#include "tests/support/fake_protector.h"
+#include "tests/support/sample_record.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<Bytes> NeverUnseals(const Bytes&) { return std::nullopt; }
+
+// A folder of the test's own, removed at the end.
+class TempFolder {
+public:
+  TempFolder() {
+    std::random_device random;
+    path_ = fs::temp_directory_path() / ("ln48r-journal-" + std::to_string(random()));
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+private:
+  fs::path path_;
+};
+
+Bytes SampleRecord() {
+  const DeviceEntry entry = ln48r::test::MakeSampleEntry();
+  const auto record = entry.RecordBytes();
+  return {record.begin(), record.end()};
+}
+
+JournalEvent WriteIntent(const std::string& id) {
+  JournalEvent e;
+  e.id = id;
+  e.phase = "intent";
+  e.at = UtcNow();
+  e.tool = "ln48r";
+  e.version = "2.1.0";
+  e.action = "write";
+  e.mac = "02:00:00:00:00:01";
+  e.unitIp = "192.0.2.10";
+  e.hostIp = "192.0.2.1";
+  e.before = SampleRecord();
+  return e;
+}
+
+std::string ReadText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+}  // namespace
+
+TEST(Sha256, KnownDigests) {
+  const struct {
+    std::string input;
+    const char* digest;
+  } cases[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      // 56 bytes: the length no longer fits the last block.
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const auto& c : cases) {
+    const Bytes bytes(c.input.begin(), c.input.end());
+    EXPECT_EQ(Sha256Hex(bytes), c.digest) << c.input.size() << " bytes";
+  }
+}
+
+TEST(JournalLine, SealedPasswordsAreNeverInTheClearAndComeBack) {
+  JournalEvent e = WriteIntent("id-1");
+  const std::string password = "secret12";
+  std::copy(password.begin(), password.end(), e.before.begin() + rec::kConnectPassword.offset);
+  e.after = e.before;
+  e.after[rec::kLocalPort.offset] ^= 1;
+  e.firmware = JournalFirmware{"LN48R_v2.0.bin", 60004, Sha256Hex(Bytes{1, 2, 3})};
+
+  const std::string line = JournalLine(e, &ln48r::test::FakeProtector());
+  EXPECT_EQ(line.find('\n'), std::string::npos);
+  EXPECT_EQ(line.find("secret12"), std::string::npos) << line;
+  EXPECT_EQ(line.find("7365637265743132"), std::string::npos) << "the password in hexadecimal: " << line;
+  EXPECT_NE(line.find("\"sealed\""), std::string::npos) << line;
+
+  std::string error;
+  const std::optional<JournalEvent> back = ParseJournalLine(line, &ln48r::test::FakeProtector(), error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_EQ(back->before, e.before);
+  EXPECT_EQ(back->after, e.after);
+  EXPECT_FALSE(back->secretsLost);
+  ASSERT_TRUE(back->firmware);
+  EXPECT_EQ(back->firmware->size, 60004u);
+  EXPECT_EQ(back->firmware->sha256, e.firmware->sha256);
+  EXPECT_EQ(back->mac, e.mac);
+
+  // Another user (or machine) cannot unseal: the passwords read as zeros.
+  const PasswordProtector stranger{ln48r::test::FakeProtector().protect, NeverUnseals};
+  const std::optional<JournalEvent> blind = ParseJournalLine(line, &stranger, error);
+  ASSERT_TRUE(blind) << error;
+  EXPECT_TRUE(blind->secretsLost);
+  EXPECT_TRUE(std::all_of(blind->before.begin() + rec::kConnectPassword.offset,
+                          blind->before.begin() + rec::kConnectPassword.offset + rec::kConnectPassword.width,
+                          [](std::uint8_t b) { return b == 0; }));
+}
+
+TEST(JournalLine, WithoutASealerTheRecordIsKeptAsItIs) {
+  const JournalEvent e = WriteIntent("id-2");
+  std::string error;
+  const std::optional<JournalEvent> back = ParseJournalLine(JournalLine(e, nullptr), nullptr, error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_EQ(back->before, e.before);
+}
+
+TEST(JournalLine, WhatIsNotAnEventIsRefused) {
+  for (const char* line : {"", "[]", "{\"phase\":\"intent\"}", "{\"id\":\"x\",\"phase\":\"later\"}",
+                           "{\"id\":\"x\",\"phase\":\"intent\",\"before\":\"0g\"}",
+                           "{\"id\":\"x\",\"phase\":\"intent\",\"mac\":5}",
+                           "{\"id\":\"x\",\"phase\":\"intent\",\"firmware\":{\"file\":\"a\"}}"}) {
+    std::string error;
+    EXPECT_FALSE(ParseJournalLine(line, nullptr, error)) << line;
+    EXPECT_FALSE(error.empty()) << line;
+  }
+}
+
+TEST(ChangeJournal, AppendsIntentThenOutcomeAndReadsThemInOrder) {
+  TempFolder folder;
+  const ChangeJournal journal(folder.path() / "state" / "ln48r", &ln48r::test::FakeProtector());
+  JournalEvent intent = WriteIntent(NewChangeId());
+  JournalEvent outcome = intent;
+  outcome.phase = "outcome";
+  outcome.after = intent.before;
+  outcome.result = "done";
+  std::string error;
+  ASSERT_TRUE(journal.Append(intent, error)) << error;
+  ASSERT_TRUE(journal.Append(outcome, error)) << error;
+
+  std::size_t unreadable = 1;
+  const std::vector<JournalEvent> events = journal.Read(unreadable);
+  EXPECT_EQ(unreadable, 0u);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].phase, "intent");
+  EXPECT_EQ(events[1].phase, "outcome");
+  EXPECT_EQ(events[0].id, events[1].id);
+  EXPECT_EQ(events[1].result, "done");
+#ifndef _WIN32
+  // Passwords may be in the clear here: the folder and file are the user's alone.
+  struct stat st {};
+  ASSERT_EQ(::stat(journal.folder().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(::stat((journal.folder() / "journal.jsonl").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+#endif
+}
+
+TEST(ChangeJournal, RotatesBySizeKeepsTheNewestFilesAndNeverRewritesOne) {
+  TempFolder folder;
+  const std::size_t lineBytes = JournalLine(WriteIntent(NewChangeId()), nullptr).size() + 1;
+  // Two events per file, two renamed files kept.
+  const ChangeJournal journal(folder.path(), nullptr, lineBytes * 2, 2);
+  std::vector<std::string> ids;
+  std::string error;
+  for (int i = 0; i < 9; ++i) {
+    ids.push_back("change-" + std::to_string(i));
+    ASSERT_TRUE(journal.Append(WriteIntent(ids.back()), error)) << error;
+  }
+  std::vector<fs::path> rotated;
+  for (const auto& entry : fs::directory_iterator(folder.path()))
+    if (entry.path().filename().string().starts_with("journal-")) rotated.push_back(entry.path());
+  ASSERT_EQ(rotated.size(), 2u);
+  std::sort(rotated.begin(), rotated.end());
+  const std::string oldestKept = ReadText(rotated[0]);
+
+  ASSERT_TRUE(journal.Append(WriteIntent("change-9"), error)) << error;
+  ids.push_back("change-9");
+  // A renamed file is never written again, only dropped when too old.
+  if (fs::exists(rotated[0])) EXPECT_EQ(ReadText(rotated[0]), oldestKept);
+
+  std::size_t unreadable = 0;
+  const std::vector<JournalEvent> events = journal.Read(unreadable);
+  ASSERT_FALSE(events.empty());
+  ASSERT_LE(events.size(), 6u);  // two renamed files and the current one
+  // The newest events, oldest first, none lost in between.
+  const std::size_t first = ids.size() - events.size();
+  for (std::size_t i = 0; i < events.size(); ++i) EXPECT_EQ(events[i].id, ids[first + i]);
+  EXPECT_EQ(events.back().id, "change-9");
+}
+
+TEST(ChangeJournal, AppendsFromManyWritersAtOnceStayWholeLines) {
+  TempFolder folder;
+  const ChangeJournal journal(folder.path(), nullptr);
+  constexpr int kWriters = 4, kEach = 40;
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w)
+    writers.emplace_back([&, w] {
+      std::string error;
+      for (int i = 0; i < kEach; ++i)
+        EXPECT_TRUE(journal.Append(WriteIntent("w" + std::to_string(w) + "-" + std::to_string(i)), error)) << error;
+    });
+  for (std::thread& t : writers) t.join();
+  std::size_t unreadable = 0;
+  EXPECT_EQ(journal.Read(unreadable).size(), std::size_t{kWriters * kEach});
+  EXPECT_EQ(unreadable, 0u);
+}
+
+TEST(ChangeJournal, ALineCutOffIsCountedAndTheRestRead) {
+  TempFolder folder;
+  const ChangeJournal journal(folder.path(), nullptr);
+  std::string error;
+  ASSERT_TRUE(journal.Append(WriteIntent("before-the-cut"), error)) << error;
+  {
+    std::ofstream cut(folder.path() / "journal.jsonl", std::ios::binary | std::ios::app);
+    cut << "{\"id\":\"cut\",\"phase\":\"int";  // a power loss mid-line
+  }
+  {
+    std::ofstream next(folder.path() / "journal.jsonl", std::ios::binary | std::ios::app);
+    next << "\n";
+  }
+  ASSERT_TRUE(journal.Append(WriteIntent("after-the-cut"), error)) << error;
+  std::size_t unreadable = 0;
+  const std::vector<JournalEvent> events = journal.Read(unreadable);
+  EXPECT_EQ(unreadable, 1u);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].id, "after-the-cut");
+}
+
+TEST(ChangeJournal, TheDefaultFolderFollowsTheEnvironment) {
+#ifdef _WIN32
+  ASSERT_TRUE(_wputenv(L"LOCALAPPDATA=C:\\Users\\tech\\AppData\\Local") == 0);
+  EXPECT_EQ(DefaultJournalFolder(), fs::path(L"C:\\Users\\tech\\AppData\\Local\\LN48R\\journal"));
+#else
+  const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  ::setenv("XDG_STATE_HOME", "/tmp/state", 1);
+  EXPECT_EQ(DefaultJournalFolder(), fs::path("/tmp/state/ln48r"));
+  ::setenv("XDG_STATE_HOME", "relative/state", 1);  // ignored, as the rule says
+  ::setenv("HOME", "/home/tech", 1);
+  EXPECT_EQ(DefaultJournalFolder(), fs::path("/home/tech/.local/state/ln48r"));
+  ::unsetenv("XDG_STATE_HOME");
+  ::setenv("HOME", home.c_str(), 1);
+#endif
+}
