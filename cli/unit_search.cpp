@@ -7,6 +7,7 @@
 #include "cli/mac_text.h"
 #include "cli/stop_signal.h"
 #include "cli/terminal.h"
+#include "cli/unit_cache.h"
 #include "protocol/exchange_socket.h"
 #include "protocol/result_codes.h"
 
@@ -68,6 +69,8 @@ std::int32_t SearchUnits(const std::string& password, const SearchPlan& plan, bo
       status.Show(StatusText(p));
     };
   g_search = SearchEveryUnit(formatted, options);
+  // Only a search for every unit says which units there are.
+  if (wanted.empty()) RememberUnits(g_search.units.Units());
   return g_search.result;
 }
 
