@@ -8,7 +8,7 @@
 #include "app/firmware_command.h"
 #include "app/pin_monitor_command.h"
 #include "dialogs/progress_dialog.h"
-#include "main_window_fixture.h"
+#include "tests/support/win/main_window_fixture.h"
 #include "protocol/result_codes.h"
 #include "resources/resource.h"
 #include "tests/support/sample_record.h"

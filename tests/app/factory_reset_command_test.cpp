@@ -4,8 +4,8 @@
 
 #include <windows.h>
 
-#include "gui_driver.h"
-#include "main_window_fixture.h"
+#include "tests/support/win/gui_driver.h"
+#include "tests/support/win/main_window_fixture.h"
 #include "protocol/device_table.h"
 #include "resources/resource.h"
 #include "tests/support/win/user_input.h"

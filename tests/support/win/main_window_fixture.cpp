@@ -1,4 +1,4 @@
-#include "main_window_fixture.h"
+#include "tests/support/win/main_window_fixture.h"
 
 #include <windows.h>
 

@@ -6,8 +6,8 @@
 
 #include <windows.h>
 
-#include "gui_driver.h"
-#include "main_window_fixture.h"
+#include "tests/support/win/gui_driver.h"
+#include "tests/support/win/main_window_fixture.h"
 #include "resources/resource.h"
 #include "tests/support/firmware_file.h"
 #include "ui/strings.h"

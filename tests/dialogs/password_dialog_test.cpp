@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "dialogs/saved_password.h"
-#include "gui_driver.h"
+#include "tests/support/win/gui_driver.h"
 #include "resources/resource.h"
 #include "tests/support/win/program_setup.h"
 #include "ui/controls.h"

@@ -7,7 +7,7 @@
 #include <atomic>
 
 #include "dialogs/report_messages.h"
-#include "gui_driver.h"
+#include "tests/support/win/gui_driver.h"
 #include "resources/resource.h"
 #include "ui/controls.h"
 

@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "gui_driver.h"
+#include "tests/support/win/gui_driver.h"
 #include "resources/tools_ids.h"
 #include "tests/support/win/message_box_observer.h"
 #include "tests/support/win/user_input.h"

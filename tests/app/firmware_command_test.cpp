@@ -1,6 +1,6 @@
 // The firmware update command sending images to a simulated unit: what the
 // unit receives, what the user is shown, and the search that follows.
-#include "firmware_fixture.h"
+#include "tests/app/firmware_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "gui_driver.h"
+#include "tests/support/win/gui_driver.h"
 
 #include <commctrl.h>
 

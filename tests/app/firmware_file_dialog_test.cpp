@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "gui_driver.h"
+#include "tests/support/win/gui_driver.h"
 #include "resources/resource.h"
 #include "ui/strings.h"
 

@@ -8,7 +8,7 @@
 #include "protocol/factory_reset.h"
 #include "protocol/host_interfaces.h"
 #include "protocol/result_codes.h"
-#include "tests/protocol/trace_capture.h"
+#include "tests/support/trace_capture.h"
 #include "tests/support/sim_lan.h"
 
 namespace {

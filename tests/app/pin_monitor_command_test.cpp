@@ -7,8 +7,8 @@
 
 #include <chrono>
 
-#include "gui_driver.h"
-#include "main_window_fixture.h"
+#include "tests/support/win/gui_driver.h"
+#include "tests/support/win/main_window_fixture.h"
 #include "resources/resource.h"
 #include "ui/profile.h"
 #include "ui/strings.h"

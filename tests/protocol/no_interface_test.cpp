@@ -7,7 +7,7 @@
 #include "protocol/factory_reset.h"
 #include "protocol/host_interfaces.h"
 #include "protocol/result_codes.h"
-#include "tests/protocol/trace_capture.h"
+#include "tests/support/trace_capture.h"
 
 TEST(NoInterface, FactoryResetEndsAtOnceWithNoReply) {
   ASSERT_FALSE(GetHostInterfaces().has_value()) << "needs a namespace without IPv4 addresses";

@@ -1,6 +1,6 @@
 // The firmware update command refusing files: nothing is sent and no
 // search follows.
-#include "firmware_fixture.h"
+#include "tests/app/firmware_fixture.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "protocol/firmware_transfer.h"
 #include "protocol/result_codes.h"
-#include "tests/exchanges/report_log.h"
-#include "tests/protocol/trace_capture.h"
+#include "tests/support/report_log.h"
+#include "tests/support/trace_capture.h"
 #include "tests/support/firmware_file.h"
 #include "tests/support/sim_lan.h"
 
@@ -37,8 +37,7 @@ protected:
       ADD_FAILURE() << net.LastError();
       return e;
     }
-    e.TakeRecord(net.Record(unit.mac), net.HostIp());
-    return e;
+    return net.EntryOf(unit.mac);
   }
   SimNetwork net{'A'};
   ReportLog log;

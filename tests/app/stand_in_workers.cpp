@@ -1,4 +1,4 @@
-#include "stand_in_workers.h"
+#include "tests/app/stand_in_workers.h"
 
 #include "dialogs/progress_dialog.h"
 #include "protocol/device_table.h"

@@ -5,7 +5,7 @@
 
 #include "protocol/result_codes.h"
 #include "protocol/settings_write.h"
-#include "tests/protocol/trace_capture.h"
+#include "tests/support/trace_capture.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/sim_lan.h"
 
@@ -25,13 +25,7 @@ protected:
     TraceCapture::Clear();
   }
 
-  // The unit as discovery would have recorded it.
-  DeviceEntry EntryOf(const std::string& mac) {
-    const Bytes record = net.Record(mac);
-    DeviceEntry e;
-    if (!record.empty()) e.TakeRecord(record, net.HostIp());
-    return e;
-  }
+  DeviceEntry EntryOf(const std::string& mac) { return net.EntryOf(mac); }
   // The unit keeps its record under its own tag; the answer carries "SETI".
   static Bytes Body(const Bytes& record) { return record.size() < 4 ? record : Bytes(record.begin() + 4, record.end()); }
 

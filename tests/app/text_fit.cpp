@@ -1,4 +1,4 @@
-#include "text_fit.h"
+#include "tests/app/text_fit.h"
 
 #include <commctrl.h>
 

@@ -79,8 +79,7 @@ TEST_F(FloodWait, SearchWriteAndResetEndOnTimeWhateverArrives) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(net.SetUnits({{.mac = kMac, .ip = net.UnitIp(0), .fault = "silent", .floodMs = kFloodMs}}))
         << net.LastError();
-    DeviceEntry entry;
-    entry.TakeRecord(net.Record(kMac), net.HostIp());
+    DeviceEntry entry = net.EntryOf(kMac);
     const std::size_t mark = net.Mark();
     const Clock::time_point start = Clock::now();
     const std::int32_t result = c.run(entry);

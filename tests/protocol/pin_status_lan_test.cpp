@@ -8,8 +8,8 @@
 #include "protocol/exchange_socket.h"
 #include "protocol/pin_status.h"
 #include "protocol/result_codes.h"
-#include "tests/exchanges/report_log.h"
-#include "tests/protocol/trace_capture.h"
+#include "tests/support/report_log.h"
+#include "tests/support/trace_capture.h"
 #include "tests/support/sim_lan.h"
 
 namespace {
@@ -47,7 +47,7 @@ protected:
   void SetUp() override {
     ASSERT_TRUE(net.Available()) << "run inside scripts/lan";
     ASSERT_TRUE(net.SetUnits({{.mac = kMac, .ip = net.UnitIp(0)}})) << net.LastError();
-    entry.TakeRecord(net.Record(kMac), net.HostIp());
+    entry = net.EntryOf(kMac);
   }
 
   // Pushes `chars` until the watch reports something (it may not be bound
