@@ -10,6 +10,7 @@
 #include "cli/password_source.h"
 #include "cli/exit_status.h"
 #include "cli/mac_text.h"
+#include "cli/standard_output.h"
 #include "cli/stop_signal.h"
 #include "cli/unit_search.h"
 #include "protocol/exchange_socket.h"
@@ -47,7 +48,7 @@ public:
     } else {
       std::printf(" CTS: %s  DSR: %s  RI: %s  DCD: %s  (%s)\n", EscapedLineChar(l.cts).c_str(), EscapedLineChar(l.dsr).c_str(),
                   EscapedLineChar(l.ri).c_str(), EscapedLineChar(l.dcd).c_str(), stamp.c_str());
-      std::fflush(stdout);
+      FlushOutput();  // a reader gone ends the watch
     }
   }
 
