@@ -66,7 +66,7 @@ int RunMonitor(MonitorOptions& o) {
   if (!report.json()) {
     std::printf("watching %s at %s (reports from other addresses are dropped); Ctrl-C stops\n",
                 MacText(unit.macAddress).c_str(), FormatIpv4(unit.unitIp).c_str());
-    std::fflush(stdout);
+    FlushOutput();
   }
   report.OpenList("statuses");
   StatusPrinter printer(report);

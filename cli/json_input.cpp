@@ -18,8 +18,9 @@ std::string PathOf(const std::vector<Frame>& frames, std::size_t upTo) {
   std::string path;
   for (std::size_t i = 0; i + 1 < upTo; ++i) {
     const Frame& f = frames[i];
+    const std::string item = std::to_string(f.items + 1);
     if (f.object) path += (path.empty() ? "" : ".") + f.key;
-    else path += "[" + std::to_string(f.items + 1) + "]";
+    else path += i == 0 ? "item " + item : "[" + item + "]";
   }
   return path.empty() ? std::string("the top object") : path;
 }

@@ -18,7 +18,7 @@ constexpr int kJsonDepthLimit = 16;
 
 // The document, or why it is refused: "not valid JSON", "nested deeper
 // than 16 levels", or "the key \"mac\" is given twice in units[2]" (the
-// place as a path, arrays counted from 1).
+// place as a path, arrays counted from 1; "item 2" of a top array).
 std::variant<Json, std::string> ParseJsonInput(const std::string& text);
 
 // The first member of `object` whose key is none of `known`.
