@@ -16,7 +16,9 @@
 #include "cli/job_lanes.h"
 #include "cli/mac_text.h"
 #include "cli/password_source.h"
+#include "cli/plan_addresses.h"
 #include "cli/settings_change.h"
+#include "cli/standard_output.h"
 #include "cli/stop_signal.h"
 #include "cli/unit_plan.h"
 #include "cli/unit_search.h"
@@ -37,7 +39,7 @@ struct ApplyOptions {
 
 // How each unit of the plan ended, and the counts the summary gives.
 struct Outcome {
-  int written = 0, kept = 0, unchanged = 0, notFound = 0, failed = 0, notWritten = 0;
+  int written = 0, kept = 0, unchanged = 0, notFound = 0, failed = 0, notWritten = 0, wouldChange = 0;
   std::int32_t firstFailure = kResultOk;
   std::vector<std::string> done, left;  // the units written, and those a stop left unwritten
 };
@@ -62,7 +64,7 @@ void Report(CommandReport& report, const PlanEntry& entry, const std::string& st
   std::string lines = ChangeLines(changes);
   for (std::size_t at = 0; at < lines.size(); at = lines.find('\n', at) + 1) lines.insert(at, "  ");
   std::fputs(lines.c_str(), stdout);
-  std::fflush(stdout);
+  FlushOutput();  // a reader gone stops the writes not yet started
 }
 
 // One plan entry once its unit is known: reported as it stands, or to be
@@ -73,6 +75,7 @@ struct Step {
   DeviceEntry* unit = nullptr;
   std::string status{}, why{};
   std::optional<CheckedWrite> write{};
+  std::optional<PlannedAddress> address{};  // of a unit found in one place
 };
 
 Step Prepare(const PlanEntry& entry, bool dryRun, Outcome& out) {
@@ -90,12 +93,37 @@ Step Prepare(const PlanEntry& entry, bool dryRun, Outcome& out) {
             DuplicatesText(entry.mac, places) + "; not written (`ln48r set --host-ip` picks one)"};
   }
   Json changes = EditUnit(entry.edits, *unit);
+  const bool moved = std::ranges::any_of(changes, [](const Json& c) { return c["field"] == "localIp"; });
+  PlannedAddress address{entry.where, FormatIpv4(unit->Config().localIp()), moved};
   if (changes.empty()) {
     ++out.unchanged;
-    return {&entry, changes, nullptr, "unchanged"};
+    return {&entry, changes, nullptr, "unchanged", {}, {}, address};
   }
-  if (dryRun) return {&entry, changes, nullptr, "would change"};
-  return {&entry, changes, unit};
+  if (dryRun) {
+    ++out.wouldChange;
+    return {&entry, changes, nullptr, "would change", {}, {}, address};
+  }
+  return {&entry, changes, unit, {}, {}, {}, address};
+}
+
+// Refuses the plan when it gives a unit an address another unit of it ends
+// with too (returns the exit status); warns of addresses shared already.
+std::optional<int> AddressesRefused(CommandReport& report, const std::vector<Step>& steps, std::int32_t search,
+                                    const std::string& planName) {
+  std::vector<PlannedAddress> addresses;
+  for (const Step& step : steps)
+    if (step.address) addresses.push_back(*step.address);
+  const AddressCheck check = CheckAddresses(addresses);
+  if (!check.warnings.empty()) report.payload()["warnings"] = check.warnings;
+  if (!report.json())
+    for (const std::string& w : check.warnings) Complain("warning: " + planName + ": " + w);
+  if (check.problems.empty()) return std::nullopt;
+  report.payload()["problems"] = check.problems;
+  if (!report.json())
+    for (const std::string& p : check.problems) std::fprintf(stderr, "%s: %s\n", planName.c_str(), p.c_str());
+  return report.Fail(kExitUsage, search,
+                     "plan refused, nothing sent: " + std::to_string(check.problems.size()) +
+                         (check.problems.size() == 1 ? " problem" : " problems"));
 }
 
 // Reports a step as it ended; `started` says whether its write ever began.
@@ -105,7 +133,7 @@ void Finish(CommandReport& report, const Step& step, bool started, Outcome& out)
   if (!started) {
     ++out.notWritten;
     out.left.push_back(MacText(entry.mac));
-    return Report(report, entry, "not written", step.changes, "stopped by Ctrl-C before this unit");
+    return Report(report, entry, "not written", step.changes, StoppedText() + " before this unit");
   }
   const CheckedWrite& write = *step.write;
   if (write.Taken()) {
@@ -142,10 +170,9 @@ void WriteAndReport(CommandReport& report, std::vector<Step>& steps, Outcome& ou
 int RunApply(ApplyOptions& o) {
   CommandReport report(o.output.json);
   if (o.password.fromStdin && o.plan == "-") return report.Fail(kExitUsage, std::nullopt, kStdinTwice);
-  const auto file = ReadInputFile(o.plan);
+  const auto file = ReadTextFile(o.plan);
   if (const auto* why = std::get_if<std::string>(&file)) return report.Fail(kExitUsage, std::nullopt, *why);
-  const auto& bytes = std::get<std::vector<std::uint8_t>>(file);
-  const auto read = ReadPlan(std::string(bytes.begin(), bytes.end()));
+  const auto read = ReadPlan(std::get<InputText>(file).utf8);
   if (const auto* problems = std::get_if<std::vector<std::string>>(&read)) {
     report.payload()["problems"] = *problems;
     if (!report.json())
@@ -167,19 +194,29 @@ int RunApply(ApplyOptions& o) {
   Outcome out;
   std::vector<Step> steps;
   for (const PlanEntry& entry : plan) steps.push_back(Prepare(entry, o.dryRun, out));
+  if (const auto refused = AddressesRefused(report, steps, search, o.plan)) {
+    report.payload().erase("units");
+    return *refused;
+  }
   WriteAndReport(report, steps, out);
   if (out.notFound > 0 && search != kResultOk) out.firstFailure = search;  // why the search heard nothing
   report.payload()["summary"] = {{"written", out.written}, {"kept", out.kept},     {"unchanged", out.unchanged},
                                  {"notFound", out.notFound}, {"failed", out.failed}, {"notWritten", out.notWritten}};
+  if (o.dryRun) report.payload()["summary"]["wouldChange"] = out.wouldChange;
   if (!report.json()) {
-    std::printf("%zu %s: %d written, %d kept, %d unchanged, %d not found, %d failed", plan.size(),
-                plan.size() == 1 ? "unit" : "units", out.written, out.kept, out.unchanged, out.notFound, out.failed);
-    std::printf(out.notWritten ? ", %d not written (stopped)\n" : "\n", out.notWritten);
-    std::fflush(stdout);
+    const char* units = plan.size() == 1 ? "unit" : "units";
+    if (o.dryRun)
+      std::printf("%zu %s: %d would change, %d unchanged, %d not found, %d failed\n", plan.size(), units,
+                  out.wouldChange, out.unchanged, out.notFound, out.failed);
+    else
+      std::printf("%zu %s: %d written, %d kept, %d unchanged, %d not found, %d failed", plan.size(), units,
+                  out.written, out.kept, out.unchanged, out.notFound, out.failed);
+    if (!o.dryRun) std::printf(out.notWritten ? ", %d not written (stopped)\n" : "\n", out.notWritten);
+    FlushOutput();
   }
   if (out.notWritten > 0)
     return report.Fail(kExitStopped, kResultStopped,
-                       "stopped by Ctrl-C; written: " + Listed(out.done) + "; not written: " + Listed(out.left));
+                       StoppedText() + "; written: " + Listed(out.done) + "; not written: " + Listed(out.left));
   if (out.notFound + out.failed + out.kept > 0)
     return report.Fail(kExitFailed, out.firstFailure,
                        std::to_string(out.notFound) + " not found, " + std::to_string(out.failed) + " failed and " +
@@ -202,14 +239,19 @@ void AddApplyCommand(CLI::App& app, int& status) {
       "CSV: a header row (a \"mac\" column and field columns), then a row per unit; an empty cell leaves the\n"
       "field as it is. The columns unitIp, hostIp, firmware and kind are for people and never written, so\n"
       "the CSV of `inventory --format csv` is a plan as it stands. JSON: {\"units\": [{\"mac\": MAC, \"fields\":\n"
-      "{FIELD: VALUE, ...}}, ...]} or just the array; `inventory --format json` writes one.\n"
+      "{FIELD: VALUE, ...}}, ...]} or just the array; `inventory --format json` writes one. Unknown columns\n"
+      "and keys, and keys given twice, are refused. The file is UTF-8 (with or without a byte-order mark) or\n"
+      "UTF-16 with one, at most 4 MB.\n"
       "The whole plan is checked first (every MAC well formed and listed once, every field and value as `set`\n"
-      "takes them, no two units given the same localIp): a plan with any problem sends nothing and every\n"
-      "problem is listed with its line. Then one search, ended as soon as every unit of the plan has answered,\n"
+      "takes them): a plan with any problem, or with no unit, sends nothing and every problem is listed with\n"
+      "its line. Then one search, ended as soon as every unit of the plan has answered; a plan that gives a\n"
+      "unit a localIp another unit of it ends with too is refused then, before anything is sent (units that\n"
+      "share an address already and keep it are a warning). --dry-run counts the units that would change.\n"
       "and the units are written, up to 16 at once (each waits only for its own unit's answer), and reported\n"
       "in the plan's order; a unit whose plan changes nothing is not written. A unit is written when its answer holds every value sent; one that answers with others\n"
       "has kept them (\"kept\", each field sent -> now). Exit 0 when every unit was written or unchanged, 1 when\n"
-      "any was not found, failed or kept (the others are still written), 2 for a refused plan. Ctrl-C lets the\n"
-      "writes under way finish and starts no more (exit 130); the summary says which were written and which not.");
+      "any was not found, failed or kept (the others are still written), 2 for a refused plan. A stop (Ctrl-C,\n"
+      "SIGTERM, SIGHUP, a closed output) lets the writes under way finish and starts no more (exit 130); the\n"
+      "summary says which were written and which not.");
   cmd->callback([o, &status] { status = RunApply(*o); });
 }

@@ -61,7 +61,7 @@ private:
 
 int RunFirmware(FirmwareOptions& o) {
   CommandReport report(o.output.json);
-  const auto read = ReadInputFile(o.file);
+  const auto read = ReadInputFile(o.file, kFirmwareFileLimit);
   if (const auto* why = std::get_if<std::string>(&read)) return report.Fail(kExitUsage, std::nullopt, *why);
   const auto payload = FirmwarePayload(std::get<std::vector<std::uint8_t>>(read));
   if (!payload || payload->size() > 0x7FFFFFFF)
@@ -91,7 +91,7 @@ int RunFirmware(FirmwareOptions& o) {
   report.payload()["bytes"] = payload->size();
   if (result == kResultStopped)
     return report.Fail(kExitStopped, result,
-                       "stopped by Ctrl-C after " + std::to_string(bar.sent()) + " of " +
+                       StoppedText() + " after " + std::to_string(bar.sent()) + " of " +
                            std::to_string(payload->size()) + " bytes: unit " + name +
                            " holds an incomplete image; send the firmware again before relying on it");
   if (result != kResultOk)

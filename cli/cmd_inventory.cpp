@@ -13,8 +13,10 @@
 #include "cli/csv_text.h"
 #include "cli/exit_status.h"
 #include "cli/mac_text.h"
+#include "cli/output_file.h"
 #include "cli/password_source.h"
 #include "cli/record_view.h"
+#include "cli/standard_output.h"
 #include "cli/stop_signal.h"
 #include "cli/unit_plan.h"
 #include "cli/unit_search.h"
@@ -27,6 +29,7 @@ struct InventoryOptions {
   PasswordOptions password;
   bool quiet = false;
   std::string format = "table";
+  std::string file;
 };
 
 // The fields shown after kShownColumns, by the names `set` takes.
@@ -91,8 +94,7 @@ Json UnitJson(const DeviceEntry& unit, bool duplicate) {
   return json;
 }
 
-int RunInventory(InventoryOptions& o) {
-  CommandReport report(o.format == "json");
+int ListUnits(InventoryOptions& o, CommandReport& report) {
   if (auto why = ResolvePassword(o.password)) return report.Fail(kExitUsage, std::nullopt, *why);
   const OutputOptions signs{report.json(), o.quiet};
   const std::int32_t result = SearchUnits(o.password.text, kFullSearch, signs.SignsOfLife());
@@ -109,8 +111,15 @@ int RunInventory(InventoryOptions& o) {
     for (const auto& row : rows) std::fputs(CsvRow(row).c_str(), stdout);
   else if (o.format == "table")
     PrintTable(rows);
-  std::fflush(stdout);
+  FlushOutput();
   return SearchEnded(report, result, found);
+}
+
+int RunInventory(InventoryOptions& o) {
+  CommandReport report(o.format == "json");
+  OutputFile file(o.file, false);  // never a password in it
+  if (const auto& why = file.Problem()) return report.Fail(kExitUsage, std::nullopt, *why);
+  return file.Finish(ListUnits(o, report));
 }
 
 }  // namespace
@@ -123,6 +132,7 @@ void AddInventoryCommand(CLI::App& app, int& status) {
       ->type_name("FORMAT")
       ->check(CLI::IsMember({"table", "csv", "json"}));
   cmd->add_flag("-q,--quiet", o->quiet, "no status line on the terminal");
+  AddOutputFileOption(*cmd, o->file);
   cmd->footer(
       "One search (about 9 s), then a row per unit: mac, unitIp, hostIp, firmware, kind, and the fields\n"
       "opMode, localIp, subnetMask, gateway, localPort, serverIp, serverPort, baudCode, dataBits, parity,\n"

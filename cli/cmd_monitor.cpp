@@ -10,6 +10,7 @@
 #include "cli/password_source.h"
 #include "cli/exit_status.h"
 #include "cli/mac_text.h"
+#include "cli/standard_output.h"
 #include "cli/stop_signal.h"
 #include "cli/unit_search.h"
 #include "protocol/exchange_socket.h"
@@ -47,7 +48,7 @@ public:
     } else {
       std::printf(" CTS: %s  DSR: %s  RI: %s  DCD: %s  (%s)\n", EscapedLineChar(l.cts).c_str(), EscapedLineChar(l.dsr).c_str(),
                   EscapedLineChar(l.ri).c_str(), EscapedLineChar(l.dcd).c_str(), stamp.c_str());
-      std::fflush(stdout);
+      FlushOutput();  // a reader gone ends the watch
     }
   }
 
@@ -65,7 +66,7 @@ int RunMonitor(MonitorOptions& o) {
   if (!report.json()) {
     std::printf("watching %s at %s (reports from other addresses are dropped); Ctrl-C stops\n",
                 MacText(unit.macAddress).c_str(), FormatIpv4(unit.unitIp).c_str());
-    std::fflush(stdout);
+    FlushOutput();
   }
   report.OpenList("statuses");
   StatusPrinter printer(report);

@@ -54,7 +54,7 @@ int RunReset(ResetOptions& o) {
   const std::int32_t result = FactoryReset_LN48(mac.data(), SendBroadcast, CtrlCStop(), through);
   if (result == kResultStopped)
     return report.Fail(kExitStopped, result,
-                       "stopped by Ctrl-C after the reset request went out: unit " + unit +
+                       StoppedText() + " after the reset request went out: unit " + unit +
                            " may be returning to its factory settings");
   if (result != kResultOk) return report.Fail(kExitFailed, result, "factory reset of " + unit + ": " + ResultText(result));
   report.payload()["mac"] = unit;

@@ -11,6 +11,7 @@
 #include "cli/exit_status.h"
 #include "cli/mac_text.h"
 #include "cli/record_view.h"
+#include "cli/standard_output.h"
 #include "cli/stop_signal.h"
 #include "cli/unit_search.h"
 #include "protocol/exchange_socket.h"
@@ -36,7 +37,7 @@ void PrintTable(const std::vector<ListedUnit>& listed) {
                 FormatIpv4(e->unitIp).c_str(), DottedAddress(e->hostIp).data(), firmware.c_str(), e->recordLength,
                 duplicate ? "  duplicate MAC: answers in another place with other settings" : "");
   }
-  std::fflush(stdout);
+  FlushOutput();
 }
 
 int RunSearch(SearchCommand& o) {

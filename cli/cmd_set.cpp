@@ -14,6 +14,7 @@
 #include "cli/commands.h"
 #include "cli/password_source.h"
 #include "cli/settings_change.h"
+#include "cli/standard_output.h"
 #include "cli/exit_status.h"
 #include "cli/mac_text.h"
 #include "cli/stop_signal.h"
@@ -79,7 +80,7 @@ int RunSet(SetOptions& o) {
     if (!report.json()) {
       if (changes.empty()) std::printf("nothing would change on %s\n", MacText(unit.macAddress).c_str());
       std::fputs(ChangeLines(changes).c_str(), stdout);
-      std::fflush(stdout);
+      FlushOutput();
     }
     return report.Done();
   }

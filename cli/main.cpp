@@ -11,7 +11,9 @@
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/mac_text.h"
+#include "cli/standard_output.h"
 #include "cli/stop_signal.h"
+#include "diagnostics/debug_trace.h"
 #include "platform/net.h"
 #include "version.h"
 
@@ -24,25 +26,46 @@ const std::string kFooter = std::string(
     "\n"
     "Exit status, the same for every command:\n"
     "  0    done\n"
-    "  1    the exchange failed, or the unit was not found\n"
-    "  2    usage or input error (an option, a value, a file that cannot be read)\n"
-    "  130  stopped by Ctrl-C (a second Ctrl-C ends the program at once)\n"
+    "  1    the exchange failed, the unit was not found, or standard output could not be written\n"
+    "  2    usage or input error (an option, a value, a file that cannot be read or is refused)\n"
+    "  130  stopped by Ctrl-C, SIGTERM, SIGHUP or a closed output (a second stop ends the program at once)\n"
     "With --json a command prints exactly one JSON object on stdout:\n"
     "{\"result\": <result code>, \"error\": <why, on failure>, ...}.";
+
+bool WantsJson(const std::vector<std::string>& args) {
+  for (std::size_t i = 0; i < args.size(); ++i)
+    if (args[i] == "--json" || args[i] == "--format=json" ||
+        (args[i] == "--format" && i + 1 < args.size() && args[i + 1] == "json"))
+      return true;
+  return false;
+}
 
 // A usage error as text on stderr, or as the one JSON object when --json
 // was asked for.
 int UsageFailure(const std::vector<std::string>& args, const std::string& why, const std::string& command) {
-  CommandReport report(std::find(args.begin(), args.end(), "--json") != args.end());
+  CommandReport report(WantsJson(args));
   const int status = report.Fail(kExitUsage, std::nullopt, why);
   if (!report.json())
     std::fprintf(stderr, "Run `ln48r help%s` for usage.\n", command.empty() ? "" : (" " + command).c_str());
   return status;
 }
 
+// The barrier for what no command expected: traced, and reported as the
+// failure every command reports (the one JSON object with --json).
+int UnexpectedFailure(const std::vector<std::string>& args, const char* what) noexcept {
+  DebugTrace(L"ln48r: unexpected exception: %S\n", what);
+  try {
+    CommandReport report(WantsJson(args));
+    return report.Fail(kExitFailed, std::nullopt, std::string("internal error: ") + what + "; the command was left there");
+  } catch (...) {
+    std::fputs("ln48r: internal error\n", stderr);  // not even the report could be made
+  }
+  return kExitFailed;
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
+static int RunProgram(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   int status = kExitUsage;
 
@@ -113,4 +136,16 @@ int main(int argc, char** argv) {
   }
   platform::StopSockets();
   return status;
+}
+
+int main(int argc, char** argv) {
+  int status = kExitFailed;
+  try {
+    status = RunProgram(argc, argv);
+  } catch (const std::exception& e) {
+    status = UnexpectedFailure(std::vector<std::string>(argv + 1, argv + argc), e.what());
+  } catch (...) {
+    status = UnexpectedFailure(std::vector<std::string>(argv + 1, argv + argc), "an exception of unknown type");
+  }
+  return FinalStatus(status);
 }

@@ -96,7 +96,12 @@ std::string FieldToSetText(const rec::Field& f, DeviceConfigBlock config) {
 }
 
 std::optional<std::string> JsonValueText(const Json& v) {
-  if (v.is_object() && v.contains("value")) return JsonValueText(v["value"]);
+  if (v.is_object()) {
+    // {"value", "name"} as `get` prints a coded field; a misspelt member is no value.
+    for (const auto& [key, member] : v.items())
+      if (key != "value" && key != "name") return std::nullopt;
+    return v.contains("value") && !v["value"].is_object() ? JsonValueText(v["value"]) : std::nullopt;
+  }
   if (v.is_string()) return v.get<std::string>();
   if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
   if (v.is_number_unsigned()) return std::to_string(v.get<std::uint64_t>());

@@ -4,6 +4,7 @@
 
 #include "cli/command_report.h"
 #include "cli/mac_text.h"
+#include "cli/stop_signal.h"
 #include "protocol/result_codes.h"
 #include "protocol/settings_write.h"
 
@@ -48,7 +49,7 @@ CheckedWrite WriteChecked(DeviceEntry& unit, StopToken stop) {
 std::string WriteFailure(const CheckedWrite& write, const MacAddress& mac) {
   const std::string check = "`ln48r get --mac " + MacText(mac) + "` shows what it holds";
   if (write.result == kResultStopped)
-    return "stopped by Ctrl-C while the unit's answer was awaited: the unit may already hold the new settings; " +
+    return StoppedText() + " while the unit's answer was awaited: the unit may already hold the new settings; " +
            check;
   if (write.result == kResultNoReply)
     return "settings write: " + ResultText(write.result) +

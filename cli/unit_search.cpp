@@ -142,13 +142,13 @@ std::variant<DeviceEntry*, int> FindUnit(const UnitChoice& unit, PasswordOptions
 }
 
 int StoppedBeforeSending(CommandReport& report) {
-  return report.Fail(kExitStopped, kResultStopped, "stopped by Ctrl-C; nothing was sent to the unit");
+  return report.Fail(kExitStopped, kResultStopped, StoppedText() + "; nothing was sent to the unit");
 }
 
 int SearchEnded(CommandReport& report, std::int32_t result, std::size_t found) {
   if (Stopped())
     return report.Fail(kExitStopped, kResultStopped,
-                       "search stopped by Ctrl-C; " + std::to_string(found) + (found == 1 ? " unit" : " units") +
+                       "search " + StoppedText() + "; " + std::to_string(found) + (found == 1 ? " unit" : " units") +
                            " found before the stop");
   if (result != kResultOk) return report.Fail(kExitFailed, result, "search: " + ResultText(result));
   return report.Done(result);
