@@ -52,12 +52,12 @@ std::string Listed(const std::vector<std::string>& macs) {
 // "units" in the JSON.
 void Report(CommandReport& report, const PlanEntry& entry, const std::string& status, const Json& changes,
             const std::string& why = {}, const Json& kept = nullptr) {
-  Json item{{"mac", MacText(entry.mac)}, {"where", entry.where}, {"status", status}, {"changes", changes}};
+  Json item{{"mac", FormatMac(entry.mac)}, {"where", entry.where}, {"status", status}, {"changes", changes}};
   if (!kept.is_null()) item["kept"] = kept;
   if (!why.empty()) item["error"] = why;
   report.payload()["units"].push_back(item);
   if (report.json()) return;
-  std::printf("%s (%s): %s%s\n", MacText(entry.mac).c_str(), entry.where.c_str(), status.c_str(),
+  std::printf("%s (%s): %s%s\n", FormatMac(entry.mac).c_str(), entry.where.c_str(), status.c_str(),
               why.empty() ? "" : (": " + why).c_str());
   std::string lines = ChangeLines(changes);
   for (std::size_t at = 0; at < lines.size(); at = lines.find('\n', at) + 1) lines.insert(at, "  ");
@@ -104,13 +104,13 @@ void Finish(CommandReport& report, const Step& step, bool started, Outcome& out)
   if (!step.unit) return Report(report, entry, step.status, step.changes, step.why);
   if (!started) {
     ++out.notWritten;
-    out.left.push_back(MacText(entry.mac));
+    out.left.push_back(FormatMac(entry.mac));
     return Report(report, entry, "not written", step.changes, "stopped by Ctrl-C before this unit");
   }
   const CheckedWrite& write = *step.write;
   if (write.Taken()) {
     ++out.written;
-    out.done.push_back(MacText(entry.mac));
+    out.done.push_back(FormatMac(entry.mac));
     return Report(report, entry, "written", step.changes);
   }
   if (write.result == kResultOk) {

@@ -49,7 +49,7 @@ std::optional<std::string> PlanValue(const rec::Field& f, const DeviceEntry& uni
 // A duplicate (its MAC answers in another place with other settings) says
 // so in the kind cell, which is for people and never written.
 std::vector<std::string> Cells(const DeviceEntry& unit, bool duplicate, bool exact) {
-  std::vector<std::string> cells{MacText(unit.macAddress), FormatIpv4(unit.unitIp), DottedAddress(unit.hostIp).data(),
+  std::vector<std::string> cells{FormatMac(unit.macAddress), FormatIpv4(unit.unitIp), DottedAddress(unit.hostIp).data(),
                                  std::to_string(unit.fwMajor) + "." + std::to_string(unit.fwMinor),
                                  std::string(IsLN48Kind(unit.Config().deviceKind()) ? "LN48R" : "LN46") +
                                      (duplicate ? " (duplicate MAC)" : "")};

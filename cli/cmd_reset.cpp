@@ -30,7 +30,7 @@ struct ResetOptions {
 int RunReset(ResetOptions& o) {
   CommandReport report(o.output.json);
   const MacAddress mac = MacOf(o.mac);
-  const std::string unit = MacText(mac);
+  const std::string unit = FormatMac(mac);
   if (!o.yes) {
     if (!StdinIsTerminal())
       return report.Fail(kExitUsage, std::nullopt,

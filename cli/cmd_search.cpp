@@ -32,7 +32,7 @@ void PrintTable(const std::vector<ListedUnit>& listed) {
   int no = 0;
   for (const auto& [e, duplicate] : listed) {
     const std::string firmware = std::to_string(e->fwMajor) + "." + std::to_string(e->fwMinor);
-    std::printf("%-4d %-17s  %-15s  %-15s  %-8s  %-6u%s\n", ++no, MacText(e->macAddress).c_str(),
+    std::printf("%-4d %-17s  %-15s  %-15s  %-8s  %-6u%s\n", ++no, FormatMac(e->macAddress).c_str(),
                 FormatIpv4(e->unitIp).c_str(), DottedAddress(e->hostIp).data(), firmware.c_str(), e->recordLength,
                 duplicate ? "  duplicate MAC: answers in another place with other settings" : "");
   }

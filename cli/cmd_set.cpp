@@ -40,10 +40,10 @@ std::variant<Edits, std::string> GatherEdits(const SetOptions& o) {
     const MacAddress target = MacOf(o.mac);
     if (!o.clone && !backup.mac)
       return o.from + " does not say which unit it was taken from (no macAddress); give --clone to copy it to " +
-             MacText(target);
+             FormatMac(target);
     if (!o.clone && *backup.mac != target)
-      return o.from + " is the backup of " + MacText(*backup.mac) + ", not of " + MacText(target) +
-             "; give --clone to copy its settings to " + MacText(target);
+      return o.from + " is the backup of " + FormatMac(*backup.mac) + ", not of " + FormatMac(target) +
+             "; give --clone to copy its settings to " + FormatMac(target);
     // A clone keeps the target's own address unless localIp=... asks otherwise.
     if (o.clone)
       std::erase_if(backup.edits, [](const FieldEdit& e) { return e.field == &rec::kLocalIp; });
@@ -77,7 +77,7 @@ int RunSet(SetOptions& o) {
   if (o.dryRun) {
     report.payload()["changes"] = changes;
     if (!report.json()) {
-      if (changes.empty()) std::printf("nothing would change on %s\n", MacText(unit.macAddress).c_str());
+      if (changes.empty()) std::printf("nothing would change on %s\n", FormatMac(unit.macAddress).c_str());
       std::fputs(ChangeLines(changes).c_str(), stdout);
       std::fflush(stdout);
     }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/exit_status.h"
+#include "cli/terminal.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ void CommandReport::ListItem(const Json& item) {
 }
 
 void Complain(const std::string& text) {
+  ClearStatusLine();
   std::fprintf(stderr, "ln48r: %s\n", text.c_str());
   std::fflush(stderr);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/address_text.h"
 #include "protocol/device_config_block.h"
 
 // Which values a field takes.
@@ -20,9 +21,6 @@ enum class Acceptance {
 // is then unchanged. A read-only field is always refused.
 std::optional<std::string> ApplyFieldText(const rec::Field& field, std::string_view text, DeviceConfigBlock record,
                                           Acceptance acceptance = Acceptance::Pages);
-
-// Strict dotted IPv4 text ("a.b.c.d", each 0..255); nothing otherwise.
-std::optional<Ipv4> ParseIpv4(std::string_view text);
 
 // A text field's bytes as JSON carries them: each byte is the character of
 // the same number (Latin-1), so bytes beyond ASCII survive a backup.

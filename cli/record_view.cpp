@@ -26,7 +26,7 @@ Json FieldToJson(const rec::Field& f, DeviceConfigBlock config) {
   if (f.rule == rec::Rule::HexByte) return Hex2(config.Byte(f));
   switch (f.kind) {
     case FieldKind::Tag: return config.RawText(f);
-    case FieldKind::Mac: return MacText(config.Mac());
+    case FieldKind::Mac: return FormatMac(config.Mac());
     case FieldKind::Code: return config.Byte(f);
     case FieldKind::Flag:
     case FieldKind::InvertedFlag: {
@@ -70,7 +70,7 @@ Json UnitToJson(const DeviceEntry& entry, bool showPasswords) {
   Json fields = Json::object();
   for (const rec::Field* f : rec::kAllFields)
     if (showPasswords || !Secret(*f)) fields[std::string(f->name)] = FieldToJson(*f, config);
-  return Json{{"mac", MacText(entry.macAddress)},
+  return Json{{"mac", FormatMac(entry.macAddress)},
               {"unitIp", FormatIpv4(entry.unitIp)},
               {"hostIp", DottedAddress(entry.hostIp).data()},
               {"firmware", std::to_string(entry.fwMajor) + "." + std::to_string(entry.fwMinor)},

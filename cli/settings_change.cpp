@@ -46,7 +46,7 @@ CheckedWrite WriteChecked(DeviceEntry& unit, StopToken stop) {
 }
 
 std::string WriteFailure(const CheckedWrite& write, const MacAddress& mac) {
-  const std::string check = "`ln48r get --mac " + MacText(mac) + "` shows what it holds";
+  const std::string check = "`ln48r get --mac " + FormatMac(mac) + "` shows what it holds";
   if (write.result == kResultStopped)
     return "stopped by Ctrl-C while the unit's answer was awaited: the unit may already hold the new settings; " +
            check;

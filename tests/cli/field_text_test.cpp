@@ -162,16 +162,6 @@ TEST_F(FieldText, BackupValuesNeedOnlyFitTheirBytes) {
             std::nullopt);  // U+20AC is no byte
 }
 
-TEST(MacText, TheThreeWaysPeopleWriteAMacAndNothingElse) {
-  const MacAddress expected{0x00, 0x11, 0x22, 0xAA, 0xBB, 0xCC};
-  for (const char* text : {"00:11:22:aa:bb:cc", "00-11-22-AA-BB-CC", "001122aAbBcC"})
-    EXPECT_EQ(ParseMac(text), expected) << text;
-  for (const char* text : {"00:11:22-aa:bb:cc", "00.11.22.aa.bb.cc", "0011:22aabbcc", "00112233445", "0011223344556",
-                           "00:11:22:aa:bb:cg", "", "00:11:22:aa:bb:c"})
-    EXPECT_EQ(ParseMac(text), std::nullopt) << text;
-  EXPECT_EQ(MacText(expected), "00:11:22:AA:BB:CC");
-}
-
 TEST(FieldNames, AMistypedNameIsAnsweredWithTheClosestField) {
   struct Case {
     const char* typed;
