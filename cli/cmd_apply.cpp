@@ -75,7 +75,7 @@ struct Step {
   std::optional<CheckedWrite> write{};
 };
 
-Step Prepare(const PlanEntry& entry, bool dryRun, Outcome& out) {
+Step Prepare(CommandReport& report, const PlanEntry& entry, bool dryRun, Outcome& out) {
   DeviceEntry* unit = FoundUnit(entry.mac);
   if (!unit) {
     ++out.notFound;
@@ -89,7 +89,13 @@ Step Prepare(const PlanEntry& entry, bool dryRun, Outcome& out) {
     return {&entry, Json::array(), nullptr, "failed",
             DuplicatesText(entry.mac, places) + "; not written (`ln48r set --host-ip` picks one)"};
   }
-  Json changes = EditUnit(entry.edits, *unit);
+  std::vector<std::string> warnings;
+  Json changes = EditUnit(entry.edits, *unit, &warnings);
+  for (const std::string& w : warnings) {
+    const std::string text = FormatMac(entry.mac) + " (" + entry.where + "): " + w;
+    report.payload()["warnings"].push_back(text);
+    if (!report.json()) Complain("warning: " + text);
+  }
   if (changes.empty()) {
     ++out.unchanged;
     return {&entry, changes, nullptr, "unchanged"};
@@ -166,7 +172,7 @@ int RunApply(ApplyOptions& o) {
   report.payload()["units"] = Json::array();
   Outcome out;
   std::vector<Step> steps;
-  for (const PlanEntry& entry : plan) steps.push_back(Prepare(entry, o.dryRun, out));
+  for (const PlanEntry& entry : plan) steps.push_back(Prepare(report, entry, o.dryRun, out));
   WriteAndReport(report, steps, out);
   if (out.notFound > 0 && search != kResultOk) out.firstFailure = search;  // why the search heard nothing
   report.payload()["summary"] = {{"written", out.written}, {"kept", out.kept},     {"unchanged", out.unchanged},

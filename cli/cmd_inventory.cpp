@@ -25,7 +25,7 @@ namespace {
 
 struct InventoryOptions {
   PasswordOptions password;
-  bool quiet = false;
+  bool quiet = false, json = false;
   std::string format = "table";
 };
 
@@ -76,22 +76,22 @@ void PrintTable(const std::vector<std::vector<std::string>>& rows) {
   }
 }
 
+// The fields in the shape `get --json` gives them; null for a value `set`
+// would refuse, which a plan reads as "leave as it is".
 Json UnitJson(const DeviceEntry& unit, bool duplicate) {
   const std::vector<std::string> cells = Cells(unit, false, true);
-  const std::vector<std::string> header = Header();
   Json json = Json::object();
+  for (std::size_t i = 0; i < std::size(kShownColumns); ++i) json[std::string(kShownColumns[i])] = cells[i];
   Json fields = Json::object();
-  for (std::size_t i = 0; i < header.size(); ++i) {
-    const bool shown = i < std::size(kShownColumns);
-    Json value = cells[i].empty() && !shown ? Json(nullptr) : Json(cells[i]);
-    (shown ? json : fields)[header[i]] = value;
-  }
+  for (const rec::Field* f : kColumns)
+    fields[std::string(f->name)] = PlanValue(*f, unit) ? FieldToJson(*f, unit.Config()) : Json(nullptr);
   json["duplicate"] = duplicate;
   json["fields"] = fields;
   return json;
 }
 
 int RunInventory(InventoryOptions& o) {
+  if (o.json) o.format = "json";
   CommandReport report(o.format == "json");
   if (auto why = ResolvePassword(o.password)) return report.Fail(kExitUsage, std::nullopt, *why);
   const OutputOptions signs{report.json(), o.quiet};
@@ -107,6 +107,8 @@ int RunInventory(InventoryOptions& o) {
   report.payload()["units"] = std::move(units);  // a thousand units: no second copy
   if (o.format == "csv")
     for (const auto& row : rows) std::fputs(CsvRow(row).c_str(), stdout);
+  else if (o.format == "table" && rows.size() == 1 && result == kResultOk && !Stopped())
+    std::printf("no units found (%s)\n", SilentUnitsHint(o.password).c_str());
   else if (o.format == "table")
     PrintTable(rows);
   std::fflush(stdout);
@@ -119,16 +121,19 @@ void AddInventoryCommand(CLI::App& app, int& status) {
   auto o = std::make_shared<InventoryOptions>();
   CLI::App* cmd = app.add_subcommand("inventory", "list every unit found with its address and serial settings");
   AddPasswordOptions(*cmd, o->password, false);
-  cmd->add_option("--format", o->format, "table (the default), csv or json")
+  CLI::Option* format = cmd->add_option("--format", o->format, "table (the default), csv or json")
       ->type_name("FORMAT")
       ->check(CLI::IsMember({"table", "csv", "json"}));
+  cmd->add_flag("--json", o->json, "the same as --format json")->excludes(format);
   cmd->add_flag("-q,--quiet", o->quiet, "no status line on the terminal");
+  AddVerboseOption(*cmd);
   cmd->footer(
       "One search (about 9 s), then a row per unit: mac, unitIp, hostIp, firmware, kind, and the fields\n"
       "opMode, localIp, subnetMask, gateway, localPort, serverIp, serverPort, baudCode, dataBits, parity,\n"
       "stopBits, flowControl and dhcp, named and written as `set` takes them.\n"
-      "--format csv writes RFC 4180 CSV with a header row; --format json one object {\"result\", \"units\":\n"
-      "[{\"mac\", \"unitIp\", \"hostIp\", \"firmware\", \"kind\", \"fields\": {...}}]}. Both are plans for\n"
+      "--format csv writes RFC 4180 CSV with a header row; --format json (or --json) one object {\"result\",\n"
+      "\"units\": [{\"mac\", \"unitIp\", \"hostIp\", \"firmware\", \"kind\", \"fields\": {...}}]}, each field\n"
+      "as `get --json` gives it (numbers, true/false, {\"value\", \"name\"} for codes). Both are plans for\n"
       "`ln48r apply`: edit the cells to change and apply the file; as written they change nothing. A value\n"
       "a unit holds that `set` would refuse (a DHCP unit's 0.0.0.0, a code no page offers) is left empty\n"
       "in the CSV and null in the JSON, which a plan reads as \"leave as it is\".\n"

@@ -70,7 +70,7 @@ int RunReset(ResetOptions& o) {
 void AddResetCommand(CLI::App& app, int& status) {
   auto o = std::make_shared<ResetOptions>();
   CLI::App* cmd = app.add_subcommand("reset", "return a unit to its factory settings");
-  AddUnitOptions(*cmd, o->mac, o->hostIp, true);
+  AddUnitOptions(*cmd, o->mac, o->hostIp);
   AddYesOption(*cmd, o->yes);
   AddPasswordOptions(*cmd, o->password, false);
   AddOutputOptions(*cmd, o->output);

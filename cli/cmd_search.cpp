@@ -52,7 +52,12 @@ int RunSearch(SearchCommand& o) {
     units.back()["duplicate"] = duplicate;
   }
   report.payload()["units"] = std::move(units);  // a thousand units: no second copy
-  if (!report.json()) PrintTable(listed);
+  if (!report.json()) {
+    if (listed.empty() && result == kResultOk && !Stopped())
+      std::printf("no units found (%s)\n", SilentUnitsHint(o.password).c_str());
+    else
+      PrintTable(listed);
+  }
   return SearchEnded(report, result, listed.size());
 }
 

@@ -200,11 +200,48 @@ std::string FieldForm(const rec::Field& f) {
   return {};
 }
 
+namespace {
+
+// What technicians call the fields they set most, beside their names.
+struct Alias {
+  std::string_view alias;
+  const rec::Field* field;
+};
+constexpr Alias kAliases[] = {
+    {"ip", &rec::kLocalIp},          {"ipAddress", &rec::kLocalIp},   {"mask", &rec::kSubnetMask},
+    {"netmask", &rec::kSubnetMask},  {"gw", &rec::kGateway},          {"port", &rec::kLocalPort},
+    {"server", &rec::kServerIp},     {"baud", &rec::kBaudCode},       {"data", &rec::kDataBits},
+    {"stop", &rec::kStopBits},       {"flow", &rec::kFlowControl},    {"mode", &rec::kOpMode},
+    {"dns", &rec::kDnsServerIp},     {"domain", &rec::kDomainName},   {"keepAlive", &rec::kKeepAliveInterval},
+    {"peer", &rec::kRemotePeerIp},
+};
+
+}  // namespace
+
+const rec::Field* FieldNamed(std::string_view name) {
+  const std::string folded = Folded(name);
+  for (const rec::Field* f : rec::kAllFields)
+    if (Folded(f->name) == folded) return f;
+  for (const Alias& a : kAliases)
+    if (Folded(a.alias) == folded) return a.field;
+  return nullptr;
+}
+
+std::vector<std::string_view> FieldAliases(const rec::Field& field) {
+  std::vector<std::string_view> aliases;
+  for (const Alias& a : kAliases)
+    if (a.field == &field) aliases.push_back(a.alias);
+  return aliases;
+}
+
 const rec::Field* ClosestField(std::string_view name) {
   std::vector<std::string_view> names;
   for (const rec::Field* f : rec::kAllFields) names.push_back(f->name);
+  for (const Alias& a : kAliases) names.push_back(a.alias);
   const auto closest = ClosestName(name, names);
-  return closest ? rec::FindField(*closest) : nullptr;
+  // A name closest to a read-only field meant that one: `set` never takes it.
+  const rec::Field* field = closest ? FieldNamed(*closest) : nullptr;
+  return field && field->writable() ? field : nullptr;
 }
 
 std::string NoSuchField(std::string_view name) {

@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/closest_name.h"
+#include "cli/command_line.h"
 #include "cli/command_report.h"
 #include "cli/commands.h"
 #include "cli/exit_status.h"
@@ -33,7 +34,7 @@ const std::string kFooter = std::string(
 // A usage error as text on stderr, or as the one JSON object when --json
 // was asked for.
 int UsageFailure(const std::vector<std::string>& args, const std::string& why, const std::string& command) {
-  CommandReport report(std::find(args.begin(), args.end(), "--json") != args.end());
+  CommandReport report(AsksForJson(args));
   const int status = report.Fail(kExitUsage, std::nullopt, why);
   if (!report.json())
     std::fprintf(stderr, "Run `ln48r help%s` for usage.\n", command.empty() ? "" : (" " + command).c_str());
@@ -43,7 +44,7 @@ int UsageFailure(const std::vector<std::string>& args, const std::string& why, c
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args = CommandFirst({argv + 1, argv + argc});
   int status = kExitUsage;
 
   CLI::App app("ln48r " LN48R_VERSION_TEXT ": finds LN48R units on the local networks, reads and writes their "
@@ -103,13 +104,17 @@ int main(int argc, char** argv) {
     return kExitFailed;
   }
   InstallStopHandler();
+  std::vector<char*> parsed{argv[0]};
+  for (const std::string& a : args) parsed.push_back(const_cast<char*>(a.c_str()));
   try {
-    app.parse(argc, argv);
+    app.parse(static_cast<int>(parsed.size()), parsed.data());
   } catch (const CLI::Success& e) {
     status = app.exit(e);  // --help and --version: printed on stdout, exit 0
   } catch (const CLI::ParseError& e) {
     const auto chosen = app.get_subcommands();
-    status = UsageFailure(args, e.what(), chosen.empty() ? "" : chosen.front()->get_name());
+    // A mistyped option is the cause, whatever the parser tripped on first.
+    const auto unknown = UnknownOption(chosen.empty() ? app : *chosen.front(), args);
+    status = UsageFailure(args, unknown.value_or(e.what()), chosen.empty() ? "" : chosen.front()->get_name());
   }
   platform::StopSockets();
   return status;

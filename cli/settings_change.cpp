@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "cli/address_warnings.h"
 #include "cli/command_report.h"
 #include "cli/mac_text.h"
 #include "protocol/result_codes.h"
@@ -23,9 +24,10 @@ Json WritableDifferences(DeviceConfigBlock a, DeviceConfigBlock b, const char* f
 
 }  // namespace
 
-Json EditUnit(const Edits& edits, DeviceEntry& unit) {
+Json EditUnit(const Edits& edits, DeviceEntry& unit, std::vector<std::string>* warnings) {
   std::vector<std::uint8_t> before(unit.record.get(), unit.record.get() + rec::kRecordSize);
   ApplyEdits(edits, unit);  // cannot fail: every value was checked before the search
+  if (warnings) *warnings = NewAddressWarnings(DeviceConfigBlock(before.data()), unit.Config());
   return WritableDifferences(DeviceConfigBlock(before.data()), unit.Config(), "old", "new");
 }
 

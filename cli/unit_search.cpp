@@ -121,6 +121,7 @@ std::variant<DeviceEntry*, int> FindUnit(const UnitChoice& unit, PasswordOptions
   if (!row) {
     std::string why = "unit " + FormatMac(unit.mac) + " not found by the search";
     if (result != kResultOk) why += ": " + ResultText(result);
+    why += " (" + SilentUnitsHint(password) + ")";
     return report.Fail(kExitFailed, result != kResultOk ? result : kResultNoReply, why);
   }
   const std::vector<ListedUnit> places = PlacesOf(unit.mac);

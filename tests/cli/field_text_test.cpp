@@ -22,7 +22,7 @@ protected:
   // `set FIELD=TEXT`: nothing, or the complaint.
   std::optional<std::string> Set(std::string_view field, const std::string& text) {
     const auto edits = EditsFromAssignments({std::string(field) + "=" + text});
-    if (!std::holds_alternative<Edits>(edits)) return std::get<std::string>(edits);
+    if (!std::holds_alternative<Edits>(edits)) return std::get<std::vector<std::string>>(edits).front();
     return ApplyEdits(std::get<Edits>(edits), entry_);
   }
 
