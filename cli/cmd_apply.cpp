@@ -18,6 +18,7 @@
 #include "cli/password_source.h"
 #include "cli/settings_change.h"
 #include "cli/stop_signal.h"
+#include "cli/terminal.h"
 #include "cli/unit_plan.h"
 #include "cli/unit_search.h"
 #include "protocol/result_codes.h"
@@ -32,7 +33,7 @@ struct ApplyOptions {
   OutputOptions output;
   PasswordOptions password;
   std::string plan;
-  bool dryRun = false;
+  bool dryRun = false, yes = false;
 };
 
 // How each unit of the plan ended, and the counts the summary gives.
@@ -145,6 +146,16 @@ void WriteAndReport(CommandReport& report, std::vector<Step>& steps, Outcome& ou
   for (const Step& step : steps) Finish(report, step, step.unit ? lanes.Await(job++) : false, out);
 }
 
+// "Write 3 units of the plan's 5 (1 unchanged, 1 not found)?"; true
+// without a question when nothing is to be written.
+bool ConfirmWrites(const std::vector<Step>& steps, const Outcome& out) {
+  const auto writes = std::count_if(steps.begin(), steps.end(), [](const Step& s) { return s.unit != nullptr; });
+  if (writes == 0) return true;
+  return Confirm("Write " + std::to_string(writes) + (writes == 1 ? " unit" : " units") + " of the plan's " +
+                 std::to_string(steps.size()) + " (" + std::to_string(out.unchanged) + " unchanged, " +
+                 std::to_string(out.notFound) + " not found, " + std::to_string(out.failed) + " refused)?");
+}
+
 int RunApply(ApplyOptions& o) {
   CommandReport report(o.output.json);
   if (o.password.fromStdin && o.plan == "-") return report.Fail(kExitUsage, std::nullopt, kStdinTwice);
@@ -173,6 +184,12 @@ int RunApply(ApplyOptions& o) {
   Outcome out;
   std::vector<Step> steps;
   for (const PlanEntry& entry : plan) steps.push_back(Prepare(report, entry, o.dryRun, out));
+  // A person at a terminal sees what the plan will do before it does it; a
+  // plan run by a script is deliberate already.
+  if (!o.yes && !o.dryRun && StdinIsTerminal() && !ConfirmWrites(steps, out)) {
+    if (Stopped()) return StoppedBeforeSending(report);
+    return report.Fail(kExitUsage, std::nullopt, "apply not confirmed; nothing was sent to any unit");
+  }
   WriteAndReport(report, steps, out);
   if (out.notFound > 0 && search != kResultOk) out.firstFailure = search;  // why the search heard nothing
   report.payload()["summary"] = {{"written", out.written}, {"kept", out.kept},     {"unchanged", out.unchanged},
@@ -203,6 +220,7 @@ void AddApplyCommand(CLI::App& app, int& status) {
   AddPasswordOptions(*cmd, o->password, true);
   AddOutputOptions(*cmd, o->output);
   cmd->add_flag("--dry-run", o->dryRun, "search, show per unit what would change and send nothing");
+  cmd->add_flag("-y,--yes", o->yes, "write without asking (without a terminal it never asks)");
   cmd->footer(
       "The plan names each unit by MAC and gives the fields to set, with the names and values `set` takes.\n"
       "CSV: a header row (a \"mac\" column and field columns), then a row per unit; an empty cell leaves the\n"
@@ -216,6 +234,7 @@ void AddApplyCommand(CLI::App& app, int& status) {
       "in the plan's order; a unit whose plan changes nothing is not written. A unit is written when its answer holds every value sent; one that answers with others\n"
       "has kept them (\"kept\", each field sent -> now). Exit 0 when every unit was written or unchanged, 1 when\n"
       "any was not found, failed or kept (the others are still written), 2 for a refused plan. Ctrl-C lets the\n"
-      "writes under way finish and starts no more (exit 130); the summary says which were written and which not.");
+      "writes under way finish and starts no more (exit 130); the summary says which were written and which not.\n"
+      "On a terminal it asks before the first write, with the counts of the plan (--yes: without asking).");
   cmd->callback([o, &status] { status = RunApply(*o); });
 }

@@ -51,7 +51,13 @@ int RunReset(ResetOptions& o) {
   if (const auto chosen = HostIpOf(o.hostIp)) through = *chosen;
   else if (places.size() > 1) return DuplicatesRefused(mac, places, search, report);
   else if (places.size() == 1) through = places.front().entry->hostIp;
-  const std::int32_t result = FactoryReset_LN48(mac.data(), SendBroadcast, CtrlCStop(), through);
+  std::int32_t result = kResultOk;
+  {
+    // The exchange waits for the unit's answer in silence, 7 s per interface.
+    StatusLine waiting(o.output.SignsOfLife());
+    waiting.Show("resetting " + unit + ": the request is out, waiting for the unit's answer (7 to 21 s)...");
+    result = FactoryReset_LN48(mac.data(), SendBroadcast, CtrlCStop(), through);
+  }
   if (result == kResultStopped)
     return report.Fail(kExitStopped, result,
                        "stopped by Ctrl-C after the reset request went out: unit " + unit +

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,11 +23,19 @@
 
 class TerminalCli {
 public:
-  explicit TerminalCli(const std::vector<std::string>& args) {
+  // A terminal of `columns` columns, as TIOCSWINSZ tells the program.
+  explicit TerminalCli(const std::vector<std::string>& args, unsigned short columns = 80) {
     outPath_ = "/tmp/ln48r-tty-" + std::to_string(getpid()) + "-" + std::to_string(counter_++) + ".out";
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
       std::fprintf(stderr, "cli fixture: no pseudo-terminal (posix_openpt/grantpt/unlockpt: %s)\n", std::strerror(errno));
+      return;
+    }
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = columns;
+    if (ioctl(master_, TIOCSWINSZ, &size) != 0) {
+      std::fprintf(stderr, "cli fixture: TIOCSWINSZ to %u columns failed: %s\n", columns, std::strerror(errno));
       return;
     }
     const std::string slave = ptsname(master_);
