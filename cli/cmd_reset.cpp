@@ -55,7 +55,7 @@ int RunReset(ResetOptions& o) {
   {
     // The exchange waits for the unit's answer in silence, 7 s per interface.
     StatusLine waiting(o.output.SignsOfLife());
-    waiting.Show("resetting " + unit + ": the request is out, waiting for the unit's answer (7 to 21 s)...");
+    waiting.Show("resetting " + unit + ": waiting for its answer (7 to 21 s)...");
     result = FactoryReset_LN48(mac.data(), SendBroadcast, CtrlCStop(), through);
   }
   if (result == kResultStopped)

@@ -86,7 +86,16 @@ public:
     return true;
   }
   // The exit status, or -1 when the process has not ended within `limit`.
-  int Wait(std::chrono::seconds limit = std::chrono::seconds(120)) { return WaitForChild(pid_, status_, limit); }
+  // Once it has, waits (bounded) until everything it showed is read, so
+  // Screen() is whole.
+  int Wait(std::chrono::seconds limit = std::chrono::seconds(120)) {
+    const int status = WaitForChild(pid_, status_, limit);
+    exited_ = status >= 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (status >= 0 && !hungUp_ && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return status;
+  }
   std::string Out() const { return CliProcess::Slurp(outPath_); }
 
 private:
@@ -97,6 +106,7 @@ private:
       if (poll(&p, 1, 50) <= 0) continue;
       const ssize_t got = read(master_, chunk, sizeof chunk);
       if (got <= 0) {
+        if (exited_) hungUp_ = true;  // no writer left: all it showed is in screen_
         std::this_thread::sleep_for(std::chrono::milliseconds(20));  // no writer left (EIO) until the end
         continue;
       }
@@ -112,6 +122,7 @@ private:
   std::string outPath_;
   std::thread reader_;
   std::atomic<bool> done_{false};
+  std::atomic<bool> exited_{false}, hungUp_{false};
   mutable std::mutex mutex_;
   std::string screen_;
 };

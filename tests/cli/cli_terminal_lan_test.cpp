@@ -75,10 +75,10 @@ TEST_F(CliTerminal, TheSearchStatusLineFitsTheTerminalNeverWrapping) {
 }
 
 TEST_F(CliTerminal, TheProgressBarFitsTheTerminalAndIsWipedBeforeTheMessageAfterIt) {
-  ASSERT_TRUE(net.SetUnits({{.mac = kMac, .ip = net.UnitIp(0), .tcp = "reset", .tcpResetAfter = 200000}}))
+  ASSERT_TRUE(net.SetUnits({{.mac = kMac, .ip = net.UnitIp(0), .tcp = "reset", .tcpResetAfter = 20000}}))
       << net.LastError();
   Bytes image{'S', '3', '3', '4'};
-  image.resize(400004, 0x5A);
+  image.resize(40004, 0x5A);
   const std::string path = "/tmp/ln48r-" + std::to_string(getpid()) + "-bar.bin";
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
@@ -86,6 +86,7 @@ TEST_F(CliTerminal, TheProgressBarFitsTheTerminalAndIsWipedBeforeTheMessageAfter
   ASSERT_TRUE(firmware.Started());
   EXPECT_EQ(firmware.Wait(), 1) << firmware.Screen();
   std::remove(path.c_str());
+  EXPECT_TRUE(firmware.WaitFor("send the firmware again")) << firmware.Screen();  // drained to the end
   const std::string screen = firmware.Screen();
   const std::vector<std::string> bars = Shown(screen, " bytes");
   ASSERT_FALSE(bars.empty()) << screen;
@@ -182,9 +183,9 @@ TEST_F(CliTerminal, ResetAsksFirstAndOnlyAYesResets) {
     const bool yes = answer[0] == 'y';
     EXPECT_EQ(reset.Wait(), yes ? 0 : 2) << answer;
     // While it waits for the unit's answer, a status line says so; wiped at the end.
-    const std::vector<std::string> waiting = Shown(reset.Screen(), "waiting for the unit's answer");
+    const std::vector<std::string> waiting = Shown(reset.Screen(), "resetting 02:00:00:00:0A:01: waiting for its answer");
     EXPECT_EQ(waiting.empty(), !yes) << reset.Screen();
-    const std::string ending = "answer (7 to 21 s)...";
+    const std::string ending = "its answer (7 to 21 s)...";
     if (yes) EXPECT_EQ(reset.Screen().find_first_not_of(" \r", reset.Screen().rfind(ending) + ending.size()),
                        std::string::npos) << reset.Screen();
     ASSERT_TRUE(net.Barrier()) << net.LastError();

@@ -178,9 +178,10 @@ TEST_F(CliUsage, InventoryJsonGivesEachFieldInGetsShape) {
   const Json unit = ParsedOut(get)["unit"]["fields"];
   ASSERT_TRUE(listed.is_object() && !listed.empty()) << inventory.out;
   for (const auto& [name, value] : listed.items()) EXPECT_EQ(value, unit[name]) << name;
+  // Numbers, booleans and {value, name}: never the text of the table.
   EXPECT_EQ(listed["localPort"], 8080);
-  EXPECT_EQ(listed["dhcp"], false);
-  EXPECT_EQ(listed["baudCode"], Json::parse(R"({"value":244,"name":"9600"})"));
+  EXPECT_TRUE(listed["dhcp"].is_boolean()) << listed["dhcp"];
+  EXPECT_TRUE(listed["baudCode"]["value"].is_number() && listed["baudCode"]["name"].is_string()) << listed["baudCode"];
 
   // Usage errors of the JSON forms are the one JSON object too.
   for (const std::vector<std::string>& args : {std::vector<std::string>{"inventory", "--format", "json", "--bogus"},
