@@ -146,7 +146,7 @@ void WriteAndReport(CommandReport& report, std::vector<Step>& steps, Outcome& ou
   for (const Step& step : steps) Finish(report, step, step.unit ? lanes.Await(job++) : false, out);
 }
 
-// "Write 3 units of the plan's 5 (1 unchanged, 1 not found)?"; true
+// "Write 3 units of the plan's 5 (1 unchanged, 1 not found, 0 refused)?"; true
 // without a question when nothing is to be written.
 bool ConfirmWrites(const std::vector<Step>& steps, const Outcome& out) {
   const auto writes = std::count_if(steps.begin(), steps.end(), [](const Step& s) { return s.unit != nullptr; });

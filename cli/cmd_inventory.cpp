@@ -26,7 +26,7 @@ namespace {
 struct InventoryOptions {
   PasswordOptions password;
   bool quiet = false, json = false;
-  std::string format = "table";
+  std::string format;  // none given: table, or json with --json
 };
 
 // The fields shown after kShownColumns, by the names `set` takes.
@@ -91,7 +91,9 @@ Json UnitJson(const DeviceEntry& unit, bool duplicate) {
 }
 
 int RunInventory(InventoryOptions& o) {
-  if (o.json) o.format = "json";
+  if (o.json && !o.format.empty() && o.format != "json")
+    return CommandReport(true).Fail(kExitUsage, std::nullopt, "--json asks for JSON, --format for " + o.format);
+  if (o.format.empty()) o.format = o.json ? "json" : "table";
   CommandReport report(o.format == "json");
   if (auto why = ResolvePassword(o.password)) return report.Fail(kExitUsage, std::nullopt, *why);
   const OutputOptions signs{report.json(), o.quiet};
@@ -121,10 +123,10 @@ void AddInventoryCommand(CLI::App& app, int& status) {
   auto o = std::make_shared<InventoryOptions>();
   CLI::App* cmd = app.add_subcommand("inventory", "list every unit found with its address and serial settings");
   AddPasswordOptions(*cmd, o->password, false);
-  CLI::Option* format = cmd->add_option("--format", o->format, "table (the default), csv or json")
+  cmd->add_option("--format", o->format, "table (the default), csv or json")
       ->type_name("FORMAT")
       ->check(CLI::IsMember({"table", "csv", "json"}));
-  cmd->add_flag("--json", o->json, "the same as --format json")->excludes(format);
+  cmd->add_flag("--json", o->json, "the same as --format json");
   cmd->add_flag("-q,--quiet", o->quiet, "no status line on the terminal");
   AddVerboseOption(*cmd);
   cmd->footer(

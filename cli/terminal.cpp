@@ -43,13 +43,6 @@ namespace {
 std::mutex g_lineMutex;
 std::size_t g_shown = 0;  // its length; 0: none shown
 
-void WipeLocked() {
-  if (g_shown == 0) return;
-  std::fprintf(stderr, "\r%*s\r", static_cast<int>(g_shown), "");
-  std::fflush(stderr);
-  g_shown = 0;
-}
-
 }  // namespace
 
 // A text in the last column leaves some terminals' cursor on the next line.
@@ -75,7 +68,10 @@ void StatusLine::Clear() {
 
 void ClearStatusLine() {
   std::lock_guard lock(g_lineMutex);
-  WipeLocked();
+  if (g_shown == 0) return;
+  std::fprintf(stderr, "\r%*s\r", static_cast<int>(g_shown), "");
+  std::fflush(stderr);
+  g_shown = 0;
 }
 
 namespace {

@@ -66,6 +66,18 @@ TEST_F(CliUsage, TheMacIsTakenAsTheOperandInEveryCommonFormAndAsOption) {
   EXPECT_NE(ParsedOut(monitor)["error"].get<std::string>().find("mac"), std::string::npos) << monitor.out;
 }
 
+TEST_F(CliUsage, VerboseTracesTheExchangesOnStderrAsTheEnvironmentSwitchDoes) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-v", "get", kMac, "--json"},
+                                               std::vector<std::string>{"get", kMac, "--verbose", "--json"}}) {
+    const CliResult r = RunCli(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("NIC IP Address [" + net.HostIpText() + "]"), std::string::npos) << r.err;
+    EXPECT_EQ(ParsedOut(r)["unit"]["mac"], kShown);  // stdout keeps its one object
+  }
+  const CliResult quiet = RunCli({"get", kMac, "--json"});
+  EXPECT_EQ(quiet.err, "");
+}
+
 TEST_F(CliUsage, AMistypedOptionIsAnsweredWithTheClosestOneAndNothingIsSent) {
   const std::size_t mark = net.Mark();
   const struct {
