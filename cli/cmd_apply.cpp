@@ -20,6 +20,7 @@
 #include "cli/settings_change.h"
 #include "cli/standard_output.h"
 #include "cli/stop_signal.h"
+#include "cli/terminal.h"
 #include "cli/unit_plan.h"
 #include "cli/unit_search.h"
 #include "protocol/result_codes.h"
@@ -34,7 +35,7 @@ struct ApplyOptions {
   OutputOptions output;
   PasswordOptions password;
   std::string plan;
-  bool dryRun = false;
+  bool dryRun = false, yes = false;
 };
 
 // How each unit of the plan ended, and the counts the summary gives.
@@ -54,12 +55,12 @@ std::string Listed(const std::vector<std::string>& macs) {
 // "units" in the JSON.
 void Report(CommandReport& report, const PlanEntry& entry, const std::string& status, const Json& changes,
             const std::string& why = {}, const Json& kept = nullptr) {
-  Json item{{"mac", MacText(entry.mac)}, {"where", entry.where}, {"status", status}, {"changes", changes}};
+  Json item{{"mac", FormatMac(entry.mac)}, {"where", entry.where}, {"status", status}, {"changes", changes}};
   if (!kept.is_null()) item["kept"] = kept;
   if (!why.empty()) item["error"] = why;
   report.payload()["units"].push_back(item);
   if (report.json()) return;
-  std::printf("%s (%s): %s%s\n", MacText(entry.mac).c_str(), entry.where.c_str(), status.c_str(),
+  std::printf("%s (%s): %s%s\n", FormatMac(entry.mac).c_str(), entry.where.c_str(), status.c_str(),
               why.empty() ? "" : (": " + why).c_str());
   std::string lines = ChangeLines(changes);
   for (std::size_t at = 0; at < lines.size(); at = lines.find('\n', at) + 1) lines.insert(at, "  ");
@@ -78,7 +79,7 @@ struct Step {
   std::optional<PlannedAddress> address{};  // of a unit found in one place
 };
 
-Step Prepare(const PlanEntry& entry, bool dryRun, Outcome& out) {
+Step Prepare(CommandReport& report, const PlanEntry& entry, bool dryRun, Outcome& out) {
   DeviceEntry* unit = FoundUnit(entry.mac);
   if (!unit) {
     ++out.notFound;
@@ -92,7 +93,13 @@ Step Prepare(const PlanEntry& entry, bool dryRun, Outcome& out) {
     return {&entry, Json::array(), nullptr, "failed",
             DuplicatesText(entry.mac, places) + "; not written (`ln48r set --host-ip` picks one)"};
   }
-  Json changes = EditUnit(entry.edits, *unit);
+  std::vector<std::string> warnings;
+  Json changes = EditUnit(entry.edits, *unit, &warnings);
+  for (const std::string& w : warnings) {
+    const std::string text = FormatMac(entry.mac) + " (" + entry.where + "): " + w;
+    report.payload()["warnings"].push_back(text);
+    if (!report.json()) Complain("warning: " + text);
+  }
   const bool moved = std::ranges::any_of(changes, [](const Json& c) { return c["field"] == "localIp"; });
   PlannedAddress address{entry.where, FormatIpv4(unit->Config().localIp()), moved};
   if (changes.empty()) {
@@ -132,13 +139,13 @@ void Finish(CommandReport& report, const Step& step, bool started, Outcome& out)
   if (!step.unit) return Report(report, entry, step.status, step.changes, step.why);
   if (!started) {
     ++out.notWritten;
-    out.left.push_back(MacText(entry.mac));
+    out.left.push_back(FormatMac(entry.mac));
     return Report(report, entry, "not written", step.changes, StoppedText() + " before this unit");
   }
   const CheckedWrite& write = *step.write;
   if (write.Taken()) {
     ++out.written;
-    out.done.push_back(MacText(entry.mac));
+    out.done.push_back(FormatMac(entry.mac));
     return Report(report, entry, "written", step.changes);
   }
   if (write.result == kResultOk) {
@@ -167,6 +174,16 @@ void WriteAndReport(CommandReport& report, std::vector<Step>& steps, Outcome& ou
   for (const Step& step : steps) Finish(report, step, step.unit ? lanes.Await(job++) : false, out);
 }
 
+// "Write 3 units of the plan's 5 (1 unchanged, 1 not found, 0 refused)?"; true
+// without a question when nothing is to be written.
+bool ConfirmWrites(const std::vector<Step>& steps, const Outcome& out) {
+  const auto writes = std::count_if(steps.begin(), steps.end(), [](const Step& s) { return s.unit != nullptr; });
+  if (writes == 0) return true;
+  return Confirm("Write " + std::to_string(writes) + (writes == 1 ? " unit" : " units") + " of the plan's " +
+                 std::to_string(steps.size()) + " (" + std::to_string(out.unchanged) + " unchanged, " +
+                 std::to_string(out.notFound) + " not found, " + std::to_string(out.failed) + " refused)?");
+}
+
 int RunApply(ApplyOptions& o) {
   CommandReport report(o.output.json);
   if (o.password.fromStdin && o.plan == "-") return report.Fail(kExitUsage, std::nullopt, kStdinTwice);
@@ -193,10 +210,16 @@ int RunApply(ApplyOptions& o) {
   report.payload()["units"] = Json::array();
   Outcome out;
   std::vector<Step> steps;
-  for (const PlanEntry& entry : plan) steps.push_back(Prepare(entry, o.dryRun, out));
+  for (const PlanEntry& entry : plan) steps.push_back(Prepare(report, entry, o.dryRun, out));
   if (const auto refused = AddressesRefused(report, steps, search, o.plan)) {
     report.payload().erase("units");
     return *refused;
+  }
+  // A person at a terminal sees what the plan will do before it does it; a
+  // plan run by a script is deliberate already.
+  if (!o.yes && !o.dryRun && StdinIsTerminal() && !ConfirmWrites(steps, out)) {
+    if (Stopped()) return StoppedBeforeSending(report);
+    return report.Fail(kExitUsage, std::nullopt, "apply not confirmed; nothing was sent to any unit");
   }
   WriteAndReport(report, steps, out);
   if (out.notFound > 0 && search != kResultOk) out.firstFailure = search;  // why the search heard nothing
@@ -234,6 +257,7 @@ void AddApplyCommand(CLI::App& app, int& status) {
   AddPasswordOptions(*cmd, o->password, true);
   AddOutputOptions(*cmd, o->output);
   cmd->add_flag("--dry-run", o->dryRun, "search, show per unit what would change and send nothing");
+  cmd->add_flag("-y,--yes", o->yes, "write without asking (without a terminal it never asks)");
   cmd->footer(
       "The plan names each unit by MAC and gives the fields to set, with the names and values `set` takes.\n"
       "CSV: a header row (a \"mac\" column and field columns), then a row per unit; an empty cell leaves the\n"
@@ -252,6 +276,7 @@ void AddApplyCommand(CLI::App& app, int& status) {
       "has kept them (\"kept\", each field sent -> now). Exit 0 when every unit was written or unchanged, 1 when\n"
       "any was not found, failed or kept (the others are still written), 2 for a refused plan. A stop (Ctrl-C,\n"
       "SIGTERM, SIGHUP, a closed output) lets the writes under way finish and starts no more (exit 130); the\n"
-      "summary says which were written and which not.");
+      "summary says which were written and which not.\n"
+      "On a terminal it asks before the first write, with the counts of the plan (--yes: without asking).");
   cmd->callback([o, &status] { status = RunApply(*o); });
 }

@@ -61,11 +61,11 @@ int RunMonitor(MonitorOptions& o) {
   const auto found = FindUnit({MacOf(o.mac), HostIpOf(o.hostIp)}, o.password, o.output.SignsOfLife(), report);
   if (const int* status = std::get_if<int>(&found)) return *status;
   const DeviceEntry& unit = *std::get<DeviceEntry*>(found);
-  report.payload()["mac"] = MacText(unit.macAddress);
+  report.payload()["mac"] = FormatMac(unit.macAddress);
   report.payload()["unitIp"] = FormatIpv4(unit.unitIp);
   if (!report.json()) {
     std::printf("watching %s at %s (reports from other addresses are dropped); Ctrl-C stops\n",
-                MacText(unit.macAddress).c_str(), FormatIpv4(unit.unitIp).c_str());
+                FormatMac(unit.macAddress).c_str(), FormatIpv4(unit.unitIp).c_str());
     FlushOutput();
   }
   report.OpenList("statuses");

@@ -4,6 +4,7 @@
 
 #include "cli/exit_status.h"
 #include "cli/standard_output.h"
+#include "cli/terminal.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ void CommandReport::ListItem(const Json& item) {
 }
 
 void Complain(const std::string& text) {
+  ClearStatusLine();
   std::fprintf(stderr, "ln48r: %s\n", text.c_str());
   std::fflush(stderr);
 }

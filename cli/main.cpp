@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/closest_name.h"
+#include "cli/command_line.h"
 #include "cli/command_report.h"
 #include "cli/commands.h"
 #include "cli/exit_status.h"
@@ -32,18 +33,10 @@ const std::string kFooter = std::string(
     "With --json a command prints exactly one JSON object on stdout:\n"
     "{\"result\": <result code>, \"error\": <why, on failure>, ...}.";
 
-bool WantsJson(const std::vector<std::string>& args) {
-  for (std::size_t i = 0; i < args.size(); ++i)
-    if (args[i] == "--json" || args[i] == "--format=json" ||
-        (args[i] == "--format" && i + 1 < args.size() && args[i + 1] == "json"))
-      return true;
-  return false;
-}
-
 // A usage error as text on stderr, or as the one JSON object when --json
 // was asked for.
 int UsageFailure(const std::vector<std::string>& args, const std::string& why, const std::string& command) {
-  CommandReport report(WantsJson(args));
+  CommandReport report(AsksForJson(args));
   const int status = report.Fail(kExitUsage, std::nullopt, why);
   if (!report.json())
     std::fprintf(stderr, "Run `ln48r help%s` for usage.\n", command.empty() ? "" : (" " + command).c_str());
@@ -55,7 +48,7 @@ int UsageFailure(const std::vector<std::string>& args, const std::string& why, c
 int UnexpectedFailure(const std::vector<std::string>& args, const char* what) noexcept {
   DebugTrace(L"ln48r: unexpected exception: %S\n", what);
   try {
-    CommandReport report(WantsJson(args));
+    CommandReport report(AsksForJson(args));
     return report.Fail(kExitFailed, std::nullopt, std::string("internal error: ") + what + "; the command was left there");
   } catch (...) {
     std::fputs("ln48r: internal error\n", stderr);  // not even the report could be made
@@ -66,7 +59,7 @@ int UnexpectedFailure(const std::vector<std::string>& args, const char* what) no
 }  // namespace
 
 static int RunProgram(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args = CommandFirst({argv + 1, argv + argc});
   int status = kExitUsage;
 
   CLI::App app("ln48r " LN48R_VERSION_TEXT ": finds LN48R units on the local networks, reads and writes their "
@@ -126,13 +119,17 @@ static int RunProgram(int argc, char** argv) {
     return kExitFailed;
   }
   InstallStopHandler();
+  std::vector<char*> parsed{argv[0]};
+  for (const std::string& a : args) parsed.push_back(const_cast<char*>(a.c_str()));
   try {
-    app.parse(argc, argv);
+    app.parse(static_cast<int>(parsed.size()), parsed.data());
   } catch (const CLI::Success& e) {
     status = app.exit(e);  // --help and --version: printed on stdout, exit 0
   } catch (const CLI::ParseError& e) {
     const auto chosen = app.get_subcommands();
-    status = UsageFailure(args, e.what(), chosen.empty() ? "" : chosen.front()->get_name());
+    // A mistyped option is the cause, whatever the parser tripped on first.
+    const auto unknown = UnknownOption(chosen.empty() ? app : *chosen.front(), args);
+    status = UsageFailure(args, unknown.value_or(e.what()), chosen.empty() ? "" : chosen.front()->get_name());
   }
   platform::StopSockets();
   return status;

@@ -33,7 +33,7 @@ std::variant<Plan, std::vector<std::string>> Checked(std::vector<RawEntry> raw, 
     if (const auto mac = ParseMac(r.mac)) {
       entry.mac = *mac;
       if (const auto [it, added] = macs.emplace(*mac, r.where); !added)
-        complain(MacText(*mac) + " is listed already (" + it->second + ")");
+        complain(FormatMac(*mac) + " is listed already (" + it->second + ")");
     } else {
       complain(r.mac.empty() ? std::string("no MAC address") : "\"" + r.mac + "\" is not a MAC address (" + kMacForms + ")");
     }

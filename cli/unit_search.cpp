@@ -29,12 +29,13 @@ std::string PlacesText(std::span<const ListedUnit> places) {
   return text;
 }
 
+// The count first: a narrow terminal cuts the end of the line.
 std::string StatusText(const SearchProgress& p) {
   std::string where;
   for (const HostInterface& i : p.searching) where += (where.empty() ? "" : ", ") + std::string(DottedAddress(i.address).data());
-  return "searching through " + (where.empty() ? std::string("no interface") : where) + " (request " +
-         std::to_string(p.requestsSent) + " of " + std::to_string(p.requests) + "): " + std::to_string(p.unitsFound) +
-         (p.unitsFound == 1 ? " unit" : " units") + " found";
+  return "request " + std::to_string(p.requestsSent) + " of " + std::to_string(p.requests) + ": " +
+         std::to_string(p.unitsFound) + (p.unitsFound == 1 ? " unit" : " units") + " found, searching through " +
+         (where.empty() ? std::string("no interface") : where);
 }
 
 }  // namespace
@@ -99,7 +100,7 @@ std::vector<ListedUnit> PlacesOf(const MacAddress& mac) {
 }
 
 std::string DuplicatesText(const MacAddress& mac, std::span<const ListedUnit> places) {
-  return "unit " + MacText(mac) + " answers in " + std::to_string(places.size()) +
+  return "unit " + FormatMac(mac) + " answers in " + std::to_string(places.size()) +
          " places with different settings: " + PlacesText(places);
 }
 
@@ -121,8 +122,9 @@ std::variant<DeviceEntry*, int> FindUnit(const UnitChoice& unit, PasswordOptions
   if (Stopped()) return StoppedBeforeSending(report);
   DeviceEntry* row = FoundUnit(unit.mac);
   if (!row) {
-    std::string why = "unit " + MacText(unit.mac) + " not found by the search";
+    std::string why = "unit " + FormatMac(unit.mac) + " not found by the search";
     if (result != kResultOk) why += ": " + ResultText(result);
+    why += " (" + SilentUnitsHint(password) + ")";
     return report.Fail(kExitFailed, result != kResultOk ? result : kResultNoReply, why);
   }
   const std::vector<ListedUnit> places = PlacesOf(unit.mac);
@@ -132,7 +134,7 @@ std::variant<DeviceEntry*, int> FindUnit(const UnitChoice& unit, PasswordOptions
       if (const DeviceEntry* e = interface.units.Find(unit.mac); e && e->hostIp == *unit.hostIp) heard = e;
     if (!heard)
       return report.Fail(kExitFailed, kResultNoReply,
-                         "unit " + MacText(unit.mac) + " did not answer through " + DottedAddress(*unit.hostIp).data() +
+                         "unit " + FormatMac(unit.mac) + " did not answer through " + DottedAddress(*unit.hostIp).data() +
                              "; it answered " + PlacesText(places) + "; nothing was sent to the unit");
     row->TakeRecord(heard->RecordBytes(), heard->hostIp);
     return row;

@@ -73,8 +73,6 @@ TEST(FieldReading, DisplayTexts) {
   EXPECT_EQ(fields::HexByteText(0xFF), L"FF");
   EXPECT_EQ(fields::DecimalText(65535), L"65535");
   EXPECT_EQ(fields::FromAscii(" x"), L" x");
-  EXPECT_EQ(fields::TrimRight(L" a \t"), L" a");
-  EXPECT_EQ(fields::TrimBoth(L" a \t"), L"a");
 }
 
 }  // namespace
