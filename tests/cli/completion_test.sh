@@ -38,7 +38,8 @@ ln48r inventory --format c|csv
 ln48r get 02:48:52:00:00:0|01 02
 ln48r get --mac 02:48:52:00:00:02|02
 ln48r reset |02:48:52:00:00:01 02:48:52:00:00:02
-ln48r set 02:48:52:00:00:01 baud|baudCode=
+ln48r set 02:48:52:00:00:01 baud|baudCode= baud=
+ln48r set 02:48:52:00:00:01 mas|mask=
 ln48r set --mac 02:48:52:00:00:01 localP|localPort=
 ln48r set --mac 02:48:52:00:00:01 macAdd|
 ln48r firmware 02:48:52:00:00:01 ima|image.bin
