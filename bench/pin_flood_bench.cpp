@@ -14,7 +14,7 @@
 
 #include "dialogs/progress_dialog.h"
 #include "protocol/pin_status.h"
-#include "gui_driver.h"
+#include "tests/support/win/gui_driver.h"
 #include "resources/resource.h"
 #include "tests/support/sim_lan.h"
 #include "tests/support/start_sockets.h"

@@ -1,20 +1,39 @@
 #include "cli/backup_file.h"
 
 #include "cli/input_file.h"
+#include "cli/json_input.h"
 #include "cli/mac_text.h"
 
 std::variant<Backup, std::string> ReadBackup(const std::string& path) {
-  const auto read = ReadInputFile(path);
+  const auto read = ReadTextFile(path);
   if (const auto* why = std::get_if<std::string>(&read)) return *why;
-  const auto& bytes = std::get<std::vector<std::uint8_t>>(read);
-  const Json file = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-  if (file.is_discarded() || !file.is_object()) return path + ": not a JSON object";
+  auto parsed = ParseJsonInput(std::get<InputText>(read).utf8);
+  if (const auto* why = std::get_if<std::string>(&parsed)) return path + ": " + *why;
+  const Json& file = std::get<Json>(parsed);
+  if (!file.is_object()) return path + ": not a JSON object";
 
-  const Json& unit = file.contains("unit") ? file["unit"] : file;
-  Json fields = unit.contains("fields") ? unit["fields"] : unit;
+  // A misspelt key would leave a field out of the restore without a word.
+  const auto unknown = [&](const std::string& key, const char* where) {
+    return path + ": unknown key \"" + key + "\" " + where;
+  };
+  const Json* unit = &file;
+  if (file.contains("unit")) {
+    if (const auto key = UnknownKey(file, {"result", "unit"})) return unknown(*key, "beside \"unit\"");
+    unit = &file["unit"];
+  }
+  Json fields;
+  if (unit->is_object() && (unit->contains("fields") || unit->contains("mac"))) {
+    if (const auto key = UnknownKey(*unit, {"mac", "unitIp", "hostIp", "firmware", "recordLength", "duplicate", "fields"}))
+      return unknown(*key, "in the unit (it takes mac, unitIp, hostIp, firmware, recordLength and fields)");
+    fields = unit->value("fields", Json());
+  } else {
+    fields = *unit;
+    if (fields.is_object()) {
+      fields.erase("firmware");  // the older bare form carried these beside the fields
+      fields.erase("recordLength");
+    }
+  }
   if (!fields.is_object()) return path + ": holds no unit's fields";
-  fields.erase("firmware");  // the older bare form carried these beside the fields
-  fields.erase("recordLength");
 
   Backup backup;
   if (fields.contains("macAddress")) {

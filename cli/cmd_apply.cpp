@@ -16,8 +16,11 @@
 #include "cli/job_lanes.h"
 #include "cli/mac_text.h"
 #include "cli/password_source.h"
+#include "cli/plan_addresses.h"
 #include "cli/settings_change.h"
+#include "cli/standard_output.h"
 #include "cli/stop_signal.h"
+#include "cli/terminal.h"
 #include "cli/unit_plan.h"
 #include "cli/unit_search.h"
 #include "protocol/result_codes.h"
@@ -32,12 +35,12 @@ struct ApplyOptions {
   OutputOptions output;
   PasswordOptions password;
   std::string plan;
-  bool dryRun = false;
+  bool dryRun = false, yes = false;
 };
 
 // How each unit of the plan ended, and the counts the summary gives.
 struct Outcome {
-  int written = 0, kept = 0, unchanged = 0, notFound = 0, failed = 0, notWritten = 0;
+  int written = 0, kept = 0, unchanged = 0, notFound = 0, failed = 0, notWritten = 0, wouldChange = 0;
   std::int32_t firstFailure = kResultOk;
   std::vector<std::string> done, left;  // the units written, and those a stop left unwritten
 };
@@ -52,17 +55,17 @@ std::string Listed(const std::vector<std::string>& macs) {
 // "units" in the JSON.
 void Report(CommandReport& report, const PlanEntry& entry, const std::string& status, const Json& changes,
             const std::string& why = {}, const Json& kept = nullptr) {
-  Json item{{"mac", MacText(entry.mac)}, {"where", entry.where}, {"status", status}, {"changes", changes}};
+  Json item{{"mac", FormatMac(entry.mac)}, {"where", entry.where}, {"status", status}, {"changes", changes}};
   if (!kept.is_null()) item["kept"] = kept;
   if (!why.empty()) item["error"] = why;
   report.payload()["units"].push_back(item);
   if (report.json()) return;
-  std::printf("%s (%s): %s%s\n", MacText(entry.mac).c_str(), entry.where.c_str(), status.c_str(),
+  std::printf("%s (%s): %s%s\n", FormatMac(entry.mac).c_str(), entry.where.c_str(), status.c_str(),
               why.empty() ? "" : (": " + why).c_str());
   std::string lines = ChangeLines(changes);
   for (std::size_t at = 0; at < lines.size(); at = lines.find('\n', at) + 1) lines.insert(at, "  ");
   std::fputs(lines.c_str(), stdout);
-  std::fflush(stdout);
+  FlushOutput();  // a reader gone stops the writes not yet started
 }
 
 // One plan entry once its unit is known: reported as it stands, or to be
@@ -73,9 +76,10 @@ struct Step {
   DeviceEntry* unit = nullptr;
   std::string status{}, why{};
   std::optional<CheckedWrite> write{};
+  std::optional<PlannedAddress> address{};  // of a unit found in one place
 };
 
-Step Prepare(const PlanEntry& entry, bool dryRun, Outcome& out) {
+Step Prepare(CommandReport& report, const PlanEntry& entry, bool dryRun, Outcome& out) {
   DeviceEntry* unit = FoundUnit(entry.mac);
   if (!unit) {
     ++out.notFound;
@@ -89,13 +93,44 @@ Step Prepare(const PlanEntry& entry, bool dryRun, Outcome& out) {
     return {&entry, Json::array(), nullptr, "failed",
             DuplicatesText(entry.mac, places) + "; not written (`ln48r set --host-ip` picks one)"};
   }
-  Json changes = EditUnit(entry.edits, *unit);
+  std::vector<std::string> warnings;
+  Json changes = EditUnit(entry.edits, *unit, &warnings);
+  for (const std::string& w : warnings) {
+    const std::string text = FormatMac(entry.mac) + " (" + entry.where + "): " + w;
+    report.payload()["warnings"].push_back(text);
+    if (!report.json()) Complain("warning: " + text);
+  }
+  const bool moved = std::ranges::any_of(changes, [](const Json& c) { return c["field"] == "localIp"; });
+  PlannedAddress address{entry.where, FormatIpv4(unit->Config().localIp()), moved};
   if (changes.empty()) {
     ++out.unchanged;
-    return {&entry, changes, nullptr, "unchanged"};
+    return {&entry, changes, nullptr, "unchanged", {}, {}, address};
   }
-  if (dryRun) return {&entry, changes, nullptr, "would change"};
-  return {&entry, changes, unit};
+  if (dryRun) {
+    ++out.wouldChange;
+    return {&entry, changes, nullptr, "would change", {}, {}, address};
+  }
+  return {&entry, changes, unit, {}, {}, {}, address};
+}
+
+// Refuses the plan when it gives a unit an address another unit of it ends
+// with too (returns the exit status); warns of addresses shared already.
+std::optional<int> AddressesRefused(CommandReport& report, const std::vector<Step>& steps, std::int32_t search,
+                                    const std::string& planName) {
+  std::vector<PlannedAddress> addresses;
+  for (const Step& step : steps)
+    if (step.address) addresses.push_back(*step.address);
+  const AddressCheck check = CheckAddresses(addresses);
+  if (!check.warnings.empty()) report.payload()["warnings"] = check.warnings;
+  if (!report.json())
+    for (const std::string& w : check.warnings) Complain("warning: " + planName + ": " + w);
+  if (check.problems.empty()) return std::nullopt;
+  report.payload()["problems"] = check.problems;
+  if (!report.json())
+    for (const std::string& p : check.problems) std::fprintf(stderr, "%s: %s\n", planName.c_str(), p.c_str());
+  return report.Fail(kExitUsage, search,
+                     "plan refused, nothing sent: " + std::to_string(check.problems.size()) +
+                         (check.problems.size() == 1 ? " problem" : " problems"));
 }
 
 // Reports a step as it ended; `started` says whether its write ever began.
@@ -104,13 +139,13 @@ void Finish(CommandReport& report, const Step& step, bool started, Outcome& out)
   if (!step.unit) return Report(report, entry, step.status, step.changes, step.why);
   if (!started) {
     ++out.notWritten;
-    out.left.push_back(MacText(entry.mac));
-    return Report(report, entry, "not written", step.changes, "stopped by Ctrl-C before this unit");
+    out.left.push_back(FormatMac(entry.mac));
+    return Report(report, entry, "not written", step.changes, StoppedText() + " before this unit");
   }
   const CheckedWrite& write = *step.write;
   if (write.Taken()) {
     ++out.written;
-    out.done.push_back(MacText(entry.mac));
+    out.done.push_back(FormatMac(entry.mac));
     return Report(report, entry, "written", step.changes);
   }
   if (write.result == kResultOk) {
@@ -139,13 +174,22 @@ void WriteAndReport(CommandReport& report, std::vector<Step>& steps, Outcome& ou
   for (const Step& step : steps) Finish(report, step, step.unit ? lanes.Await(job++) : false, out);
 }
 
+// "Write 3 units of the plan's 5 (1 unchanged, 1 not found, 0 refused)?"; true
+// without a question when nothing is to be written.
+bool ConfirmWrites(const std::vector<Step>& steps, const Outcome& out) {
+  const auto writes = std::count_if(steps.begin(), steps.end(), [](const Step& s) { return s.unit != nullptr; });
+  if (writes == 0) return true;
+  return Confirm("Write " + std::to_string(writes) + (writes == 1 ? " unit" : " units") + " of the plan's " +
+                 std::to_string(steps.size()) + " (" + std::to_string(out.unchanged) + " unchanged, " +
+                 std::to_string(out.notFound) + " not found, " + std::to_string(out.failed) + " refused)?");
+}
+
 int RunApply(ApplyOptions& o) {
   CommandReport report(o.output.json);
   if (o.password.fromStdin && o.plan == "-") return report.Fail(kExitUsage, std::nullopt, kStdinTwice);
-  const auto file = ReadInputFile(o.plan);
+  const auto file = ReadTextFile(o.plan);
   if (const auto* why = std::get_if<std::string>(&file)) return report.Fail(kExitUsage, std::nullopt, *why);
-  const auto& bytes = std::get<std::vector<std::uint8_t>>(file);
-  const auto read = ReadPlan(std::string(bytes.begin(), bytes.end()));
+  const auto read = ReadPlan(std::get<InputText>(file).utf8);
   if (const auto* problems = std::get_if<std::vector<std::string>>(&read)) {
     report.payload()["problems"] = *problems;
     if (!report.json())
@@ -166,20 +210,36 @@ int RunApply(ApplyOptions& o) {
   report.payload()["units"] = Json::array();
   Outcome out;
   std::vector<Step> steps;
-  for (const PlanEntry& entry : plan) steps.push_back(Prepare(entry, o.dryRun, out));
+  for (const PlanEntry& entry : plan) steps.push_back(Prepare(report, entry, o.dryRun, out));
+  if (const auto refused = AddressesRefused(report, steps, search, o.plan)) {
+    report.payload().erase("units");
+    return *refused;
+  }
+  // A person at a terminal sees what the plan will do before it does it; a
+  // plan run by a script is deliberate already.
+  if (!o.yes && !o.dryRun && StdinIsTerminal() && !ConfirmWrites(steps, out)) {
+    if (Stopped()) return StoppedBeforeSending(report);
+    return report.Fail(kExitUsage, std::nullopt, "apply not confirmed; nothing was sent to any unit");
+  }
   WriteAndReport(report, steps, out);
   if (out.notFound > 0 && search != kResultOk) out.firstFailure = search;  // why the search heard nothing
   report.payload()["summary"] = {{"written", out.written}, {"kept", out.kept},     {"unchanged", out.unchanged},
                                  {"notFound", out.notFound}, {"failed", out.failed}, {"notWritten", out.notWritten}};
+  if (o.dryRun) report.payload()["summary"]["wouldChange"] = out.wouldChange;
   if (!report.json()) {
-    std::printf("%zu %s: %d written, %d kept, %d unchanged, %d not found, %d failed", plan.size(),
-                plan.size() == 1 ? "unit" : "units", out.written, out.kept, out.unchanged, out.notFound, out.failed);
-    std::printf(out.notWritten ? ", %d not written (stopped)\n" : "\n", out.notWritten);
-    std::fflush(stdout);
+    const char* units = plan.size() == 1 ? "unit" : "units";
+    if (o.dryRun)
+      std::printf("%zu %s: %d would change, %d unchanged, %d not found, %d failed\n", plan.size(), units,
+                  out.wouldChange, out.unchanged, out.notFound, out.failed);
+    else
+      std::printf("%zu %s: %d written, %d kept, %d unchanged, %d not found, %d failed", plan.size(), units,
+                  out.written, out.kept, out.unchanged, out.notFound, out.failed);
+    if (!o.dryRun) std::printf(out.notWritten ? ", %d not written (stopped)\n" : "\n", out.notWritten);
+    FlushOutput();
   }
   if (out.notWritten > 0)
     return report.Fail(kExitStopped, kResultStopped,
-                       "stopped by Ctrl-C; written: " + Listed(out.done) + "; not written: " + Listed(out.left));
+                       StoppedText() + "; written: " + Listed(out.done) + "; not written: " + Listed(out.left));
   if (out.notFound + out.failed + out.kept > 0)
     return report.Fail(kExitFailed, out.firstFailure,
                        std::to_string(out.notFound) + " not found, " + std::to_string(out.failed) + " failed and " +
@@ -197,19 +257,26 @@ void AddApplyCommand(CLI::App& app, int& status) {
   AddPasswordOptions(*cmd, o->password, true);
   AddOutputOptions(*cmd, o->output);
   cmd->add_flag("--dry-run", o->dryRun, "search, show per unit what would change and send nothing");
+  cmd->add_flag("-y,--yes", o->yes, "write without asking (without a terminal it never asks)");
   cmd->footer(
       "The plan names each unit by MAC and gives the fields to set, with the names and values `set` takes.\n"
       "CSV: a header row (a \"mac\" column and field columns), then a row per unit; an empty cell leaves the\n"
       "field as it is. The columns unitIp, hostIp, firmware and kind are for people and never written, so\n"
       "the CSV of `inventory --format csv` is a plan as it stands. JSON: {\"units\": [{\"mac\": MAC, \"fields\":\n"
-      "{FIELD: VALUE, ...}}, ...]} or just the array; `inventory --format json` writes one.\n"
+      "{FIELD: VALUE, ...}}, ...]} or just the array; `inventory --format json` writes one. Unknown columns\n"
+      "and keys, and keys given twice, are refused. The file is UTF-8 (with or without a byte-order mark) or\n"
+      "UTF-16 with one, at most 4 MB.\n"
       "The whole plan is checked first (every MAC well formed and listed once, every field and value as `set`\n"
-      "takes them, no two units given the same localIp): a plan with any problem sends nothing and every\n"
-      "problem is listed with its line. Then one search, ended as soon as every unit of the plan has answered,\n"
+      "takes them): a plan with any problem, or with no unit, sends nothing and every problem is listed with\n"
+      "its line. Then one search, ended as soon as every unit of the plan has answered; a plan that gives a\n"
+      "unit a localIp another unit of it ends with too is refused then, before anything is sent (units that\n"
+      "share an address already and keep it are a warning). --dry-run counts the units that would change.\n"
       "and the units are written, up to 16 at once (each waits only for its own unit's answer), and reported\n"
       "in the plan's order; a unit whose plan changes nothing is not written. A unit is written when its answer holds every value sent; one that answers with others\n"
       "has kept them (\"kept\", each field sent -> now). Exit 0 when every unit was written or unchanged, 1 when\n"
-      "any was not found, failed or kept (the others are still written), 2 for a refused plan. Ctrl-C lets the\n"
-      "writes under way finish and starts no more (exit 130); the summary says which were written and which not.");
+      "any was not found, failed or kept (the others are still written), 2 for a refused plan. A stop (Ctrl-C,\n"
+      "SIGTERM, SIGHUP, a closed output) lets the writes under way finish and starts no more (exit 130); the\n"
+      "summary says which were written and which not.\n"
+      "On a terminal it asks before the first write, with the counts of the plan (--yes: without asking).");
   cmd->callback([o, &status] { status = RunApply(*o); });
 }

@@ -1,7 +1,9 @@
 // ln48r firmware: checks the image file, finds the unit, asks, then streams
 // the image's payload with a progress bar on a terminal.
 #include <chrono>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include <CLI/CLI.hpp>
@@ -39,19 +41,23 @@ public:
   void OnProgress(std::uint32_t sent, std::uint32_t total) override {
     sent_ = sent;
     if (!line_.enabled() || total == 0) return;
-    constexpr int kWidth = 24;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     const double rate = seconds > 0.05 ? sent / seconds : 0;
-    const int filled = static_cast<int>(std::uint64_t{sent} * kWidth / total);
-    char text[160];
-    const int used = std::snprintf(text, sizeof text, "[%s%s] %5.1f %%  %u/%u bytes", std::string(filled, '#').c_str(),
-                                   std::string(kWidth - filled, '.').c_str(), 100.0 * sent / total,
+    char tail[120];
+    const int used = std::snprintf(tail, sizeof tail, " %5.1f %%  %u/%u bytes", 100.0 * sent / total,
                                    static_cast<unsigned>(sent), static_cast<unsigned>(total));
     if (rate > 0)
-      std::snprintf(text + used, sizeof text - used, "  %.1f kB/s  %.0f s left", rate / 1000, (total - sent) / rate);
-    line_.Show(text);
+      std::snprintf(tail + used, sizeof tail - used, "  %.1f kB/s  %.0f s left", rate / 1000, (total - sent) / rate);
+    // The bar takes what the figures leave of the line, 24 columns at most.
+    const std::size_t room = StatusLine::Room();
+    const std::size_t figures = std::strlen(tail) + 2;
+    const std::size_t width = room > figures + 4 ? std::min<std::size_t>(24, room - figures) : 4;
+    const auto filled = static_cast<std::size_t>(std::uint64_t{sent} * width / total);
+    line_.Show("[" + std::string(filled, '#') + std::string(width - filled, '.') + "]" + tail);
   }
   std::uint32_t sent() const { return sent_; }
+  // Wiped before the last message, which takes its place.
+  void Finish() { line_.Clear(); }
 
 private:
   StatusLine line_;
@@ -61,7 +67,7 @@ private:
 
 int RunFirmware(FirmwareOptions& o) {
   CommandReport report(o.output.json);
-  const auto read = ReadInputFile(o.file);
+  const auto read = ReadInputFile(o.file, kFirmwareFileLimit);
   if (const auto* why = std::get_if<std::string>(&read)) return report.Fail(kExitUsage, std::nullopt, *why);
   const auto payload = FirmwarePayload(std::get<std::vector<std::uint8_t>>(read));
   if (!payload || payload->size() > 0x7FFFFFFF)
@@ -69,14 +75,17 @@ int RunFirmware(FirmwareOptions& o) {
                        o.file + ": not a firmware image (it must be longer than 4 bytes and start with \"S334\")");
   if (!o.yes && !StdinIsTerminal())
     return report.Fail(kExitUsage, std::nullopt,
-                       "firmware refused, nothing sent: give --yes to update " + MacText(MacOf(o.mac)) +
+                       "firmware refused, nothing sent: give --yes to update " + FormatMac(MacOf(o.mac)) +
                            " without a terminal");
 
   const auto found = FindUnit({MacOf(o.mac), HostIpOf(o.hostIp)}, o.password, o.output.SignsOfLife(), report);
   if (const int* status = std::get_if<int>(&found)) return *status;
   const DeviceEntry& unit = *std::get<DeviceEntry*>(found);
-  const std::string name = MacText(unit.macAddress);
-  if (!o.yes && !Confirm("Send " + o.file + " (" + std::to_string(payload->size()) + " bytes) to unit " + name +
+  const std::string name = FormatMac(unit.macAddress);
+  // The image's first four bytes name it and are not sent.
+  const std::size_t fileSize = std::get<std::vector<std::uint8_t>>(read).size();
+  if (!o.yes && !Confirm("Send " + o.file + " (" + std::to_string(payload->size()) + " bytes of firmware in a " +
+                         std::to_string(fileSize) + "-byte file) to unit " + name +
                          " at " + FormatIpv4(unit.unitIp) + ", now on firmware " + std::to_string(unit.fwMajor) + "." +
                          std::to_string(unit.fwMinor) + "?")) {
     if (Stopped()) return StoppedBeforeSending(report);
@@ -87,11 +96,12 @@ int RunFirmware(FirmwareOptions& o) {
   ProgressBar bar(o.output.SignsOfLife());
   const std::int32_t result = SendFirmware_LN48(unit, bar, payload->data(), static_cast<std::int32_t>(payload->size()),
                                                 CtrlCStop());
+  bar.Finish();
   report.payload()["mac"] = name;
   report.payload()["bytes"] = payload->size();
   if (result == kResultStopped)
     return report.Fail(kExitStopped, result,
-                       "stopped by Ctrl-C after " + std::to_string(bar.sent()) + " of " +
+                       StoppedText() + " after " + std::to_string(bar.sent()) + " of " +
                            std::to_string(payload->size()) + " bytes: unit " + name +
                            " holds an incomplete image; send the firmware again before relying on it");
   if (result != kResultOk)

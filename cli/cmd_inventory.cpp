@@ -13,8 +13,10 @@
 #include "cli/csv_text.h"
 #include "cli/exit_status.h"
 #include "cli/mac_text.h"
+#include "cli/output_file.h"
 #include "cli/password_source.h"
 #include "cli/record_view.h"
+#include "cli/standard_output.h"
 #include "cli/stop_signal.h"
 #include "cli/unit_plan.h"
 #include "cli/unit_search.h"
@@ -25,8 +27,9 @@ namespace {
 
 struct InventoryOptions {
   PasswordOptions password;
-  bool quiet = false;
-  std::string format = "table";
+  bool quiet = false, json = false;
+  std::string format;  // none given: table, or json with --json
+  std::string file;
 };
 
 // The fields shown after kShownColumns, by the names `set` takes.
@@ -49,7 +52,7 @@ std::optional<std::string> PlanValue(const rec::Field& f, const DeviceEntry& uni
 // A duplicate (its MAC answers in another place with other settings) says
 // so in the kind cell, which is for people and never written.
 std::vector<std::string> Cells(const DeviceEntry& unit, bool duplicate, bool exact) {
-  std::vector<std::string> cells{MacText(unit.macAddress), FormatIpv4(unit.unitIp), DottedAddress(unit.hostIp).data(),
+  std::vector<std::string> cells{FormatMac(unit.macAddress), FormatIpv4(unit.unitIp), DottedAddress(unit.hostIp).data(),
                                  std::to_string(unit.fwMajor) + "." + std::to_string(unit.fwMinor),
                                  std::string(IsLN48Kind(unit.Config().deviceKind()) ? "LN48R" : "LN46") +
                                      (duplicate ? " (duplicate MAC)" : "")};
@@ -76,23 +79,21 @@ void PrintTable(const std::vector<std::vector<std::string>>& rows) {
   }
 }
 
+// The fields in the shape `get --json` gives them; null for a value `set`
+// would refuse, which a plan reads as "leave as it is".
 Json UnitJson(const DeviceEntry& unit, bool duplicate) {
   const std::vector<std::string> cells = Cells(unit, false, true);
-  const std::vector<std::string> header = Header();
   Json json = Json::object();
+  for (std::size_t i = 0; i < std::size(kShownColumns); ++i) json[std::string(kShownColumns[i])] = cells[i];
   Json fields = Json::object();
-  for (std::size_t i = 0; i < header.size(); ++i) {
-    const bool shown = i < std::size(kShownColumns);
-    Json value = cells[i].empty() && !shown ? Json(nullptr) : Json(cells[i]);
-    (shown ? json : fields)[header[i]] = value;
-  }
+  for (const rec::Field* f : kColumns)
+    fields[std::string(f->name)] = PlanValue(*f, unit) ? FieldToJson(*f, unit.Config()) : Json(nullptr);
   json["duplicate"] = duplicate;
   json["fields"] = fields;
   return json;
 }
 
-int RunInventory(InventoryOptions& o) {
-  CommandReport report(o.format == "json");
+int ListUnits(InventoryOptions& o, CommandReport& report) {
   if (auto why = ResolvePassword(o.password)) return report.Fail(kExitUsage, std::nullopt, *why);
   const OutputOptions signs{report.json(), o.quiet};
   const std::int32_t result = SearchUnits(o.password.text, kFullSearch, signs.SignsOfLife());
@@ -107,10 +108,22 @@ int RunInventory(InventoryOptions& o) {
   report.payload()["units"] = std::move(units);  // a thousand units: no second copy
   if (o.format == "csv")
     for (const auto& row : rows) std::fputs(CsvRow(row).c_str(), stdout);
+  else if (o.format == "table" && rows.size() == 1 && result == kResultOk && !Stopped())
+    std::printf("no units found (%s)\n", SilentUnitsHint(o.password).c_str());
   else if (o.format == "table")
     PrintTable(rows);
-  std::fflush(stdout);
+  FlushOutput();
   return SearchEnded(report, result, found);
+}
+
+int RunInventory(InventoryOptions& o) {
+  if (o.json && !o.format.empty() && o.format != "json")
+    return CommandReport(true).Fail(kExitUsage, std::nullopt, "--json asks for JSON, --format for " + o.format);
+  if (o.format.empty()) o.format = o.json ? "json" : "table";
+  CommandReport report(o.format == "json");
+  OutputFile file(o.file, false);  // never a password in it
+  if (const auto& why = file.Problem()) return report.Fail(kExitUsage, std::nullopt, *why);
+  return file.Finish(ListUnits(o, report));
 }
 
 }  // namespace
@@ -122,13 +135,17 @@ void AddInventoryCommand(CLI::App& app, int& status) {
   cmd->add_option("--format", o->format, "table (the default), csv or json")
       ->type_name("FORMAT")
       ->check(CLI::IsMember({"table", "csv", "json"}));
+  cmd->add_flag("--json", o->json, "the same as --format json");
   cmd->add_flag("-q,--quiet", o->quiet, "no status line on the terminal");
+  AddOutputFileOption(*cmd, o->file);
+  AddVerboseOption(*cmd);
   cmd->footer(
       "One search (about 9 s), then a row per unit: mac, unitIp, hostIp, firmware, kind, and the fields\n"
       "opMode, localIp, subnetMask, gateway, localPort, serverIp, serverPort, baudCode, dataBits, parity,\n"
       "stopBits, flowControl and dhcp, named and written as `set` takes them.\n"
-      "--format csv writes RFC 4180 CSV with a header row; --format json one object {\"result\", \"units\":\n"
-      "[{\"mac\", \"unitIp\", \"hostIp\", \"firmware\", \"kind\", \"fields\": {...}}]}. Both are plans for\n"
+      "--format csv writes RFC 4180 CSV with a header row; --format json (or --json) one object {\"result\",\n"
+      "\"units\": [{\"mac\", \"unitIp\", \"hostIp\", \"firmware\", \"kind\", \"fields\": {...}}]}, each field\n"
+      "as `get --json` gives it (numbers, true/false, {\"value\", \"name\"} for codes). Both are plans for\n"
       "`ln48r apply`: edit the cells to change and apply the file; as written they change nothing. A value\n"
       "a unit holds that `set` would refuse (a DHCP unit's 0.0.0.0, a code no page offers) is left empty\n"
       "in the CSV and null in the JSON, which a plan reads as \"leave as it is\".\n"

@@ -10,6 +10,7 @@
 #include "cli/password_source.h"
 #include "cli/exit_status.h"
 #include "cli/mac_text.h"
+#include "cli/standard_output.h"
 #include "cli/stop_signal.h"
 #include "cli/unit_search.h"
 #include "protocol/exchange_socket.h"
@@ -47,7 +48,7 @@ public:
     } else {
       std::printf(" CTS: %s  DSR: %s  RI: %s  DCD: %s  (%s)\n", EscapedLineChar(l.cts).c_str(), EscapedLineChar(l.dsr).c_str(),
                   EscapedLineChar(l.ri).c_str(), EscapedLineChar(l.dcd).c_str(), stamp.c_str());
-      std::fflush(stdout);
+      FlushOutput();  // a reader gone ends the watch
     }
   }
 
@@ -60,12 +61,12 @@ int RunMonitor(MonitorOptions& o) {
   const auto found = FindUnit({MacOf(o.mac), HostIpOf(o.hostIp)}, o.password, o.output.SignsOfLife(), report);
   if (const int* status = std::get_if<int>(&found)) return *status;
   const DeviceEntry& unit = *std::get<DeviceEntry*>(found);
-  report.payload()["mac"] = MacText(unit.macAddress);
+  report.payload()["mac"] = FormatMac(unit.macAddress);
   report.payload()["unitIp"] = FormatIpv4(unit.unitIp);
   if (!report.json()) {
     std::printf("watching %s at %s (reports from other addresses are dropped); Ctrl-C stops\n",
-                MacText(unit.macAddress).c_str(), FormatIpv4(unit.unitIp).c_str());
-    std::fflush(stdout);
+                FormatMac(unit.macAddress).c_str(), FormatIpv4(unit.unitIp).c_str());
+    FlushOutput();
   }
   report.OpenList("statuses");
   StatusPrinter printer(report);

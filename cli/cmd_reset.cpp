@@ -30,7 +30,7 @@ struct ResetOptions {
 int RunReset(ResetOptions& o) {
   CommandReport report(o.output.json);
   const MacAddress mac = MacOf(o.mac);
-  const std::string unit = MacText(mac);
+  const std::string unit = FormatMac(mac);
   if (!o.yes) {
     if (!StdinIsTerminal())
       return report.Fail(kExitUsage, std::nullopt,
@@ -51,10 +51,16 @@ int RunReset(ResetOptions& o) {
   if (const auto chosen = HostIpOf(o.hostIp)) through = *chosen;
   else if (places.size() > 1) return DuplicatesRefused(mac, places, search, report);
   else if (places.size() == 1) through = places.front().entry->hostIp;
-  const std::int32_t result = FactoryReset_LN48(mac.data(), SendBroadcast, CtrlCStop(), through);
+  std::int32_t result = kResultOk;
+  {
+    // The exchange waits for the unit's answer in silence, 7 s per interface.
+    StatusLine waiting(o.output.SignsOfLife());
+    waiting.Show("resetting " + unit + ": waiting for its answer (7 to 21 s)...");
+    result = FactoryReset_LN48(mac.data(), SendBroadcast, CtrlCStop(), through);
+  }
   if (result == kResultStopped)
     return report.Fail(kExitStopped, result,
-                       "stopped by Ctrl-C after the reset request went out: unit " + unit +
+                       StoppedText() + " after the reset request went out: unit " + unit +
                            " may be returning to its factory settings");
   if (result != kResultOk) return report.Fail(kExitFailed, result, "factory reset of " + unit + ": " + ResultText(result));
   report.payload()["mac"] = unit;
@@ -70,7 +76,7 @@ int RunReset(ResetOptions& o) {
 void AddResetCommand(CLI::App& app, int& status) {
   auto o = std::make_shared<ResetOptions>();
   CLI::App* cmd = app.add_subcommand("reset", "return a unit to its factory settings");
-  AddUnitOptions(*cmd, o->mac, o->hostIp, true);
+  AddUnitOptions(*cmd, o->mac, o->hostIp);
   AddYesOption(*cmd, o->yes);
   AddPasswordOptions(*cmd, o->password, false);
   AddOutputOptions(*cmd, o->output);

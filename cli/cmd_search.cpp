@@ -11,6 +11,7 @@
 #include "cli/exit_status.h"
 #include "cli/mac_text.h"
 #include "cli/record_view.h"
+#include "cli/standard_output.h"
 #include "cli/stop_signal.h"
 #include "cli/unit_search.h"
 #include "protocol/exchange_socket.h"
@@ -32,11 +33,11 @@ void PrintTable(const std::vector<ListedUnit>& listed) {
   int no = 0;
   for (const auto& [e, duplicate] : listed) {
     const std::string firmware = std::to_string(e->fwMajor) + "." + std::to_string(e->fwMinor);
-    std::printf("%-4d %-17s  %-15s  %-15s  %-8s  %-6u%s\n", ++no, MacText(e->macAddress).c_str(),
+    std::printf("%-4d %-17s  %-15s  %-15s  %-8s  %-6u%s\n", ++no, FormatMac(e->macAddress).c_str(),
                 FormatIpv4(e->unitIp).c_str(), DottedAddress(e->hostIp).data(), firmware.c_str(), e->recordLength,
                 duplicate ? "  duplicate MAC: answers in another place with other settings" : "");
   }
-  std::fflush(stdout);
+  FlushOutput();
 }
 
 int RunSearch(SearchCommand& o) {
@@ -52,7 +53,12 @@ int RunSearch(SearchCommand& o) {
     units.back()["duplicate"] = duplicate;
   }
   report.payload()["units"] = std::move(units);  // a thousand units: no second copy
-  if (!report.json()) PrintTable(listed);
+  if (!report.json()) {
+    if (listed.empty() && result == kResultOk && !Stopped())
+      std::printf("no units found (%s)\n", SilentUnitsHint(o.password).c_str());
+    else
+      PrintTable(listed);
+  }
   return SearchEnded(report, result, listed.size());
 }
 

@@ -14,6 +14,7 @@
 #include "cli/commands.h"
 #include "cli/password_source.h"
 #include "cli/settings_change.h"
+#include "cli/standard_output.h"
 #include "cli/exit_status.h"
 #include "cli/mac_text.h"
 #include "cli/stop_signal.h"
@@ -30,56 +31,72 @@ struct SetOptions {
   std::vector<std::string> assignments;
 };
 
-// Every edit, or why the command is refused before anything is sent.
-std::variant<Edits, std::string> GatherEdits(const SetOptions& o) {
+// Every edit, or every reason the command is refused before anything is sent.
+std::variant<Edits, std::vector<std::string>> GatherEdits(const SetOptions& o) {
+  using Problems = std::vector<std::string>;
   Edits edits;
   if (!o.from.empty()) {
     auto read = ReadBackup(o.from);
-    if (const auto* why = std::get_if<std::string>(&read)) return *why;
+    if (const auto* why = std::get_if<std::string>(&read)) return Problems{*why};
     Backup& backup = std::get<Backup>(read);
     const MacAddress target = MacOf(o.mac);
     if (!o.clone && !backup.mac)
-      return o.from + " does not say which unit it was taken from (no macAddress); give --clone to copy it to " +
-             MacText(target);
+      return Problems{o.from + " does not say which unit it was taken from (no macAddress); give --clone to copy it to " +
+                      FormatMac(target)};
     if (!o.clone && *backup.mac != target)
-      return o.from + " is the backup of " + MacText(*backup.mac) + ", not of " + MacText(target) +
-             "; give --clone to copy its settings to " + MacText(target);
+      return Problems{o.from + " is the backup of " + FormatMac(*backup.mac) + ", not of " + FormatMac(target) +
+                      "; give --clone to copy its settings to " + FormatMac(target)};
     // A clone keeps the target's own address unless localIp=... asks otherwise.
     if (o.clone)
       std::erase_if(backup.edits, [](const FieldEdit& e) { return e.field == &rec::kLocalIp; });
     edits = std::move(backup.edits);
   }
   auto typed = EditsFromAssignments(o.assignments);
-  if (const auto* why = std::get_if<std::string>(&typed)) return *why;
+  if (auto* problems = std::get_if<Problems>(&typed)) return std::move(*problems);
   for (FieldEdit& e : std::get<Edits>(typed)) edits.push_back(std::move(e));
-  if (edits.empty()) return std::string("nothing to write: give FIELD=VALUE or --from FILE (`ln48r help set`)");
-
-  DeviceEntry scratch;
-  scratch.record = std::make_unique<std::uint8_t[]>(rec::kRecordSize);
-  scratch.recordLength = rec::kRecordSize;
-  if (auto complaint = ApplyEdits(edits, scratch)) return *complaint;
+  if (edits.empty()) return Problems{"nothing to write: give FIELD=VALUE or --from FILE (`ln48r help set`)"};
+  if (Problems problems = EditProblems(edits); !problems.empty()) return problems;
   return edits;
+}
+
+// Every problem on its own line; the failure names the one, or counts them.
+int Refused(CommandReport& report, const std::vector<std::string>& problems) {
+  if (problems.size() == 1) return report.Fail(kExitUsage, std::nullopt, "set refused, nothing sent: " + problems[0]);
+  report.payload()["problems"] = problems;
+  if (!report.json())
+    for (const std::string& p : problems) Complain(p);
+  return report.Fail(kExitUsage, std::nullopt,
+                     "set refused, nothing sent: " + std::to_string(problems.size()) + " problems");
 }
 
 int RunSet(SetOptions& o) {
   CommandReport report(o.output.json);
   if (o.password.fromStdin && o.from == "-") return report.Fail(kExitUsage, std::nullopt, kStdinTwice);
   const auto gathered = GatherEdits(o);
-  if (const auto* why = std::get_if<std::string>(&gathered))
-    return report.Fail(kExitUsage, std::nullopt, "set refused, nothing sent: " + *why);
+  if (const auto* problems = std::get_if<std::vector<std::string>>(&gathered)) return Refused(report, *problems);
   const Edits& edits = std::get<Edits>(gathered);
 
   const auto found = FindUnit({MacOf(o.mac), HostIpOf(o.hostIp)}, o.password, o.output.SignsOfLife(), report);
   if (const int* status = std::get_if<int>(&found)) return *status;
   DeviceEntry& unit = *std::get<DeviceEntry*>(found);
+  const std::string name = FormatMac(unit.macAddress);
 
-  const Json changes = EditUnit(edits, unit);
+  std::vector<std::string> warnings;
+  const Json changes = EditUnit(edits, unit, &warnings);
+  report.payload()["changes"] = changes;
+  if (!warnings.empty()) report.payload()["warnings"] = warnings;
+  if (!report.json())
+    for (const std::string& w : warnings) Complain("warning: " + name + ": " + w);
+  if (changes.empty()) {
+    // The unit holds these values already: a write would change nothing.
+    if (!report.json()) std::printf("nothing %s on %s: it holds these values already; nothing sent\n",
+                                    o.dryRun ? "would change" : "to change", name.c_str());
+    return report.Done();
+  }
   if (o.dryRun) {
-    report.payload()["changes"] = changes;
     if (!report.json()) {
-      if (changes.empty()) std::printf("nothing would change on %s\n", MacText(unit.macAddress).c_str());
-      std::fputs(ChangeLines(changes).c_str(), stdout);
-      std::fflush(stdout);
+      std::printf("would change on %s (nothing sent):\n%s", name.c_str(), ChangeLines(changes).c_str());
+      FlushOutput();
     }
     return report.Done();
   }
@@ -94,7 +111,7 @@ int RunSet(SetOptions& o) {
     return report.Fail(write.result == kResultStopped ? kExitStopped : kExitFailed, write.result,
                        WriteFailure(write, unit.macAddress));
   if (report.json()) report.payload()["unit"] = UnitToJson(unit, false);
-  else std::printf("written; the unit answers:\n%s", UnitToText(unit, false).c_str());
+  else std::printf("written to %s, and the unit's answer holds it:\n%s", name.c_str(), ChangeLines(changes).c_str());
   return report.Done(write.result);
 }
 
@@ -103,14 +120,18 @@ std::string SetFooter() {
       "FIELD=VALUE edits are read by the rules of the desktop tool's settings pages. A backup from\n"
       "`get --json --show-passwords` restores with --from: every writable field it holds is written back\n"
       "as the unit held it (a value only has to fit its bytes), and operands given too override it.\n"
-      "The backup must be of the unit named by --mac; --clone copies it to another unit, keeping that\n"
+      "The backup must be of the unit named by --mac (or the MAC operand); --clone copies it to another unit, keeping that\n"
       "unit's own address (localIp): add localIp=a.b.c.d to set the address as well.\n"
-      "--dry-run searches, then shows each field that would change (old -> new) and sends nothing.\n"
+      "It prints each field that changes (old -> new); when nothing changes, nothing is sent.\n"
+      "--dry-run searches, then shows each field that would change and sends nothing.\n"
+      "A local address that is a broadcast, loopback or multicast address, a mask that is not contiguous\n"
+      "and a gateway outside the unit's subnet are written, with a warning.\n"
       "The unit answers a write with what it then holds: a value it kept is listed (sent -> now) and the\n"
       "command ends with exit 1; with no answer the unit may still hold the new values (`get` shows them).\n"
       "\nFields and the values they take (`ln48r fields` shows the read-only ones too):\n";
   for (const rec::Field* f : rec::kAllFields)
     if (f->writable()) text += "  " + std::string(f->name) + std::string(24 - f->name.size(), ' ') + FieldForm(*f) + "\n";
+  text += "Names are taken in any case, and the short names `ln48r fields` lists (ip, mask, port, baud...).\n";
   text.pop_back();
   return text;
 }

@@ -1,5 +1,6 @@
 #include "cli/command_options.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include <CLI/CLI.hpp>
@@ -7,16 +8,39 @@
 #include "cli/field_text.h"
 #include "cli/mac_text.h"
 #include "cli/terminal.h"
+#include "diagnostics/debug_trace.h"
 
-bool OutputOptions::SignsOfLife() const { return !quiet && StderrIsTerminal(); }
+namespace {
+
+constexpr char kTraceVariable[] = "LN48R_TRACE";
+
+}  // namespace
+
+bool OutputOptions::SignsOfLife() const { return !quiet && !DebugTraceOnStderr() && StderrIsTerminal(); }
+
+void AddVerboseOption(CLI::App& command) {
+  // The trace reads the variable at its first line, which comes after the
+  // parse.
+  command.add_flag_callback(
+      "-v,--verbose",
+      [] {
+#ifdef _WIN32
+        _putenv_s(kTraceVariable, "1");
+#else
+        setenv(kTraceVariable, "1", 1);
+#endif
+      },
+      "trace every exchange on stderr (as LN48R_TRACE=1 does)");
+}
 
 void AddOutputOptions(CLI::App& command, OutputOptions& output) {
   command.add_flag("--json", output.json, "print one JSON object on stdout, on success and on failure");
   command.add_flag("-q,--quiet", output.quiet, "no status line or progress bar on the terminal");
+  AddVerboseOption(command);
 }
 
-void AddUnitOptions(CLI::App& command, std::string& mac, std::string& hostIp, bool operandToo) {
-  command.add_option(operandToo ? "--mac,mac" : "--mac", mac, "the unit's MAC address")
+void AddUnitOptions(CLI::App& command, std::string& mac, std::string& hostIp) {
+  command.add_option("--mac,mac", mac, "the unit's MAC address (as --mac or as the first operand)")
       ->type_name("MAC")
       ->required()
       ->check(CLI::Validator(

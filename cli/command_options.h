@@ -12,16 +12,19 @@
 
 struct OutputOptions {
   bool json = false;   // one JSON object on stdout
-  bool quiet = false;  // no status line or progress bar
+  bool quiet = false;  // no status line or progress bar (nor with -v: the trace has the lines)
   // Signs of life go to a person at a terminal, never into logs.
   bool SignsOfLife() const;
 };
 
+// --json, -q/--quiet and -v/--verbose.
 void AddOutputOptions(CLI::App& command, OutputOptions& output);
-// --mac MAC, required (with `operandToo` also as the command's operand),
-// and --host-ip ADDRESS: where that MAC answers in more than one place, the
+// -v/--verbose: every exchange traced on stderr, as LN48R_TRACE=1 does.
+void AddVerboseOption(CLI::App& command);
+// The unit's MAC, required: --mac MAC or the command's first operand; and
+// --host-ip ADDRESS: where that MAC answers in more than one place, the
 // place heard through this address of this computer.
-void AddUnitOptions(CLI::App& command, std::string& mac, std::string& hostIp, bool operandToo = false);
+void AddUnitOptions(CLI::App& command, std::string& mac, std::string& hostIp);
 // The address a checked --mac names.
 MacAddress MacOf(const std::string& checked);
 // The address a checked --host-ip names, network order; nothing when none

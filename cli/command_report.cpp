@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "cli/exit_status.h"
+#include "cli/standard_output.h"
+#include "cli/terminal.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ void CommandReport::Print(std::optional<std::int32_t> result, const std::string*
     // The list is out already: close it and add what the end knows.
     const std::string rest = Dump(head);
     std::printf("\n],%s\n", rest.c_str() + 1);
-    std::fflush(stdout);
+    FlushOutput();
     return;
   }
   for (const auto& [key, value] : payload_.items()) head[key] = value;
@@ -43,18 +45,19 @@ void CommandReport::OpenList(std::string_view key) {
   opening.pop_back();  // the closing brace
   if (opening.size() > 1) opening += ',';
   std::printf("%s%s:[", opening.c_str(), Dump(Json(std::string(key))).c_str());
-  std::fflush(stdout);
+  FlushOutput();
   listOpen_ = true;
 }
 
 void CommandReport::ListItem(const Json& item) {
   if (!json_) return;
   std::printf("%s\n%s", listEmpty_ ? "" : ",", Dump(item).c_str());
-  std::fflush(stdout);
+  FlushOutput();
   listEmpty_ = false;
 }
 
 void Complain(const std::string& text) {
+  ClearStatusLine();
   std::fprintf(stderr, "ln48r: %s\n", text.c_str());
   std::fflush(stderr);
 }
@@ -62,7 +65,7 @@ void Complain(const std::string& text) {
 void PrintJson(const Json& value) {
   std::fputs(Dump(value).c_str(), stdout);
   std::fputc('\n', stdout);
-  std::fflush(stdout);
+  FlushOutput();
 }
 
 std::string ResultText(std::int32_t result) {

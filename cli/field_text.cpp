@@ -27,12 +27,6 @@ std::optional<std::uint8_t> ParseHexByte(std::string_view text) {
   return static_cast<std::uint8_t>(value);
 }
 
-std::string_view Trimmed(std::string_view text, bool front) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-  while (front && !text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  return text;
-}
-
 bool Printable(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
 }
@@ -50,14 +44,14 @@ std::optional<std::string> ApplyText(const rec::Field& f, std::string_view text,
     // A restored text keeps its bytes; only the padding is dropped.
     const auto bytes = Utf8ToTextBytes(text);
     if (!bytes) return Complaint(f, text, "holds characters beyond U+00FF");
-    const std::string_view kept = Trimmed(*bytes, false);
+    const std::string_view kept = TrimmedRight(*bytes);
     if (kept.size() > f.width) return Complaint(f, text, "is longer than " + std::to_string(f.width) + " characters");
     record.SetText(f, kept);
     return std::nullopt;
   }
   if (!Printable(text)) return Complaint(f, text, "holds characters other than printable ASCII");
   const bool password = f.rule == rec::Rule::Password;
-  const std::string_view kept = Trimmed(text, !password);
+  const std::string_view kept = password ? TrimmedRight(text) : Trimmed(text);
   if (password && !kept.empty() && kept.front() == ' ')
     return Complaint(f, text, "must not start with a space (only spaces is fine)");
   if (kept.size() > f.width)
@@ -67,20 +61,6 @@ std::optional<std::string> ApplyText(const rec::Field& f, std::string_view text,
 }
 
 }  // namespace
-
-std::optional<Ipv4> ParseIpv4(std::string_view text) {
-  Ipv4 ip{};
-  for (std::size_t i = 0; i < ip.size(); ++i) {
-    const bool last = i + 1 == ip.size();
-    const std::size_t dot = last ? text.size() : text.find('.');
-    if (dot == std::string_view::npos || dot > 3) return std::nullopt;
-    const auto value = ParseDecimal(text.substr(0, dot));
-    if (!value || *value > 255) return std::nullopt;
-    ip[i] = static_cast<std::uint8_t>(*value);
-    text.remove_prefix(last ? dot : dot + 1);
-  }
-  return ip;
-}
 
 std::optional<std::string> ApplyFieldText(const rec::Field& f, std::string_view text, DeviceConfigBlock record,
                                           Acceptance acceptance) {
@@ -136,7 +116,7 @@ std::optional<std::string> ApplyFieldText(const rec::Field& f, std::string_view 
       return std::nullopt;
     }
     case Rule::HexByte: {
-      const auto value = ParseHexByte(Trimmed(text, true));
+      const auto value = ParseHexByte(Trimmed(text));
       if (!value) return Complaint(f, text, "is not a byte in hexadecimal (00..FF)");
       record.SetByte(f, *value);
       return std::nullopt;
@@ -144,14 +124,14 @@ std::optional<std::string> ApplyFieldText(const rec::Field& f, std::string_view 
     case Rule::TriggerCode: {
       const auto refused = [&] { return Complaint(f, text, "is not three hexadecimal bytes (like \"1B 02 03\")"); };
       std::array<std::uint8_t, 3> code{};
-      std::string_view rest = Trimmed(text, true);
+      std::string_view rest = Trimmed(text);
       for (std::size_t i = 0; i < code.size(); ++i) {
         const std::size_t space = rest.find(' ');
         const std::string_view part = rest.substr(0, space);
         const auto value = part.empty() ? std::nullopt : ParseHexByte(part);
         if (!value) return refused();
         code[i] = *value;
-        rest = space == std::string_view::npos ? std::string_view{} : Trimmed(rest.substr(space + 1), true);
+        rest = space == std::string_view::npos ? std::string_view{} : Trimmed(rest.substr(space + 1));
         if (i + 1 < code.size() && space == std::string_view::npos) return refused();
       }
       if (!rest.empty()) return refused();
@@ -220,11 +200,48 @@ std::string FieldForm(const rec::Field& f) {
   return {};
 }
 
+namespace {
+
+// What technicians call the fields they set most, beside their names.
+struct Alias {
+  std::string_view alias;
+  const rec::Field* field;
+};
+constexpr Alias kAliases[] = {
+    {"ip", &rec::kLocalIp},          {"ipAddress", &rec::kLocalIp},   {"mask", &rec::kSubnetMask},
+    {"netmask", &rec::kSubnetMask},  {"gw", &rec::kGateway},          {"port", &rec::kLocalPort},
+    {"server", &rec::kServerIp},     {"baud", &rec::kBaudCode},       {"data", &rec::kDataBits},
+    {"stop", &rec::kStopBits},       {"flow", &rec::kFlowControl},    {"mode", &rec::kOpMode},
+    {"dns", &rec::kDnsServerIp},     {"domain", &rec::kDomainName},   {"keepAlive", &rec::kKeepAliveInterval},
+    {"peer", &rec::kRemotePeerIp},
+};
+
+}  // namespace
+
+const rec::Field* FieldNamed(std::string_view name) {
+  const std::string folded = Folded(name);
+  for (const rec::Field* f : rec::kAllFields)
+    if (Folded(f->name) == folded) return f;
+  for (const Alias& a : kAliases)
+    if (Folded(a.alias) == folded) return a.field;
+  return nullptr;
+}
+
+std::vector<std::string_view> FieldAliases(const rec::Field& field) {
+  std::vector<std::string_view> aliases;
+  for (const Alias& a : kAliases)
+    if (a.field == &field) aliases.push_back(a.alias);
+  return aliases;
+}
+
 const rec::Field* ClosestField(std::string_view name) {
   std::vector<std::string_view> names;
   for (const rec::Field* f : rec::kAllFields) names.push_back(f->name);
+  for (const Alias& a : kAliases) names.push_back(a.alias);
   const auto closest = ClosestName(name, names);
-  return closest ? rec::FindField(*closest) : nullptr;
+  // A name closest to a read-only field meant that one: `set` never takes it.
+  const rec::Field* field = closest ? FieldNamed(*closest) : nullptr;
+  return field && field->writable() ? field : nullptr;
 }
 
 std::string NoSuchField(std::string_view name) {

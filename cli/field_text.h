@@ -6,7 +6,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "protocol/address_text.h"
 #include "protocol/device_config_block.h"
 
 // Which values a field takes.
@@ -21,9 +23,6 @@ enum class Acceptance {
 std::optional<std::string> ApplyFieldText(const rec::Field& field, std::string_view text, DeviceConfigBlock record,
                                           Acceptance acceptance = Acceptance::Pages);
 
-// Strict dotted IPv4 text ("a.b.c.d", each 0..255); nothing otherwise.
-std::optional<Ipv4> ParseIpv4(std::string_view text);
-
 // A text field's bytes as JSON carries them: each byte is the character of
 // the same number (Latin-1), so bytes beyond ASCII survive a backup.
 std::string TextBytesToUtf8(std::string_view bytes);
@@ -35,8 +34,15 @@ std::optional<std::string> Utf8ToTextBytes(std::string_view text);
 // "a.b.c.d, not 0.0.0.0", "TCP Client (0) | Mixed (1) | TCP Server (2)").
 std::string FieldForm(const rec::Field& field);
 
-// The named field closest to a mistyped name, for "did you mean"; nullptr
-// when none is close.
+// The field a person names: its name in any case (dashes, blanks and
+// underscores ignored), or one of its short aliases (ip, mask, port, baud...).
+// nullptr when there is none.
+const rec::Field* FieldNamed(std::string_view name);
+// The short aliases of a field, as `ln48r fields` lists them.
+std::vector<std::string_view> FieldAliases(const rec::Field& field);
+
+// The field closest to a mistyped name (by its name or an alias), for "did
+// you mean"; nullptr when none is close or the closest is read-only.
 const rec::Field* ClosestField(std::string_view name);
 // "<name>: no such field (did you mean X?); `ln48r fields` lists them all".
 std::string NoSuchField(std::string_view name);

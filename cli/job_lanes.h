@@ -23,12 +23,14 @@ public:
   JobLanes& operator=(const JobLanes&) = delete;
 
   // Waits until job `job` has ended (true) or is sure never to start
-  // (false). What the job threw is thrown here.
+  // (false). What the job threw is thrown here, and so is what ended a lane
+  // outside its jobs for every job that never started.
   bool Await(std::size_t job);
 
 private:
   enum class State { Waiting, Running, Ended };
   void Lane();
+  void TakeJobs();
 
   const std::function<void(std::size_t)> run_;
   const std::function<bool()> stopTaking_;
@@ -36,6 +38,7 @@ private:
   std::condition_variable changed_;
   std::vector<State> states_;
   std::vector<std::exception_ptr> thrown_;
+  std::exception_ptr failure_;  // what ended a lane outside any job
   std::size_t next_ = 0;
   std::size_t lanesLeft_ = 0;
   bool closing_ = false;

@@ -7,11 +7,14 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/closest_name.h"
+#include "cli/command_line.h"
 #include "cli/command_report.h"
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/mac_text.h"
+#include "cli/standard_output.h"
 #include "cli/stop_signal.h"
+#include "diagnostics/debug_trace.h"
 #include "platform/net.h"
 #include "version.h"
 
@@ -24,26 +27,39 @@ const std::string kFooter = std::string(
     "\n"
     "Exit status, the same for every command:\n"
     "  0    done\n"
-    "  1    the exchange failed, or the unit was not found\n"
-    "  2    usage or input error (an option, a value, a file that cannot be read)\n"
-    "  130  stopped by Ctrl-C (a second Ctrl-C ends the program at once)\n"
+    "  1    the exchange failed, the unit was not found, or standard output could not be written\n"
+    "  2    usage or input error (an option, a value, a file that cannot be read or is refused)\n"
+    "  130  stopped by Ctrl-C, SIGTERM, SIGHUP or a closed output (a second stop ends the program at once)\n"
     "With --json a command prints exactly one JSON object on stdout:\n"
     "{\"result\": <result code>, \"error\": <why, on failure>, ...}.";
 
 // A usage error as text on stderr, or as the one JSON object when --json
 // was asked for.
 int UsageFailure(const std::vector<std::string>& args, const std::string& why, const std::string& command) {
-  CommandReport report(std::find(args.begin(), args.end(), "--json") != args.end());
+  CommandReport report(AsksForJson(args));
   const int status = report.Fail(kExitUsage, std::nullopt, why);
   if (!report.json())
     std::fprintf(stderr, "Run `ln48r help%s` for usage.\n", command.empty() ? "" : (" " + command).c_str());
   return status;
 }
 
+// The barrier for what no command expected: traced, and reported as the
+// failure every command reports (the one JSON object with --json).
+int UnexpectedFailure(const std::vector<std::string>& args, const char* what) noexcept {
+  DebugTrace(L"ln48r: unexpected exception: %S\n", what);
+  try {
+    CommandReport report(AsksForJson(args));
+    return report.Fail(kExitFailed, std::nullopt, std::string("internal error: ") + what + "; the command was left there");
+  } catch (...) {
+    std::fputs("ln48r: internal error\n", stderr);  // not even the report could be made
+  }
+  return kExitFailed;
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+static int RunProgram(int argc, char** argv) {
+  const std::vector<std::string> args = CommandFirst({argv + 1, argv + argc});
   int status = kExitUsage;
 
   CLI::App app("ln48r " LN48R_VERSION_TEXT ": finds LN48R units on the local networks, reads and writes their "
@@ -103,14 +119,30 @@ int main(int argc, char** argv) {
     return kExitFailed;
   }
   InstallStopHandler();
+  std::vector<char*> parsed{argv[0]};
+  for (const std::string& a : args) parsed.push_back(const_cast<char*>(a.c_str()));
   try {
-    app.parse(argc, argv);
+    app.parse(static_cast<int>(parsed.size()), parsed.data());
   } catch (const CLI::Success& e) {
     status = app.exit(e);  // --help and --version: printed on stdout, exit 0
   } catch (const CLI::ParseError& e) {
     const auto chosen = app.get_subcommands();
-    status = UsageFailure(args, e.what(), chosen.empty() ? "" : chosen.front()->get_name());
+    // A mistyped option is the cause, whatever the parser tripped on first.
+    const auto unknown = UnknownOption(chosen.empty() ? app : *chosen.front(), args);
+    status = UsageFailure(args, unknown.value_or(e.what()), chosen.empty() ? "" : chosen.front()->get_name());
   }
   platform::StopSockets();
   return status;
+}
+
+int main(int argc, char** argv) {
+  int status = kExitFailed;
+  try {
+    status = RunProgram(argc, argv);
+  } catch (const std::exception& e) {
+    status = UnexpectedFailure(std::vector<std::string>(argv + 1, argv + argc), e.what());
+  } catch (...) {
+    status = UnexpectedFailure(std::vector<std::string>(argv + 1, argv + argc), "an exception of unknown type");
+  }
+  return FinalStatus(status);
 }

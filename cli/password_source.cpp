@@ -46,8 +46,12 @@ void AddPasswordOptions(CLI::App& command, PasswordOptions& password, bool askOn
 const char* const kStdinTwice = "--password-stdin cannot be used with another input on stdin (--from -)";
 
 std::optional<std::string> ResolvePassword(PasswordOptions& password) {
-  if (password.given) return std::nullopt;  // checked by the parser
+  if (password.given) {
+    password.from = PasswordFrom::Option;
+    return std::nullopt;  // checked by the parser
+  }
   if (password.fromStdin) {
+    password.from = PasswordFrom::Stdin;
     char line[256];
     if (!std::fgets(line, sizeof line, stdin)) return std::string("--password-stdin: standard input is empty");
     password.text = line;
@@ -56,12 +60,30 @@ std::optional<std::string> ResolvePassword(PasswordOptions& password) {
     return TooLong(password.text, "read from stdin");
   }
   if (const char* value = std::getenv(kEnvironment)) {
+    password.from = PasswordFrom::Environment;
     password.text = value;
     return TooLong(password.text, "in LN48R_PASSWORD");
   }
   if (password.ask && StdinIsTerminal()) {
+    password.from = PasswordFrom::Typed;
     if (const auto typed = AskHidden("Search password (Enter for none): ")) password.text = *typed;
     return TooLong(password.text, "typed");
   }
   return std::nullopt;
+}
+
+std::string PasswordUsed(const PasswordOptions& password) {
+  if (password.text.empty()) return "the empty password";
+  switch (password.from) {
+    case PasswordFrom::Option: return "the password given with --password";
+    case PasswordFrom::Stdin: return "the password read from stdin";
+    case PasswordFrom::Environment: return std::string("the password saved in ") + kEnvironment;
+    case PasswordFrom::Typed: return "the password typed at the prompt";
+    case PasswordFrom::None: break;
+  }
+  return "the empty password";
+}
+
+std::string SilentUnitsHint(const PasswordOptions& password) {
+  return "units with another search password stay silent; this search used " + PasswordUsed(password);
 }

@@ -11,11 +11,15 @@
 
 #include "cli/parser_fwd.h"
 
+// Where the password in use came from, for the words about it.
+enum class PasswordFrom { None, Option, Stdin, Environment, Typed };
+
 struct PasswordOptions {
   std::string text;        // --password, then the password once resolved
   bool given = false;      // --password was on the command line (even empty)
   bool fromStdin = false;  // --password-stdin
   bool ask = false;        // --ask-password (search), or always on a terminal (the others)
+  PasswordFrom from = PasswordFrom::None;  // set by ResolvePassword
 };
 
 // --password, --password-stdin and, for `search`, --ask-password. The other
@@ -25,6 +29,13 @@ void AddPasswordOptions(CLI::App& command, PasswordOptions& password, bool askOn
 // Takes the password from the first source that has one. Returns the
 // complaint of a usage error.
 std::optional<std::string> ResolvePassword(PasswordOptions& password);
+
+// Which search password was used, never the password itself: "the empty
+// password", "the password given with --password", ...
+std::string PasswordUsed(const PasswordOptions& password);
+// Why a unit may not have answered: "units with another search password
+// stay silent; this search used <PasswordUsed>".
+std::string SilentUnitsHint(const PasswordOptions& password);
 
 // What a command says when --password-stdin meets another input on stdin.
 extern const char* const kStdinTwice;

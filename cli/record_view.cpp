@@ -26,7 +26,7 @@ Json FieldToJson(const rec::Field& f, DeviceConfigBlock config) {
   if (f.rule == rec::Rule::HexByte) return Hex2(config.Byte(f));
   switch (f.kind) {
     case FieldKind::Tag: return config.RawText(f);
-    case FieldKind::Mac: return MacText(config.Mac());
+    case FieldKind::Mac: return FormatMac(config.Mac());
     case FieldKind::Code: return config.Byte(f);
     case FieldKind::Flag:
     case FieldKind::InvertedFlag: {
@@ -70,7 +70,7 @@ Json UnitToJson(const DeviceEntry& entry, bool showPasswords) {
   Json fields = Json::object();
   for (const rec::Field* f : rec::kAllFields)
     if (showPasswords || !Secret(*f)) fields[std::string(f->name)] = FieldToJson(*f, config);
-  return Json{{"mac", MacText(entry.macAddress)},
+  return Json{{"mac", FormatMac(entry.macAddress)},
               {"unitIp", FormatIpv4(entry.unitIp)},
               {"hostIp", DottedAddress(entry.hostIp).data()},
               {"firmware", std::to_string(entry.fwMajor) + "." + std::to_string(entry.fwMinor)},
@@ -96,7 +96,12 @@ std::string FieldToSetText(const rec::Field& f, DeviceConfigBlock config) {
 }
 
 std::optional<std::string> JsonValueText(const Json& v) {
-  if (v.is_object() && v.contains("value")) return JsonValueText(v["value"]);
+  if (v.is_object()) {
+    // {"value", "name"} as `get` prints a coded field; a misspelt member is no value.
+    for (const auto& [key, member] : v.items())
+      if (key != "value" && key != "name") return std::nullopt;
+    return v.contains("value") && !v["value"].is_object() ? JsonValueText(v["value"]) : std::nullopt;
+  }
   if (v.is_string()) return v.get<std::string>();
   if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
   if (v.is_number_unsigned()) return std::to_string(v.get<std::uint64_t>());
@@ -105,21 +110,28 @@ std::optional<std::string> JsonValueText(const Json& v) {
 }
 
 std::variant<FieldEdit, std::string> EditOf(std::string_view name, std::string value, Acceptance acceptance) {
-  const rec::Field* field = rec::FindField(name);
+  const rec::Field* field = FieldNamed(name);
   if (!field) return NoSuchField(name);
   if (!field->writable()) return std::string(name) + ": this field is never written";
   return FieldEdit{field, std::move(value), acceptance};
 }
 
-std::variant<Edits, std::string> EditsFromAssignments(const std::vector<std::string>& operands) {
+std::variant<Edits, std::vector<std::string>> EditsFromAssignments(const std::vector<std::string>& operands) {
   Edits edits;
+  std::vector<std::string> problems;
   for (const std::string& a : operands) {
     const std::size_t eq = a.find('=');
-    if (eq == std::string::npos) return "\"" + a + "\" is not FIELD=VALUE";
+    if (eq == std::string::npos) {
+      problems.push_back("\"" + a + "\" is not FIELD=VALUE");
+      continue;
+    }
     auto edit = EditOf(a.substr(0, eq), a.substr(eq + 1), Acceptance::Pages);
-    if (auto* why = std::get_if<std::string>(&edit)) return std::move(*why);
-    edits.push_back(std::get<FieldEdit>(std::move(edit)));
+    if (auto* why = std::get_if<std::string>(&edit)) problems.push_back(std::move(*why));
+    else edits.push_back(std::get<FieldEdit>(std::move(edit)));
   }
+  // Bad values too, so one run lists every mistake.
+  for (std::string& why : EditProblems(edits)) problems.push_back(std::move(why));
+  if (!problems.empty()) return problems;
   return edits;
 }
 
@@ -144,4 +156,13 @@ std::optional<std::string> ApplyEdits(const Edits& edits, DeviceEntry& entry) {
     if (e.field == &rec::kLocalIp) entry.unitIp = config.localIp();
   }
   return std::nullopt;
+}
+
+std::vector<std::string> EditProblems(const Edits& edits) {
+  std::vector<std::string> problems;
+  std::uint8_t scratch[rec::kRecordSize] = {};
+  for (const FieldEdit& e : edits)
+    if (auto complaint = ApplyFieldText(*e.field, e.value, DeviceConfigBlock(scratch), e.acceptance))
+      problems.push_back(std::move(*complaint));
+  return problems;
 }

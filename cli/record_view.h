@@ -42,8 +42,9 @@ std::variant<FieldEdit, std::string> EditOf(std::string_view name, std::string v
 // true/false or a coded field's {"value": ...}; nullopt for anything else.
 std::optional<std::string> JsonValueText(const Json& value);
 
-// FIELD=VALUE operands, read by the pages' rules. Errors name the operand.
-std::variant<Edits, std::string> EditsFromAssignments(const std::vector<std::string>& operands);
+// FIELD=VALUE operands, read by the pages' rules; or every operand that is
+// not one, names no writable field or has a value the rules refuse.
+std::variant<Edits, std::vector<std::string>> EditsFromAssignments(const std::vector<std::string>& operands);
 // The "fields" object of a backup: every writable field it holds, read by
 // what the field's bytes can hold; read-only fields are skipped, unknown
 // names refused.
@@ -53,3 +54,6 @@ std::variant<Edits, std::string> EditsFromFields(const Json& fields);
 // localIp edit also sets the entry's unitIp). Stops at the first bad value
 // and returns its complaint.
 std::optional<std::string> ApplyEdits(const Edits& edits, DeviceEntry& entry);
+// The complaint of every edit whose value its rules refuse; none when all
+// are good.
+std::vector<std::string> EditProblems(const Edits& edits);

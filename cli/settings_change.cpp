@@ -2,8 +2,10 @@
 
 #include <vector>
 
+#include "cli/address_warnings.h"
 #include "cli/command_report.h"
 #include "cli/mac_text.h"
+#include "cli/stop_signal.h"
 #include "protocol/result_codes.h"
 #include "protocol/settings_write.h"
 
@@ -23,9 +25,10 @@ Json WritableDifferences(DeviceConfigBlock a, DeviceConfigBlock b, const char* f
 
 }  // namespace
 
-Json EditUnit(const Edits& edits, DeviceEntry& unit) {
+Json EditUnit(const Edits& edits, DeviceEntry& unit, std::vector<std::string>* warnings) {
   std::vector<std::uint8_t> before(unit.record.get(), unit.record.get() + rec::kRecordSize);
   ApplyEdits(edits, unit);  // cannot fail: every value was checked before the search
+  if (warnings) *warnings = NewAddressWarnings(DeviceConfigBlock(before.data()), unit.Config());
   return WritableDifferences(DeviceConfigBlock(before.data()), unit.Config(), "old", "new");
 }
 
@@ -46,9 +49,9 @@ CheckedWrite WriteChecked(DeviceEntry& unit, StopToken stop) {
 }
 
 std::string WriteFailure(const CheckedWrite& write, const MacAddress& mac) {
-  const std::string check = "`ln48r get --mac " + MacText(mac) + "` shows what it holds";
+  const std::string check = "`ln48r get --mac " + FormatMac(mac) + "` shows what it holds";
   if (write.result == kResultStopped)
-    return "stopped by Ctrl-C while the unit's answer was awaited: the unit may already hold the new settings; " +
+    return StoppedText() + " while the unit's answer was awaited: the unit may already hold the new settings; " +
            check;
   if (write.result == kResultNoReply)
     return "settings write: " + ResultText(write.result) +

@@ -5,14 +5,16 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "cli/record_view.h"
 #include "protocol/stop_token.h"
 
 // Writes the checked edits into the unit's row (ApplyEdits) and returns the
 // fields whose value they change, [{"field", "old", "new"}], passwords
-// masked. An empty list means the record stays as it is.
-Json EditUnit(const Edits& edits, DeviceEntry& unit);
+// masked. An empty list means the record stays as it is. `warnings` gets
+// what the new addresses bring (cli/address_warnings.h).
+Json EditUnit(const Edits& edits, DeviceEntry& unit, std::vector<std::string>* warnings = nullptr);
 // "field: old -> new" lines.
 std::string ChangeLines(const Json& changes);
 

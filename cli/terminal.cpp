@@ -1,7 +1,10 @@
 #include "cli/terminal.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
 
 #ifdef _WIN32
 #include <io.h>
@@ -9,6 +12,7 @@
 #define isatty _isatty
 #define fileno _fileno
 #else
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -16,21 +20,58 @@
 bool StdinIsTerminal() { return isatty(fileno(stdin)) != 0; }
 bool StderrIsTerminal() { return isatty(fileno(stderr)) != 0; }
 
+std::size_t TerminalColumns() {
+#ifdef _WIN32
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info) && info.srWindow.Right > info.srWindow.Left)
+    return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
+#else
+  winsize size{};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+#endif
+  if (const char* columns = std::getenv("COLUMNS")) {
+    const long n = std::strtol(columns, nullptr, 10);
+    if (n > 0 && n < 10000) return static_cast<std::size_t>(n);
+  }
+  return 80;
+}
+
+namespace {
+
+// The line shown now, for every writer to wipe first; the search reports
+// progress from its interfaces' threads.
+std::mutex g_lineMutex;
+std::size_t g_shown = 0;  // its length; 0: none shown
+
+}  // namespace
+
+// A text in the last column leaves some terminals' cursor on the next line.
+std::size_t StatusLine::Room() { return std::max<std::size_t>(TerminalColumns(), 2) - 1; }
+
 void StatusLine::Show(const std::string& text) {
   if (!enabled_) return;
+  std::string shown = text;
+  if (const std::size_t room = Room(); shown.size() > room)
+    shown = room > 3 ? shown.substr(0, room - 3) + "..." : shown.substr(0, room);
+  std::lock_guard lock(g_lineMutex);
   // Blanks over whatever the longer previous text left behind.
-  const std::size_t pad = shown_ > text.size() ? shown_ - text.size() : 0;
-  std::fprintf(stderr, "\r%s%*s", text.c_str(), static_cast<int>(pad), "");
-  if (pad) std::fprintf(stderr, "\r%s", text.c_str());
+  const std::size_t pad = g_shown > shown.size() ? g_shown - shown.size() : 0;
+  std::fprintf(stderr, "\r%s%*s", shown.c_str(), static_cast<int>(pad), "");
+  if (pad) std::fprintf(stderr, "\r%s", shown.c_str());
   std::fflush(stderr);
-  shown_ = text.size();
+  g_shown = shown.size();
 }
 
 void StatusLine::Clear() {
-  if (!enabled_ || shown_ == 0) return;
-  std::fprintf(stderr, "\r%*s\r", static_cast<int>(shown_), "");
+  if (enabled_) ClearStatusLine();
+}
+
+void ClearStatusLine() {
+  std::lock_guard lock(g_lineMutex);
+  if (g_shown == 0) return;
+  std::fprintf(stderr, "\r%*s\r", static_cast<int>(g_shown), "");
   std::fflush(stderr);
-  shown_ = 0;
+  g_shown = 0;
 }
 
 namespace {
@@ -77,6 +118,7 @@ std::optional<std::string> AskHidden(const std::string& prompt) {
     // Echo goes off before the prompt shows: keys typed once it is visible
     // must neither be echoed nor be discarded by the switch.
     EchoOff hidden;
+    ClearStatusLine();
     std::fputs(prompt.c_str(), stderr);
     std::fflush(stderr);
     char line[256];
@@ -90,6 +132,7 @@ std::optional<std::string> AskHidden(const std::string& prompt) {
 }
 
 bool Confirm(const std::string& question) {
+  ClearStatusLine();
   std::fprintf(stderr, "%s [y/N] ", question.c_str());
   std::fflush(stderr);
   char answer[32];

@@ -10,8 +10,14 @@
 bool StdinIsTerminal();
 bool StderrIsTerminal();
 
-// One line on standard error, redrawn in place and wiped at the end; does
-// nothing when not `enabled`.
+// The width of the terminal on standard error: what the terminal says, else
+// COLUMNS, else 80.
+std::size_t TerminalColumns();
+
+// The terminal's status line: one line on standard error, redrawn in place,
+// cut to the terminal's width so it never wraps, and wiped at the end and
+// before anything else is written to the terminal (ClearStatusLine). At
+// most one is shown at a time; it does nothing when not `enabled`.
 class StatusLine {
 public:
   explicit StatusLine(bool enabled) : enabled_(enabled) {}
@@ -20,13 +26,18 @@ public:
   StatusLine& operator=(const StatusLine&) = delete;
 
   bool enabled() const { return enabled_; }
+  // The columns a text may take without wrapping.
+  static std::size_t Room();
   void Show(const std::string& text);
   void Clear();
 
 private:
   bool enabled_;
-  std::size_t shown_ = 0;
 };
+
+// Wipes the status line shown, if any: every other writer to the terminal
+// calls this first.
+void ClearStatusLine();
 
 // Asks `prompt` on standard error and reads one line from standard input
 // with the terminal's echo off (restored after); nullopt at the end of

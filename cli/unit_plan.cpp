@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "cli/csv_text.h"
+#include "cli/json_input.h"
 #include "cli/mac_text.h"
 #include "protocol/exchange_socket.h"
 
@@ -24,8 +25,7 @@ bool Shown(std::string_view column) {
 // Checks every entry and collects every problem, so a plan is fixed in one go.
 std::variant<Plan, std::vector<std::string>> Checked(std::vector<RawEntry> raw, std::vector<std::string> problems) {
   Plan plan;
-  std::map<MacAddress, std::string> macs;      // -> where first listed
-  std::map<std::string, std::string> addresses;  // localIp -> where first given
+  std::map<MacAddress, std::string> macs;  // -> where first listed
   auto record = std::make_unique<std::uint8_t[]>(rec::kRecordSize);
   for (RawEntry& r : raw) {
     const auto complain = [&](const std::string& why) { problems.push_back(r.where + ": " + why); };
@@ -33,13 +33,12 @@ std::variant<Plan, std::vector<std::string>> Checked(std::vector<RawEntry> raw, 
     if (const auto mac = ParseMac(r.mac)) {
       entry.mac = *mac;
       if (const auto [it, added] = macs.emplace(*mac, r.where); !added)
-        complain(MacText(*mac) + " is listed already (" + it->second + ")");
+        complain(FormatMac(*mac) + " is listed already (" + it->second + ")");
     } else {
       complain(r.mac.empty() ? std::string("no MAC address") : "\"" + r.mac + "\" is not a MAC address (" + kMacForms + ")");
     }
     std::fill_n(record.get(), rec::kRecordSize, 0);
     DeviceConfigBlock scratch(record.get());
-    bool addressGiven = false;
     for (auto& [name, value] : r.values) {
       auto edit = EditOf(name, std::move(value), Acceptance::Pages);
       if (const auto* why = std::get_if<std::string>(&edit)) {
@@ -51,16 +50,13 @@ std::variant<Plan, std::vector<std::string>> Checked(std::vector<RawEntry> raw, 
         complain(*why);
         continue;
       }
-      addressGiven = addressGiven || e.field == &rec::kLocalIp;
       entry.edits.push_back(std::move(e));
-    }
-    if (addressGiven) {
-      const std::string address = FormatIpv4(scratch.localIp());
-      if (const auto [it, added] = addresses.emplace(address, r.where); !added)
-        complain("localIp " + address + " is given to another unit too (" + it->second + ")");
     }
     plan.push_back(std::move(entry));
   }
+  // Nothing to do is a mistake (a wrong file, a filter that left nothing),
+  // not a search of the whole network.
+  if (plan.empty() && problems.empty()) problems.push_back("the plan names no unit");
   if (!problems.empty()) return problems;
   return plan;
 }
@@ -103,8 +99,13 @@ std::variant<Plan, std::vector<std::string>> ReadCsvPlan(const std::string& text
 }
 
 std::variant<Plan, std::vector<std::string>> ReadJsonPlan(const std::string& text) {
-  const Json document = Json::parse(text, nullptr, false);
-  if (document.is_discarded()) return std::vector<std::string>{"the plan is not valid JSON"};
+  auto parsed = ParseJsonInput(text);
+  if (const auto* why = std::get_if<std::string>(&parsed)) return std::vector<std::string>{*why};
+  const Json& document = std::get<Json>(parsed);
+  // Beside the units, the members of the report `inventory` printed.
+  if (document.is_object())
+    if (const auto key = UnknownKey(document, {"units", "result", "error"}))
+      return std::vector<std::string>{"unknown key \"" + *key + "\" beside \"units\""};
   const Json& units = document.is_object() && document.contains("units") ? document["units"] : document;
   if (!units.is_array())
     return std::vector<std::string>{"the plan is neither {\"units\": [...]} nor an array of units"};
@@ -117,6 +118,9 @@ std::variant<Plan, std::vector<std::string>> ReadJsonPlan(const std::string& tex
       problems.push_back(entry.where + ": not an object {\"mac\", \"fields\"}");
       continue;
     }
+    if (const auto key = UnknownKey(unit, {"mac", "fields", "unitIp", "hostIp", "firmware", "kind", "duplicate"}))
+      problems.push_back(entry.where + ": unknown key \"" + *key + "\"" +
+                         (rec::FindField(*key) ? " (a field goes inside \"fields\")" : ""));
     if (unit.contains("mac") && unit["mac"].is_string()) entry.mac = unit["mac"].get<std::string>();
     const Json fields = unit.value("fields", Json::object());
     if (!fields.is_object()) problems.push_back(entry.where + ": \"fields\" is not an object");
@@ -134,8 +138,7 @@ std::variant<Plan, std::vector<std::string>> ReadJsonPlan(const std::string& tex
 }  // namespace
 
 std::variant<Plan, std::vector<std::string>> ReadPlan(const std::string& text) {
-  std::string_view body = text;
-  if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);  // the byte-order mark spreadsheets write
+  const std::string_view body = text;
   const std::size_t first = body.find_first_not_of(" \t\r\n");
   if (first != std::string_view::npos && (body[first] == '{' || body[first] == '['))
     return ReadJsonPlan(std::string(body));

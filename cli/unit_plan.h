@@ -24,7 +24,9 @@ using Plan = std::vector<PlanEntry>;
 inline constexpr std::string_view kShownColumns[] = {"mac", "unitIp", "hostIp", "firmware", "kind"};
 
 // The plan in file order, or every problem in it, each starting with where
-// it is: a MAC that is malformed or listed twice, an unknown or read-only
-// field, a value `set` would refuse, two units given the same localIp.
-// `text` is JSON when it starts with '{' or '[', CSV otherwise.
+// it is: a MAC that is malformed or listed twice, an unknown key, column or
+// read-only field, a value `set` would refuse, a key given twice, no unit at
+// all. `text` (UTF-8, cli/input_file.h) is JSON when it starts with '{' or
+// '[', CSV otherwise. Shared addresses are checked once the units are
+// known (cli/plan_addresses.h).
 std::variant<Plan, std::vector<std::string>> ReadPlan(const std::string& text);

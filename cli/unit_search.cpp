@@ -7,6 +7,7 @@
 #include "cli/mac_text.h"
 #include "cli/stop_signal.h"
 #include "cli/terminal.h"
+#include "cli/unit_cache.h"
 #include "protocol/exchange_socket.h"
 #include "protocol/result_codes.h"
 
@@ -28,12 +29,13 @@ std::string PlacesText(std::span<const ListedUnit> places) {
   return text;
 }
 
+// The count first: a narrow terminal cuts the end of the line.
 std::string StatusText(const SearchProgress& p) {
   std::string where;
   for (const HostInterface& i : p.searching) where += (where.empty() ? "" : ", ") + std::string(DottedAddress(i.address).data());
-  return "searching through " + (where.empty() ? std::string("no interface") : where) + " (request " +
-         std::to_string(p.requestsSent) + " of " + std::to_string(p.requests) + "): " + std::to_string(p.unitsFound) +
-         (p.unitsFound == 1 ? " unit" : " units") + " found";
+  return "request " + std::to_string(p.requestsSent) + " of " + std::to_string(p.requests) + ": " +
+         std::to_string(p.unitsFound) + (p.unitsFound == 1 ? " unit" : " units") + " found, searching through " +
+         (where.empty() ? std::string("no interface") : where);
 }
 
 }  // namespace
@@ -68,6 +70,8 @@ std::int32_t SearchUnits(const std::string& password, const SearchPlan& plan, bo
       status.Show(StatusText(p));
     };
   g_search = SearchEveryUnit(formatted, options);
+  // Only a search for every unit says which units there are.
+  if (wanted.empty()) RememberUnits(g_search.units.Units());
   return g_search.result;
 }
 
@@ -96,7 +100,7 @@ std::vector<ListedUnit> PlacesOf(const MacAddress& mac) {
 }
 
 std::string DuplicatesText(const MacAddress& mac, std::span<const ListedUnit> places) {
-  return "unit " + MacText(mac) + " answers in " + std::to_string(places.size()) +
+  return "unit " + FormatMac(mac) + " answers in " + std::to_string(places.size()) +
          " places with different settings: " + PlacesText(places);
 }
 
@@ -118,8 +122,9 @@ std::variant<DeviceEntry*, int> FindUnit(const UnitChoice& unit, PasswordOptions
   if (Stopped()) return StoppedBeforeSending(report);
   DeviceEntry* row = FoundUnit(unit.mac);
   if (!row) {
-    std::string why = "unit " + MacText(unit.mac) + " not found by the search";
+    std::string why = "unit " + FormatMac(unit.mac) + " not found by the search";
     if (result != kResultOk) why += ": " + ResultText(result);
+    why += " (" + SilentUnitsHint(password) + ")";
     return report.Fail(kExitFailed, result != kResultOk ? result : kResultNoReply, why);
   }
   const std::vector<ListedUnit> places = PlacesOf(unit.mac);
@@ -129,7 +134,7 @@ std::variant<DeviceEntry*, int> FindUnit(const UnitChoice& unit, PasswordOptions
       if (const DeviceEntry* e = interface.units.Find(unit.mac); e && e->hostIp == *unit.hostIp) heard = e;
     if (!heard)
       return report.Fail(kExitFailed, kResultNoReply,
-                         "unit " + MacText(unit.mac) + " did not answer through " + DottedAddress(*unit.hostIp).data() +
+                         "unit " + FormatMac(unit.mac) + " did not answer through " + DottedAddress(*unit.hostIp).data() +
                              "; it answered " + PlacesText(places) + "; nothing was sent to the unit");
     row->TakeRecord(heard->RecordBytes(), heard->hostIp);
     return row;
@@ -139,13 +144,13 @@ std::variant<DeviceEntry*, int> FindUnit(const UnitChoice& unit, PasswordOptions
 }
 
 int StoppedBeforeSending(CommandReport& report) {
-  return report.Fail(kExitStopped, kResultStopped, "stopped by Ctrl-C; nothing was sent to the unit");
+  return report.Fail(kExitStopped, kResultStopped, StoppedText() + "; nothing was sent to the unit");
 }
 
 int SearchEnded(CommandReport& report, std::int32_t result, std::size_t found) {
   if (Stopped())
     return report.Fail(kExitStopped, kResultStopped,
-                       "search stopped by Ctrl-C; " + std::to_string(found) + (found == 1 ? " unit" : " units") +
+                       "search " + StoppedText() + "; " + std::to_string(found) + (found == 1 ? " unit" : " units") +
                            " found before the stop");
   if (result != kResultOk) return report.Fail(kExitFailed, result, "search: " + ResultText(result));
   return report.Done(result);

@@ -47,7 +47,7 @@ macro(ln48r_enable_gtest)
     target_precompile_headers(ln48r_test_main REUSE_FROM ln48r_test_pch)
     ln48r_test_options(ln48r_test_main)
     # The main of the tests that open sockets, compiled once.
-    add_library(ln48r_socket_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/protocol/socket_test_main.cpp)
+    add_library(ln48r_socket_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/socket_test_main.cpp)
     target_link_libraries(ln48r_socket_test_main PUBLIC ln48r_test_run ln48r_platform)
     target_precompile_headers(ln48r_socket_test_main REUSE_FROM ln48r_test_pch)
     ln48r_test_options(ln48r_socket_test_main)

@@ -36,15 +36,15 @@ std::wstring ToStandardFormat(const wchar_t* format) {
   return out;
 }
 
-bool TraceToStderr() {
+}  // namespace
+
+bool DebugTraceOnStderr() {
   static const bool enabled = [] {
     const char* v = std::getenv("LN48R_TRACE");
     return v && *v && !(v[0] == '0' && v[1] == 0);
   }();
   return enabled;
 }
-
-}  // namespace
 
 void SetDebugTraceSink(DebugTraceSink sink) { g_sink.store(sink); }
 
@@ -61,6 +61,6 @@ void DebugTrace(const wchar_t* format, ...) {
 #ifdef _WIN32
   OutputDebugStringW(text);
 #endif
-  if (TraceToStderr()) std::fprintf(stderr, "%ls", text);
+  if (DebugTraceOnStderr()) std::fprintf(stderr, "%ls", text);
   if (DebugTraceSink sink = g_sink.load()) sink(text);
 }

@@ -11,6 +11,10 @@
 
 void DebugTrace(const wchar_t* format, ...);
 
+// Whether the trace goes to standard error (LN48R_TRACE), as read once, at
+// the first call or the first trace.
+bool DebugTraceOnStderr();
+
 // For tests: every trace line also goes to this function while it is set.
 // Set it only while no other thread traces.
 using DebugTraceSink = void (*)(const std::wstring& text);

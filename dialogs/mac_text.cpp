@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "protocol/address_text.h"
+
 namespace mac_text {
 
 namespace {
@@ -159,14 +161,8 @@ MacBytes ReadMacAddress(std::wstring_view text) {
 }
 
 std::wstring FormatMacAddress(const MacBytes& mac) {
-  static constexpr wchar_t kHex[] = L"0123456789ABCDEF";
-  std::wstring text;
-  for (std::size_t i = 0; i < mac.size(); ++i) {
-    if (i) text.push_back(L':');
-    text.push_back(kHex[mac[i] >> 4]);
-    text.push_back(kHex[mac[i] & 0xF]);
-  }
-  return text;
+  const std::string text = FormatMac(mac);
+  return std::wstring(text.begin(), text.end());
 }
 
 }  // namespace mac_text

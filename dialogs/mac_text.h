@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/record_fields.h"
+
 namespace mac_text {
 
 // '#' marks a digit position; every other character belongs at its position.
@@ -17,7 +19,7 @@ inline constexpr int kMaskLength = 17;
 // Accepted at digit positions.
 inline constexpr std::wstring_view kAllowedChars = L"0123456789ABCDEF";
 
-using MacBytes = std::array<std::uint8_t, 6>;
+using MacBytes = MacAddress;
 
 // The field as an edit control holds it: its text and its selection
 // [start, end), start <= end <= text length (the caret is at start).
@@ -49,7 +51,7 @@ void ApplySelection(Field& field, int from, int to);
 
 // The six bytes of a field text; missing or non-hex digits read as 0.
 MacBytes ReadMacAddress(std::wstring_view text);
-// "%02X:%02X:%02X:%02X:%02X:%02X".
+// FormatMac's text ("0A:BC:00:FF:12:9D") for the control.
 std::wstring FormatMacAddress(const MacBytes& mac);
 
 }  // namespace mac_text

@@ -2,13 +2,12 @@
 
 #include <cwchar>
 
+#include "protocol/address_text.h"
 #include "protocol/record_fields.h"
 
 namespace fields {
 
 namespace {
-
-bool IsSpace(wchar_t c) { return c == L' ' || (c >= L'\t' && c <= L'\r'); }
 
 int DigitValue(wchar_t c) {
   if (c >= L'0' && c <= L'9') return c - L'0';
@@ -25,18 +24,8 @@ std::string PaddedAscii(std::wstring_view text, std::size_t width) {
 
 }  // namespace
 
-std::wstring_view TrimBoth(std::wstring_view text) {
-  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
-  return TrimRight(text);
-}
-
-std::wstring_view TrimRight(std::wstring_view text) {
-  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 std::uint32_t ReadDecimalField(std::wstring_view text) {
-  text = TrimBoth(text);
+  text = Trimmed(text);
   bool negative = false;
   if (!text.empty() && (text.front() == L'+' || text.front() == L'-')) {
     negative = text.front() == L'-';
@@ -67,7 +56,7 @@ std::uint32_t ReadDecimalField(std::wstring_view text) {
 }
 
 HexField ReadHexField(std::wstring_view text, std::uint8_t& value) {
-  text = TrimBoth(text);
+  text = Trimmed(text);
   std::uint32_t number = 0;
   bool large = false;
   for (wchar_t c : text) {
@@ -97,14 +86,14 @@ std::wstring FromAscii(std::string_view text) {
 }
 
 bool ReadPasswordField(std::wstring_view text, std::string& out) {
-  text = TrimRight(text);
+  text = TrimmedRight(text);
   if (!text.empty() && text.front() == L' ') return false;
   static_assert(rec::kSearchPassword.width == rec::kConnectPassword.width);
   out = PaddedAscii(text, rec::kSearchPassword.width);
   return true;
 }
 
-std::string ReadDomainField(std::wstring_view text) { return PaddedAscii(TrimBoth(text), rec::kDomainName.width); }
+std::string ReadDomainField(std::wstring_view text) { return PaddedAscii(Trimmed(text), rec::kDomainName.width); }
 
 std::wstring DecimalText(unsigned value) { return std::to_wstring(value); }
 

@@ -22,10 +22,6 @@ enum class HexField { Ok, NotHex, OutOfRange };
 // empty text is 0), and the value must not exceed 0xFF.
 HexField ReadHexField(std::wstring_view text, std::uint8_t& value);
 
-// Text without white space at both ends / at its end.
-std::wstring_view TrimBoth(std::wstring_view text);
-std::wstring_view TrimRight(std::wstring_view text);
-
 // Single-byte text of a record field from a control's text: characters
 // outside printable ASCII (0x20..0x7E) become '?'.
 std::string ToAscii(std::wstring_view text);

@@ -2,6 +2,7 @@
 
 #include "diagnostics/debug_trace.h"
 #include "pages/field_reading.h"
+#include "protocol/address_text.h"
 #include "pages/option_page.h"
 #include "resources/resource.h"
 #include "ui/controls.h"
@@ -146,7 +147,7 @@ void DlgNetwork::LoadSettings(DeviceEntry& entry) {
   SetChecked(IDC_NET_DNS_CONNECT, record.Flag(rec::kDnsConnect));
   ui::IpAddress(hwnd(), IDC_NET_DNS_IP).Set(record.Ip(rec::kDnsServerIp));
   const std::wstring domain = fields::FromAscii(record.LoadText(rec::kDomainName));
-  SetText(IDC_NET_DOMAIN, std::wstring(fields::TrimBoth(domain)));
+  SetText(IDC_NET_DOMAIN, std::wstring(Trimmed(domain)));
 }
 
 bool DlgNetwork::StoreSettings(DeviceEntry& entry, bool showMessages) {

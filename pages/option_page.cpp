@@ -2,6 +2,7 @@
 
 #include "diagnostics/debug_trace.h"
 #include "pages/field_reading.h"
+#include "protocol/address_text.h"
 #include "resources/resource.h"
 #include "ui/controls.h"
 #include "ui/strings.h"
@@ -118,9 +119,9 @@ void DlgOption::LoadSettings(DeviceEntry& entry) {
   SetText(IDC_OPT_DISCONNECT, fields::DecimalText(record.Word(rec::kDisconnectTime)));
   SetText(IDC_OPT_KEEPALIVE, fields::DecimalText(record.Word(rec::kKeepAliveInterval)));
   const std::wstring search = fields::FromAscii(record.LoadText(rec::kSearchPassword));
-  SetText(IDC_OPT_SEARCH_PW, std::wstring(fields::TrimRight(search)));
+  SetText(IDC_OPT_SEARCH_PW, std::wstring(TrimmedRight(search)));
   const std::wstring connect = fields::FromAscii(record.LoadText(rec::kConnectPassword));
-  SetText(IDC_OPT_CONNECT_PW, std::wstring(fields::TrimRight(connect)));
+  SetText(IDC_OPT_CONNECT_PW, std::wstring(TrimmedRight(connect)));
   const bool enabled = record.Flag(rec::kConnectPasswordEnabled);
   SetChecked(IDC_OPT_CONNECT_PW_ENABLED, enabled);
   EnablePasswordControls(enabled);

@@ -1,7 +1,6 @@
 #include "protocol/device_config_block.h"
 
 #include <algorithm>
-#include <cstdio>
 
 bool DeviceConfigBlock::Flag(const rec::Field& f) const {
   const bool set = bytes_[f.offset] != 0;
@@ -63,17 +62,4 @@ std::array<std::uint8_t, 3> DeviceConfigBlock::TriggerCode() const {
 
 void DeviceConfigBlock::SetTriggerCode(const std::array<std::uint8_t, 3>& code) {
   std::copy(code.begin(), code.end(), bytes_ + rec::kTriggerCode.offset);
-}
-
-std::string FormatIpv4(const Ipv4& ip) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%u.%u.%u.%u", ip[0], ip[1], ip[2], ip[3]);
-  return text;
-}
-
-std::string FormatMac(const MacAddress& mac) {
-  char text[18];
-  std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3],
-                mac[4], mac[5]);
-  return text;
 }

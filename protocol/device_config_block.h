@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/address_text.h"
 #include "protocol/record_fields.h"
 
 // View over a stored record (at least 191 bytes). It never owns the bytes.
@@ -53,8 +54,3 @@ private:
 // A unit this tool handles reports deviceKind 2 or 3; anything else is the
 // older LN46 model.
 constexpr bool IsLN48Kind(std::uint8_t kind) { return kind == 2 || kind == 3; }
-
-// "%u.%u.%u.%u"
-std::string FormatIpv4(const Ipv4& ip);
-// "%02X:%02X:%02X:%02X:%02X:%02X"
-std::string FormatMac(const MacAddress& mac);

@@ -156,31 +156,6 @@ std::string_view ReplyFaultName(ReplyFault f) {
   return "";
 }
 
-std::optional<MacAddress> ParseMac(std::string_view text) {
-  MacAddress mac{};
-  unsigned b[6];
-  char tail = 0;
-  const std::string s(text);
-  if (std::sscanf(s.c_str(), "%2x:%2x:%2x:%2x:%2x:%2x%c", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &tail) != 6 ||
-      s.size() != 17)
-    return std::nullopt;
-  for (int i = 0; i < 6; ++i) mac[i] = static_cast<std::uint8_t>(b[i]);
-  return mac;
-}
-
-std::optional<Ipv4> ParseIpv4(std::string_view text) {
-  Ipv4 ip{};
-  unsigned b[4];
-  char tail = 0;
-  const std::string s(text);
-  if (std::sscanf(s.c_str(), "%u.%u.%u.%u%c", &b[0], &b[1], &b[2], &b[3], &tail) != 4) return std::nullopt;
-  for (int i = 0; i < 4; ++i) {
-    if (b[i] > 255) return std::nullopt;
-    ip[i] = static_cast<std::uint8_t>(b[i]);
-  }
-  return ip;
-}
-
 std::optional<UnitDefinition> ParseUnit(const json& unit, std::string& error) {
   if (!unit.is_object()) {
     error = "a unit must be a JSON object";

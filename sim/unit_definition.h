@@ -93,8 +93,6 @@ std::optional<UnitDefinition> ParseUnit(const nlohmann::json& unit, std::string&
 // objects with scalar values; faultOn takes tags joined by '+'.
 std::optional<UnitDefinition> ParseUnitOption(std::string_view text, std::string& error);
 
-std::optional<MacAddress> ParseMac(std::string_view text);
-std::optional<Ipv4> ParseIpv4(std::string_view text);
 // Lower-case name of a fault, as the units file spells it.
 std::string_view ReplyFaultName(ReplyFault f);
 

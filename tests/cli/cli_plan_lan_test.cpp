@@ -2,7 +2,12 @@
 // with units on both networks.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -231,7 +236,7 @@ TEST_F(CliPlan, APlanWithAnyProblemSendsNothingAndListsEveryProblemWithItsLine) 
        "nonsense,,\n"
        "02:00:00:00:0c:01,1\n",
        {"line 3: localPort: \"0\" is out of range", "line 4: 02:00:00:00:0A:01 is listed already (line 2)",
-        "line 6: localIp 192.0.2.50 is given to another unit too (line 5)", "line 7: \"nonsense\" is not a MAC",
+        "line 7: \"nonsense\" is not a MAC",
         "line 8: 2 cells where the header has 3"}},
       {"header.csv", "mac,baudRate,fwMajor\n02:00:00:00:0a:01,9600,1\n",
        {"line 1: baudRate: no such field (did you mean baudCode?)", "line 1: fwMajor: this field is never written"}},
@@ -295,6 +300,38 @@ TEST_F(CliPlan, AnInventoryFedBackUnchangedWritesNothing) {
   EXPECT_NE(table.out.find("  7  "), std::string::npos) << table.out;
 }
 
+// Z answers on B with X's address. The listing fed back keeps that as it is:
+// a warning. A plan that moves Y onto X's address is refused once the
+// search has shown that it changes Y, before anything is written.
+TEST_F(CliPlan, ASharedAddressIsAWarningAsItStandsAndRefusedWhereThePlanMakesIt) {
+  ASSERT_TRUE(b.SetUnits({{.mac = kMacZ, .ip = a.UnitIp(0)}})) << b.LastError();
+  const CliResult csv = RunCli({"inventory", "--format", "csv"});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  const std::string listing = TempFile("shared.csv", csv.out);
+  const std::string moving =
+      TempFile("moving.csv", "mac,localIp\n" + std::string(kMacX) + ",\n" + kMacY + "," + a.UnitIp(0) + "\n");
+  const auto before = Records();
+  const std::size_t markA = a.Mark(), markB = b.Mark();
+  const CliResult kept = RunCli({"apply", listing});
+  EXPECT_EQ(kept.status, 0) << kept.out << kept.err;
+  EXPECT_NE(kept.out.find("3 units: 0 written, 0 kept, 3 unchanged"), std::string::npos) << kept.out;
+  EXPECT_NE(kept.err.find("ln48r: warning: " + listing + ": line "), std::string::npos) << kept.err;
+  EXPECT_NE(kept.err.find(": localIp " + a.UnitIp(0) + " is shared with line "), std::string::npos) << kept.err;
+
+  const CliResult moved = RunCli({"apply", moving, "--json"});
+  std::remove(listing.c_str());
+  std::remove(moving.c_str());
+  EXPECT_EQ(moved.status, 2) << moved.out << moved.err;
+  const Json j = Json::parse(moved.out, nullptr, false);
+  ASSERT_TRUE(j.is_object()) << moved.out;
+  EXPECT_EQ(j["error"], "plan refused, nothing sent: 1 problem");
+  EXPECT_EQ(j["problems"], Json::array({"line 3: localIp " + a.UnitIp(0) + " is given to another unit too (line 2)"}));
+  ASSERT_TRUE(a.Barrier() && b.Barrier()) << a.LastError() << b.LastError();
+  EXPECT_FALSE(a.Received("FOND", markA).empty());
+  EXPECT_EQ(SetsSince(markA, markB), 0u);
+  EXPECT_EQ(Records(), before);
+}
+
 TEST_F(CliPlan, DryRunShowsTheChangesAndSendsNothing) {
   const std::string plan = TempFile("dry.csv", "mac,localPort,parity\n02:00:00:00:0a:01,9000,none\n"
                                                "02:00:00:00:0b:01,,\n");
@@ -304,55 +341,111 @@ TEST_F(CliPlan, DryRunShowsTheChangesAndSendsNothing) {
   std::remove(plan.c_str());
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("02:00:00:00:0A:01 (line 2): would change\n  localPort: 8080 -> 9000\n02:00:00:00:0B:01 "
-                       "(line 3): unchanged\n"),
+                       "(line 3): unchanged\n2 units: 1 would change, 1 unchanged, 0 not found, 0 failed\n"),
             std::string::npos) << r.out;
   EXPECT_EQ(SetsSince(markA, markB), 0u);
   EXPECT_EQ(Records(), before);
 }
 
-// Seventeen units on A never answer a write, so every write under way waits
-// out its answer; a Ctrl-C then lets those end and starts no other: Y and Z,
-// last in the plan, are never sent anything.
-TEST_F(CliPlan, CtrlCDuringTheWritesLetsThoseUnderWayEndAndStartsNoMore) {
-  std::vector<ln48r::test::SimUnit> silent;
-  std::string csv = "mac,localPort\n";
-  for (int i = 0; i < 17; ++i) {
+// `count` units on A that never answer a write, so every write under way
+// waits out its answer; their plan lines set localPort=9000.
+std::string SilentUnits(SimNetwork& a, int count, std::vector<ln48r::test::SimUnit>& units) {
+  std::string csv;
+  for (int i = 0; i < count; ++i) {
     char mac[18];
     std::snprintf(mac, sizeof mac, "02:00:00:00:0D:%02X", i);
-    silent.push_back({.mac = mac, .ip = a.UnitIp(2 + i), .fault = "silent", .faultOn = {"SETS"}});
+    units.push_back({.mac = mac, .ip = a.UnitIp(2 + i), .fault = "silent", .faultOn = {"SETS"}});
     csv += std::string(mac) + ",9000\n";
   }
-  silent.push_back({.mac = kMacY, .ip = a.UnitIp(1)});
-  ASSERT_TRUE(a.SetUnits(silent)) << a.LastError();
-  const auto before = Records();
-  const std::string plan = TempFile("stop.csv", csv + kMacY + ",9000\n" + kMacZ + ",9000\n");
-  const std::size_t markA = a.Mark(), markB = b.Mark();
-  CliProcess p({"apply", plan, "--json"});
-  ASSERT_TRUE(SimNetwork::WaitUntil([&] { return !a.Received("SETS", markA).empty(); }, std::chrono::seconds(90)));
-  p.Interrupt();
-  ASSERT_EQ(p.Wait(std::chrono::seconds(60)), 130) << p.Err();
-  std::remove(plan.c_str());
-  const Json j = Json::parse(p.Out(), nullptr, false);
-  ASSERT_TRUE(j.is_object()) << p.Out();
-  ASSERT_EQ(j["units"].size(), 19u) << p.Out();
-  // A unit was sent its write exactly when it is reported failed (no
-  // answer); every other is reported not written.
+  return csv;
+}
+
+// The MACs the sim was sent a write for since `mark`.
+std::set<std::string> WrittenMacs(const SimNetwork& net, std::size_t mark) {
   std::set<std::string> sent;
-  for (const auto& d : a.Received("SETS", markA)) {
+  for (const auto& d : net.Received("SETS", mark)) {
     char mac[18];
     std::snprintf(mac, sizeof mac, "%02X:%02X:%02X:%02X:%02X:%02X", d.bytes[4], d.bytes[5], d.bytes[6], d.bytes[7],
                   d.bytes[8], d.bytes[9]);
     sent.insert(mac);
   }
-  EXPECT_FALSE(sent.empty());
-  for (const Json& u : j["units"])
-    EXPECT_EQ(u["status"], sent.count(u["mac"].get<std::string>()) ? "failed" : "not written") << u.dump();
-  EXPECT_EQ(j["units"][17]["status"], "not written");
-  EXPECT_EQ(j["units"][18]["status"], "not written");
-  EXPECT_EQ(j["summary"]["notWritten"], 19 - static_cast<int>(sent.size()));
+  return sent;
+}
+
+// Seventeen silent units fill the 16 lanes; a stop, whatever sends it, then
+// lets the writes under way end and starts no other: Y and Z, last in the
+// plan, are never sent anything, and the one JSON object says so.
+TEST_F(CliPlan, AStopDuringTheWritesLetsThoseUnderWayEndAndStartsNoMore) {
+  const struct {
+    int signal;
+    const char* said;
+  } stops[] = {{SIGINT, "stopped by Ctrl-C"}, {SIGTERM, "stopped by SIGTERM"}, {SIGHUP, "stopped by SIGHUP"}};
+  for (const auto& stop : stops) {
+    SCOPED_TRACE(stop.said);
+    ASSERT_TRUE(a.SetUnits({})) << a.LastError();  // every unit from its factory record again
+    std::vector<ln48r::test::SimUnit> units;
+    const std::string csv = "mac,localPort\n" + SilentUnits(a, 17, units);
+    units.push_back({.mac = kMacY, .ip = a.UnitIp(1)});
+    ASSERT_TRUE(a.SetUnits(units)) << a.LastError();
+    const auto before = Records();
+    const std::string plan = TempFile("stop.csv", csv + kMacY + ",9000\n" + kMacZ + ",9000\n");
+    const std::size_t markA = a.Mark(), markB = b.Mark();
+    CliProcess p({"apply", plan, "--json"});
+    ASSERT_TRUE(SimNetwork::WaitUntil([&] { return !a.Received("SETS", markA).empty(); }, std::chrono::seconds(90)));
+    p.Signal(stop.signal);
+    ASSERT_EQ(p.Wait(std::chrono::seconds(60)), 130) << p.Err();
+    std::remove(plan.c_str());
+    const Json j = Json::parse(p.Out(), nullptr, false);
+    ASSERT_TRUE(j.is_object()) << p.Out();
+    EXPECT_EQ(j["error"].get<std::string>().rfind(std::string(stop.said) + "; written: none; not written: ", 0), 0u)
+        << j["error"];
+    ASSERT_EQ(j["units"].size(), 19u) << p.Out();
+    // A unit was sent its write exactly when it is reported failed (no
+    // answer); every other is reported not written.
+    const std::set<std::string> sent = WrittenMacs(a, markA);
+    EXPECT_FALSE(sent.empty());
+    for (const Json& u : j["units"])
+      EXPECT_EQ(u["status"], sent.count(u["mac"].get<std::string>()) ? "failed" : "not written") << u.dump();
+    EXPECT_EQ(j["units"][17]["status"], "not written");
+    EXPECT_EQ(j["units"][18]["status"], "not written");
+    EXPECT_EQ(j["summary"]["notWritten"], 19 - static_cast<int>(sent.size()));
+    ASSERT_TRUE(b.Barrier()) << b.LastError();
+    EXPECT_TRUE(b.Received("SETS", markB).empty());
+    EXPECT_EQ(a.Record(kMacY), before.at(kMacY));
+    EXPECT_EQ(b.Record(kMacZ), before.at(kMacZ));
+  }
+}
+
+// `apply plan | head -1` once head has gone: Y is written, its report
+// cannot be, and that ends the run as a stop: the silent units under way
+// end, Z after them is never sent anything, and stderr says which were
+// written and which not.
+TEST_F(CliPlan, AClosedOutputDuringTheWritesIsAStopReportedOnStderr) {
+  std::vector<ln48r::test::SimUnit> units{{.mac = kMacY, .ip = a.UnitIp(1)}};
+  const std::string csv = "mac,localPort\n" + std::string(kMacY) + ",9000\n" + SilentUnits(a, 16, units) + kMacZ +
+                          ",9000\n";
+  ASSERT_TRUE(a.SetUnits(units)) << a.LastError();
+  const auto before = Records();
+  const std::string plan = TempFile("closed.csv", csv);
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0) << std::strerror(errno);
+  const std::size_t markA = a.Mark(), markB = b.Mark();
+  CliProcess p({"apply", plan}, {}, {}, ends[1]);
+  close(ends[1]);
+  // The reader goes while the search runs, before the first report.
+  ASSERT_TRUE(SimNetwork::WaitUntil([&] { return !a.Received("FOND", markA).empty(); }, std::chrono::seconds(90)));
+  close(ends[0]);
+  ASSERT_EQ(p.Wait(std::chrono::seconds(90)), 130) << p.Err();
+  std::remove(plan.c_str());
+  EXPECT_NE(p.Err().find("ln48r: stopped: standard output was closed; written: 02:00:00:00:0A:02; not written: "),
+            std::string::npos) << p.Err();
+  EXPECT_NE(p.Err().find("02:00:00:00:0B:01"), std::string::npos) << p.Err();
+  Bytes y = a.Record(kMacY);
+  EXPECT_EQ(Config(y).Word(rec::kLocalPort), 9000);
+  ASSERT_TRUE(b.Barrier()) << b.LastError();
   EXPECT_TRUE(b.Received("SETS", markB).empty());
-  EXPECT_EQ(a.Record(kMacY), before.at(kMacY));
   EXPECT_EQ(b.Record(kMacZ), before.at(kMacZ));
+  EXPECT_EQ(WrittenMacs(a, markA).count("02:00:00:00:0A:02"), 1u);
 }
 
 }  // namespace

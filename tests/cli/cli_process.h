@@ -50,9 +50,11 @@ inline pid_t ForkOrSay() {
 class CliProcess {
 public:
   // `environment` adds "NAME=value" entries to the child's environment;
-  // `input` is its standard input (none: /dev/null).
+  // `input` is its standard input (none: /dev/null); `output`, when given,
+  // is the descriptor its standard output goes to instead of the file Out()
+  // reads (a pipe, /dev/full).
   explicit CliProcess(const std::vector<std::string>& args, const std::vector<std::string>& environment = {},
-                      const std::string& input = {}) {
+                      const std::string& input = {}, int output = -1) {
     static int counter = 0;
     const std::string base = "/tmp/ln48r-cli-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
     outPath_ = base + ".out";
@@ -67,7 +69,8 @@ public:
       if (in < 0 || dup2(in, 0) < 0) ChildStepFailed(report, "opening the input file");
       const int out = open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       const int err = open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) ChildStepFailed(report, "opening the output files");
+      if (out < 0 || err < 0 || dup2(output >= 0 ? output : out, 1) < 0 || dup2(err, 2) < 0)
+        ChildStepFailed(report, "opening the output files");
       for (const std::string& e : environment) putenv(const_cast<char*>(e.c_str()));
       std::vector<char*> argv{const_cast<char*>(LN48R_CLI_PATH)};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -88,7 +91,8 @@ public:
   CliProcess(const CliProcess&) = delete;
   CliProcess& operator=(const CliProcess&) = delete;
 
-  void Interrupt() { kill(pid_, SIGINT); }
+  void Interrupt() { Signal(SIGINT); }
+  void Signal(int signal) { kill(pid_, signal); }
   // The exit status, or -1 when the process has not ended within `limit`.
   int Wait(std::chrono::seconds limit = std::chrono::seconds(120)) { return WaitForChild(pid_, status_, limit); }
   std::string Out() const { return Slurp(outPath_); }

@@ -253,13 +253,14 @@ TEST_F(CliSettings, AWriteTheUnitDidNotTakeOrDidNotAnswerIsNotReportedWritten) {
   EXPECT_NE(silent.err.find("`ln48r get --mac 02:00:00:00:0A:02` shows what it holds"), std::string::npos) << silent.err;
 }
 
-TEST_F(CliSettings, SetWritesTheFieldsAndPrintsTheUnitsAnswer) {
+TEST_F(CliSettings, SetWritesTheFieldsAndPrintsWhatChanged) {
   const CliResult r = RunCli({"set", "--mac", kMacY, "serverPort=4000", "baudCode=115200", "parity=even",
                               "dhcp=on", "rxChar=0a", "triggerCode=01 02 7e", "searchPassword=pw  "});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("serverPort: 4000"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("baudCode: 255 (115200)"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("searchPassword: ********\n"), std::string::npos) << r.out;  // not shown in clear
+  EXPECT_NE(r.out.find("\nserverPort: 10001 -> 4000\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nbaudCode: 244 (9600) -> 255 (115200)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nsearchPassword:  -> ********\n"), std::string::npos) << r.out;  // not shown in clear
+  EXPECT_EQ(r.out.find("localIp"), std::string::npos) << r.out;  // what did not change is not listed
   const Bytes y = net.Record(kMacY);
   ASSERT_EQ(y.size(), 191u);
   DeviceConfigBlock c(const_cast<std::uint8_t*>(y.data()));

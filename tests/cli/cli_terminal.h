@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,11 +23,19 @@
 
 class TerminalCli {
 public:
-  explicit TerminalCli(const std::vector<std::string>& args) {
+  // A terminal of `columns` columns, as TIOCSWINSZ tells the program.
+  explicit TerminalCli(const std::vector<std::string>& args, unsigned short columns = 80) {
     outPath_ = "/tmp/ln48r-tty-" + std::to_string(getpid()) + "-" + std::to_string(counter_++) + ".out";
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
       std::fprintf(stderr, "cli fixture: no pseudo-terminal (posix_openpt/grantpt/unlockpt: %s)\n", std::strerror(errno));
+      return;
+    }
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = columns;
+    if (ioctl(master_, TIOCSWINSZ, &size) != 0) {
+      std::fprintf(stderr, "cli fixture: TIOCSWINSZ to %u columns failed: %s\n", columns, std::strerror(errno));
       return;
     }
     const std::string slave = ptsname(master_);
@@ -77,7 +86,16 @@ public:
     return true;
   }
   // The exit status, or -1 when the process has not ended within `limit`.
-  int Wait(std::chrono::seconds limit = std::chrono::seconds(120)) { return WaitForChild(pid_, status_, limit); }
+  // Once it has, waits (bounded) until everything it showed is read, so
+  // Screen() is whole.
+  int Wait(std::chrono::seconds limit = std::chrono::seconds(120)) {
+    const int status = WaitForChild(pid_, status_, limit);
+    exited_ = status >= 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (status >= 0 && !hungUp_ && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return status;
+  }
   std::string Out() const { return CliProcess::Slurp(outPath_); }
 
 private:
@@ -88,6 +106,7 @@ private:
       if (poll(&p, 1, 50) <= 0) continue;
       const ssize_t got = read(master_, chunk, sizeof chunk);
       if (got <= 0) {
+        if (exited_) hungUp_ = true;  // no writer left: all it showed is in screen_
         std::this_thread::sleep_for(std::chrono::milliseconds(20));  // no writer left (EIO) until the end
         continue;
       }
@@ -103,6 +122,7 @@ private:
   std::string outPath_;
   std::thread reader_;
   std::atomic<bool> done_{false};
+  std::atomic<bool> exited_{false}, hungUp_{false};
   mutable std::mutex mutex_;
   std::string screen_;
 };

@@ -25,6 +25,100 @@ protected:
   SimNetwork net{'A'};
 };
 
+// What the terminal showed, cut at carriage returns and line ends: the
+// states a status line went through, and the lines around it.
+std::vector<std::string> Pieces(const std::string& screen) {
+  std::vector<std::string> pieces(1);
+  for (char c : screen) {
+    if (c == '\r' || c == '\n') pieces.emplace_back();
+    else pieces.back() += c;
+  }
+  return pieces;
+}
+
+// The pieces holding `marker`: each state of one kind of status line.
+std::vector<std::string> Shown(const std::string& screen, const std::string& marker) {
+  std::vector<std::string> shown;
+  for (const std::string& piece : Pieces(screen))
+    if (piece.find(marker) != std::string::npos) shown.push_back(piece);
+  return shown;
+}
+
+// Whether `message` starts a line of its own once the status line before
+// it was wiped: blanks over the line, a carriage return, then the message.
+bool WipedBefore(const std::string& screen, const std::string& message) {
+  const std::size_t at = screen.find(message);
+  if (at == std::string::npos || at < 2 || screen[at - 1] != '\r') return false;
+  const std::size_t wipeStart = screen.rfind('\r', at - 2);
+  if (wipeStart == std::string::npos) return false;
+  const std::string wipe = screen.substr(wipeStart + 1, at - 1 - wipeStart - 1);
+  return !wipe.empty() && wipe.find_first_not_of(' ') == std::string::npos;
+}
+
+TEST_F(CliTerminal, TheSearchStatusLineFitsTheTerminalNeverWrapping) {
+  for (const unsigned short columns : {80, 40}) {
+    TerminalCli search({"search"}, columns);
+    ASSERT_TRUE(search.Started());
+    ASSERT_EQ(search.Wait(), 0) << search.Screen();
+    const std::vector<std::string> shown = Shown(search.Screen(), " found");
+    ASSERT_FALSE(shown.empty()) << search.Screen();
+    bool cut = false;
+    for (const std::string& line : shown) {
+      EXPECT_LE(line.size(), columns - 1u) << columns << " columns: " << line;
+      cut = cut || line.ends_with("...");
+    }
+    // Three interfaces (loopback and the LAN's two) make the line longer
+    // than 40 columns: cut, with the count still in view.
+    if (columns == 40) EXPECT_TRUE(cut) << search.Screen();
+    EXPECT_NE(shown.back().find("1 unit found"), std::string::npos) << shown.back();
+  }
+}
+
+TEST_F(CliTerminal, TheProgressBarFitsTheTerminalAndIsWipedBeforeTheMessageAfterIt) {
+  ASSERT_TRUE(net.SetUnits({{.mac = kMac, .ip = net.UnitIp(0), .tcp = "reset", .tcpResetAfter = 20000}}))
+      << net.LastError();
+  Bytes image{'S', '3', '3', '4'};
+  image.resize(40004, 0x5A);
+  const std::string path = "/tmp/ln48r-" + std::to_string(getpid()) + "-bar.bin";
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  TerminalCli firmware({"firmware", kMac, "--yes", "--password", "", path}, 80);
+  ASSERT_TRUE(firmware.Started());
+  EXPECT_EQ(firmware.Wait(), 1) << firmware.Screen();
+  std::remove(path.c_str());
+  EXPECT_TRUE(firmware.WaitFor("send the firmware again")) << firmware.Screen();  // drained to the end
+  const std::string screen = firmware.Screen();
+  const std::vector<std::string> bars = Shown(screen, " bytes");
+  ASSERT_FALSE(bars.empty()) << screen;
+  for (const std::string& bar : bars) {
+    EXPECT_LE(bar.size(), 79u) << bar;
+    EXPECT_TRUE(bar.starts_with("[")) << bar;
+  }
+  EXPECT_TRUE(WipedBefore(screen, "ln48r: firmware transfer: ")) << screen;
+}
+
+TEST_F(CliTerminal, ApplyOnATerminalAsksWithThePlansCountsAndYesSkipsTheQuestion) {
+  const std::string plan = "/tmp/ln48r-" + std::to_string(getpid()) + "-plan.csv";
+  std::ofstream(plan) << "mac,localPort\n" << kMac << ",9000\n";
+  const std::size_t mark = net.Mark();
+  TerminalCli declined({"apply", plan, "--password", ""});
+  ASSERT_TRUE(declined.WaitFor("[y/N]")) << declined.Screen();
+  EXPECT_NE(declined.Screen().find("Write 1 unit of the plan's 1 (0 unchanged, 0 not found, 0 refused)?"),
+            std::string::npos)
+      << declined.Screen();
+  declined.Type("n\n");
+  EXPECT_EQ(declined.Wait(), 2);
+  ASSERT_TRUE(net.Barrier()) << net.LastError();
+  EXPECT_TRUE(net.Received("SETS", mark).empty());
+
+  TerminalCli yes({"apply", plan, "--password", "", "--yes"});
+  EXPECT_EQ(yes.Wait(), 0) << yes.Screen();
+  std::remove(plan.c_str());
+  EXPECT_EQ(yes.Screen().find("[y/N]"), std::string::npos) << yes.Screen();
+  ASSERT_TRUE(net.Barrier()) << net.LastError();
+  EXPECT_EQ(net.Received("SETS", mark).size(), 1u);
+}
+
 TEST_F(CliTerminal, ASearchShowsWhereItSearchesAndWhatItFoundThenWipesTheLine) {
   TerminalCli shown({"search"});
   TerminalCli quiet({"search", "--quiet"});
@@ -88,6 +182,12 @@ TEST_F(CliTerminal, ResetAsksFirstAndOnlyAYesResets) {
     reset.Type(answer);
     const bool yes = answer[0] == 'y';
     EXPECT_EQ(reset.Wait(), yes ? 0 : 2) << answer;
+    // While it waits for the unit's answer, a status line says so; wiped at the end.
+    const std::vector<std::string> waiting = Shown(reset.Screen(), "resetting 02:00:00:00:0A:01: waiting for its answer");
+    EXPECT_EQ(waiting.empty(), !yes) << reset.Screen();
+    const std::string ending = "its answer (7 to 21 s)...";
+    if (yes) EXPECT_EQ(reset.Screen().find_first_not_of(" \r", reset.Screen().rfind(ending) + ending.size()),
+                       std::string::npos) << reset.Screen();
     ASSERT_TRUE(net.Barrier()) << net.LastError();
     EXPECT_EQ(net.Received("REST", mark).empty(), !yes) << answer;
   }

@@ -22,7 +22,7 @@ protected:
   // `set FIELD=TEXT`: nothing, or the complaint.
   std::optional<std::string> Set(std::string_view field, const std::string& text) {
     const auto edits = EditsFromAssignments({std::string(field) + "=" + text});
-    if (!std::holds_alternative<Edits>(edits)) return std::get<std::string>(edits);
+    if (!std::holds_alternative<Edits>(edits)) return std::get<std::vector<std::string>>(edits).front();
     return ApplyEdits(std::get<Edits>(edits), entry_);
   }
 
@@ -162,27 +162,50 @@ TEST_F(FieldText, BackupValuesNeedOnlyFitTheirBytes) {
             std::nullopt);  // U+20AC is no byte
 }
 
-TEST(MacText, TheThreeWaysPeopleWriteAMacAndNothingElse) {
-  const MacAddress expected{0x00, 0x11, 0x22, 0xAA, 0xBB, 0xCC};
-  for (const char* text : {"00:11:22:aa:bb:cc", "00-11-22-AA-BB-CC", "001122aAbBcC"})
-    EXPECT_EQ(ParseMac(text), expected) << text;
-  for (const char* text : {"00:11:22-aa:bb:cc", "00.11.22.aa.bb.cc", "0011:22aabbcc", "00112233445", "0011223344556",
-                           "00:11:22:aa:bb:cg", "", "00:11:22:aa:bb:c"})
-    EXPECT_EQ(ParseMac(text), std::nullopt) << text;
-  EXPECT_EQ(MacText(expected), "00:11:22:AA:BB:CC");
-}
-
 TEST(FieldNames, AMistypedNameIsAnsweredWithTheClosestField) {
   struct Case {
     const char* typed;
     const char* meant;  // nullptr: nothing close
   } cases[] = {{"baudRate", "baudCode"}, {"localip", "localIp"}, {"local_port", "localPort"},
-               {"subnetmsk", "subnetMask"}, {"frobnicate", nullptr}};
+               {"subnetmsk", "subnetMask"}, {"frobnicate", nullptr}, {"ipAdress", "localIp"},
+               {"macAdress", nullptr},  // read-only: never suggested
+               {"fwMajr", nullptr},     {"gatway", "gateway"}};
   for (const Case& c : cases) {
     const rec::Field* f = ClosestField(c.typed);
     EXPECT_EQ(f ? std::string(f->name) : "", c.meant ? c.meant : "") << c.typed;
   }
   EXPECT_EQ(NoSuchField("baudRate"), "baudRate: no such field (did you mean baudCode?); `ln48r fields` lists them all");
+}
+
+TEST(FieldNames, NamesAreTakenInAnyCaseAndByTheirShortAliases) {
+  const struct {
+    const char* typed;
+    const rec::Field* field;
+  } cases[] = {
+      {"localIp", &rec::kLocalIp},     {"LOCALIP", &rec::kLocalIp},      {"ip", &rec::kLocalIp},
+      {"IP", &rec::kLocalIp},          {"ipAddress", &rec::kLocalIp},    {"mask", &rec::kSubnetMask},
+      {"Gateway", &rec::kGateway},     {"gw", &rec::kGateway},           {"port", &rec::kLocalPort},
+      {"baud", &rec::kBaudCode},       {"BaudCode", &rec::kBaudCode},    {"flow", &rec::kFlowControl},
+      {"macaddress", &rec::kMacAddress}, {"ipx", nullptr},               {"", nullptr},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FieldNamed(c.typed), c.field) << c.typed;
+  // Each alias names one field, and no alias is another field's name.
+  for (const rec::Field* f : rec::kAllFields)
+    for (std::string_view alias : FieldAliases(*f)) {
+      EXPECT_EQ(FieldNamed(alias), f) << alias;
+      EXPECT_EQ(rec::FindField(alias), nullptr) << alias;
+    }
+}
+
+TEST(FieldNames, EveryBadOperandIsListedNotJustTheFirst) {
+  const auto edits = EditsFromAssignments({"ip=10.0.0.300", "port=8080", "bogus=1", "baud=7", "novalue"});
+  ASSERT_TRUE(std::holds_alternative<std::vector<std::string>>(edits));
+  const auto& problems = std::get<std::vector<std::string>>(edits);
+  ASSERT_EQ(problems.size(), 4u);
+  EXPECT_EQ(problems[0].rfind("bogus: no such field", 0), 0u) << problems[0];
+  EXPECT_EQ(problems[1], "\"novalue\" is not FIELD=VALUE");
+  EXPECT_EQ(problems[2].rfind("localIp: \"10.0.0.300\"", 0), 0u) << problems[2];
+  EXPECT_EQ(problems[3].rfind("baudCode: \"7\"", 0), 0u) << problems[3];
 }
 
 }  // namespace

@@ -38,6 +38,20 @@ TEST(JobLanes, AJobsExceptionIsThrownWhereItsEndIsTaken) {
   EXPECT_TRUE(lanes.Await(2));
 }
 
+// What fails in a lane outside any job (here the stop question) must not
+// escape the thread: every job not started throws it where it is awaited.
+TEST(JobLanes, AFailureOutsideAJobIsThrownForTheJobsNeverStarted) {
+  std::atomic<int> asked{0};
+  JobLanes lanes(
+      4, 1, [](std::size_t) {},
+      [&] {
+        if (++asked == 2) throw std::runtime_error("stop question");
+        return false;
+      });
+  EXPECT_TRUE(lanes.Await(0));
+  for (std::size_t job = 1; job < 4; ++job) EXPECT_THROW(lanes.Await(job), std::runtime_error) << job;
+}
+
 // The first job raises the stop at once, so lanes end while others are still
 // being started: every job after those started must be reported as never
 // started, and none may wait for a lane that was never there.

@@ -15,7 +15,7 @@
 
 #include "app/app_state.h"
 #include "app/main_window.h"
-#include "gui_driver.h"
+#include "tests/support/win/gui_driver.h"
 #include "resources/resource.h"
 #include "tests/support/sim_lan.h"
 #include "ui/controls.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dialogs/saved_password.h"
-#include "gui_driver.h"
+#include "tests/support/win/gui_driver.h"
 #include "resources/resource.h"
 #include "version.h"
 

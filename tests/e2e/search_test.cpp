@@ -1,12 +1,12 @@
 // Search from the main window against simulated units: the list, the shown
 // unit, the password dialog's cancel, nothing answering, Escape, and where
 // the keyboard is once a unit is shown.
-#include "main_window_session.h"
+#include "tests/e2e/main_window_session.h"
 
 #include <map>
 
 #include "protocol/device_table.h"
-#include "tests/protocol/trace_capture.h"
+#include "tests/support/trace_capture.h"
 #include "tests/support/win/window_capture.h"
 
 using namespace e2e;

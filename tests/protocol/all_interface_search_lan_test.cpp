@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "lan_helpers.h"
+#include "tests/protocol/lan_helpers.h"
 #include "protocol/all_interface_search.h"
 #include "protocol/result_codes.h"
 #include "tests/support/record_bytes.h"

@@ -2,7 +2,7 @@
 // interfaces (scripts/lan --same-net): each unit answers through both.
 #include <gtest/gtest.h>
 
-#include "lan_helpers.h"
+#include "tests/protocol/lan_helpers.h"
 #include "protocol/all_interface_search.h"
 #include "protocol/result_codes.h"
 

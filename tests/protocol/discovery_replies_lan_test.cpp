@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "lan_helpers.h"
+#include "tests/protocol/lan_helpers.h"
 #include "protocol/discovery.h"
 #include "protocol/result_codes.h"
-#include "tests/protocol/trace_capture.h"
+#include "tests/support/trace_capture.h"
 #include "tests/support/record_bytes.h"
 
 namespace {

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include "lan_helpers.h"
+#include "tests/protocol/lan_helpers.h"
 #include "platform/time.h"
 #include "protocol/discovery.h"
 #include "protocol/exchange_socket.h"
 #include "protocol/result_codes.h"
-#include "tests/protocol/trace_capture.h"
+#include "tests/support/trace_capture.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "platform/net.h"
 #include "protocol/pin_status.h"
 #include "protocol/result_codes.h"
-#include "tests/exchanges/report_log.h"
-#include "tests/protocol/trace_capture.h"
+#include "tests/support/report_log.h"
+#include "tests/support/trace_capture.h"
 #include "tests/support/sim_lan.h"
 
 namespace {
@@ -34,8 +34,7 @@ TEST(FaultMatrixPinStatus, OnlyWholeTaggedDatagramsAreShown) {
   SimNetwork a('A'), b('B');
   ASSERT_TRUE(a.Available()) << "run inside scripts/lan";
   ASSERT_TRUE(a.SetUnits({{.mac = "02:00:00:00:10:01", .ip = a.UnitIp(1)}})) << a.LastError();
-  DeviceEntry entry;
-  entry.TakeRecord(a.Record("02:00:00:00:10:01"), a.HostIp());
+  DeviceEntry entry = a.EntryOf("02:00:00:00:10:01");
 
   // The unit sends the shapes from its own address; a sender in the host
   // namespace with an address of its own (network B) sends a whole report.

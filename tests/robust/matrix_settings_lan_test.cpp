@@ -43,8 +43,7 @@ TEST_P(FaultMatrixSettings, ResultAndEntry) {
   unit.faultOn = {"SETS"};
   ASSERT_TRUE(net.SetUnits({unit})) << net.LastError();
 
-  DeviceEntry entry;
-  entry.TakeRecord(net.Record(kMac), net.HostIp());
+  DeviceEntry entry = net.EntryOf(kMac);
   entry.Config().SetWord(rec::kRxTime, 4242);  // the user's edit
   const Bytes edited = RecordOf(entry);
 

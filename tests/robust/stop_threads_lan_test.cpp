@@ -11,7 +11,7 @@
 #include "protocol/discovery.h"
 #include "protocol/result_codes.h"
 #include "protocol/runner.h"
-#include "tests/exchanges/report_log.h"
+#include "tests/support/report_log.h"
 #include "tests/support/sim_lan.h"
 
 namespace {

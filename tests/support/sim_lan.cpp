@@ -344,6 +344,13 @@ Bytes SimNetwork::Record(const std::string& mac) const {
   return {};
 }
 
+DeviceEntry SimNetwork::EntryOf(const std::string& mac) const {
+  DeviceEntry entry;
+  const Bytes record = Record(mac);
+  if (!record.empty()) entry.TakeRecord(record, HostIp());
+  return entry;
+}
+
 std::string SimNetwork::CurrentIp(const std::string& mac) const {
   const auto doc = ReadJson(ReadFile("state.json"));
   if (!doc || !doc->contains("units")) return {};

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/device_table.h"
 #include "tests/support/bytes.h"
 
 namespace ln48r::test {
@@ -154,6 +155,10 @@ public:
   // The unit's current record (tag first, recordLength bytes); empty when
   // the sim has no such unit.
   Bytes Record(const std::string& mac) const;
+  // The unit as discovery through HostIp() would have recorded it: its
+  // current record and this host's address. An empty entry when the sim has
+  // no such unit.
+  DeviceEntry EntryOf(const std::string& mac) const;
   // The unit's current address as the sim reports it ("" when unknown).
   std::string CurrentIp(const std::string& mac) const;
   // The last firmware stream the unit received, if any.

@@ -12,7 +12,7 @@
 
 #include "dialogs/colour_static.h"
 #include "resources/resource.h"
-#include "tests/protocol/trace_capture.h"
+#include "tests/support/trace_capture.h"
 #include "tests/support/win/message_box_observer.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"

@@ -1,6 +1,6 @@
 // A user's edits on controls, sent from the thread that owns them: each has
 // been handled, notifications included, when the call returns. (A driver
-// thread uses gui::TypeText and gui::Click of tests/app/gui_driver.h, which
+// thread uses gui::TypeText and gui::Click of tests/support/win/gui_driver.h, which
 // post where a click may open a modal loop.)
 #pragma once
 

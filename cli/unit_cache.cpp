@@ -1,0 +1,47 @@
+#include "cli/unit_cache.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <unordered_set>
+
+#include "diagnostics/debug_trace.h"
+
+std::optional<std::filesystem::path> UnitCachePath() {
+#ifdef _WIN32
+  return std::nullopt;
+#else
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  // The XDG rule: a relative XDG_CACHE_HOME is ignored.
+  if (cache && cache[0] == '/') return std::filesystem::path(cache) / "ln48r" / "units";
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return std::filesystem::path(home) / ".cache" / "ln48r" / "units";
+  return std::nullopt;
+#endif
+}
+
+void RememberUnits(std::span<const DeviceEntry> units) {
+  const std::optional<std::filesystem::path> path = UnitCachePath();
+  if (!path) return;
+  std::string text;
+  std::unordered_set<std::string> seen;
+  for (const DeviceEntry& unit : units) {
+    std::string mac = FormatMac(unit.macAddress);
+    if (seen.insert(mac).second) text += mac + "\n";
+  }
+  std::error_code error;
+  std::filesystem::create_directories(path->parent_path(), error);
+  const std::filesystem::path temporary = path->string() + ".new";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.flush();
+    if (!out) error = std::make_error_code(std::errc::io_error);
+  }
+  if (!error) std::filesystem::rename(temporary, *path, error);
+  if (error) {
+    std::filesystem::remove(temporary, error);
+    DebugTrace(L"unit cache: cannot write %S\n", path->string().c_str());
+  }
+}

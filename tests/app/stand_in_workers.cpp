@@ -1,0 +1,44 @@
+#include "tests/app/stand_in_workers.h"
+
+#include "dialogs/progress_dialog.h"
+#include "protocol/device_table.h"
+#include "tests/support/sample_record.h"
+#include "ui/strings.h"
+
+namespace {
+
+unsigned FindThreeSampleUnits(RunnerParams* params) {
+  ClearDeviceTable();
+  for (std::uint8_t i = 0; i < 3; ++i) {
+    DeviceEntry& entry = g_DeviceTable.entries[i];
+    entry = ln48r::test::MakeSampleEntry();
+    entry.macAddress = {0x02, 0x00, 0x00, 0x00, 0x00, static_cast<std::uint8_t>(i + 1)};
+    entry.fwMajor = 1;
+    entry.fwMinor = 4;
+  }
+  g_DeviceTable.unitCount = 3;
+  params->report->OnEnd(0);
+  return 0;
+}
+
+// Puts a stand-in in place of every runner's worker for its lifetime.
+struct StandIn {
+  explicit StandIn(WorkerProcedure worker) { g_RunnerTestHooks.procedure = worker; }
+  ~StandIn() { g_RunnerTestHooks = RunnerTestHooks{}; }
+};
+
+}  // namespace
+
+void SearchFindingThreeUnits(LN48ConfigToolDlg& window) {
+  const StandIn standIn(&FindThreeSampleUnits);
+  window.SearchWith("        ");
+}
+
+void RunProgressDialog(ProcessKind kind, WorkerProcedure worker, UINT msg1, UINT msg2) {
+  const StandIn standIn(worker);
+  DlgProcess dialog;
+  dialog.processKind = kind;
+  dialog.msg1Text = ui::LoadResString(msg1);
+  if (msg2) dialog.msg2Text = ui::LoadResString(msg2);
+  dialog.DoModal(nullptr);
+}

@@ -1,0 +1,283 @@
+// The progress dialog with fake workers: what it shows, how a stop request
+// and the worker's end close it, and the result it hands back.
+#include "dialogs/progress_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "dialogs/report_messages.h"
+#include "tests/support/win/gui_driver.h"
+#include "resources/resource.h"
+#include "ui/controls.h"
+
+namespace {
+
+// Reports one firmware progress, waits for its stop request, ends with 6
+// once the request has come (7 when it never does).
+unsigned ProgressThenStopWorker(RunnerParams* params) {
+  params->report->OnProgress(2560, 12000);
+  const bool stopped = gui::WaitUntil([params] { return params->stop.Requested(); });
+  params->report->OnEnd(stopped ? 6 : 7);
+  return 0;
+}
+
+// Reports one line status (9:03:07.04), then ends like the line watch: on
+// the stop request, half a second later, with -1.
+unsigned PinWorker(RunnerParams* params) {
+  params->report->OnLineStatus({{'1', '0', '1', '0'}, {9, 3, 7, 45}});
+  gui::WaitUntil([params] { return params->stop.Requested(); });
+  ::Sleep(500);
+  params->report->OnEnd(-1);
+  return 0;
+}
+
+unsigned EndAtOnceWorker(RunnerParams* params) {
+  params->report->OnEnd(-1);
+  return 0;
+}
+
+struct HookScope {
+  explicit HookScope(WorkerProcedure procedure, bool fail = false, PostedReports::PostFunction post = nullptr) {
+    g_RunnerTestHooks.procedure = procedure;
+    g_RunnerTestHooks.failThreadCreation = fail;
+    g_RunnerTestHooks.post = post;
+  }
+  ~HookScope() { g_RunnerTestHooks = RunnerTestHooks{}; }
+};
+
+// A flood of reports: how many of the dialog's report messages were posted
+// and not yet retrieved by its thread, at worst.
+constexpr std::uint32_t kFloodReports = 20000;
+DWORD g_uiThread = 0;
+std::atomic<bool> g_shownAtWorkerStart{false};
+std::atomic<long> g_posted{0}, g_retrieved{0}, g_mostInFlight{0};
+
+bool IsReport(UINT msg) { return msg == WM_SLR_PROGRESS || msg == WM_SLR_PIN_STATUS; }
+
+BOOL WINAPI CountingPost(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
+  if (!::PostMessageW(window, msg, wp, lp)) return FALSE;
+  if (IsReport(msg)) {
+    const long inFlight = ++g_posted - g_retrieved;
+    long most = g_mostInFlight;
+    while (inFlight > most && !g_mostInFlight.compare_exchange_weak(most, inFlight)) {
+    }
+  }
+  return TRUE;
+}
+
+LRESULT CALLBACK CountRetrieved(int code, WPARAM wp, LPARAM lp) {
+  if (code == HC_ACTION && wp == PM_REMOVE && IsReport(reinterpret_cast<const MSG*>(lp)->message)) ++g_retrieved;
+  return ::CallNextHookEx(nullptr, code, wp, lp);
+}
+
+// Looks whether its dialog is on screen, reports as fast as it can (both
+// kinds, the values growing), then ends like the line watch on its stop.
+unsigned FloodWorker(RunnerParams* params) {
+  g_shownAtWorkerStart = gui::FindDialogWithItem(g_uiThread, IDC_PROCESS_HEADLINE) != nullptr;
+  for (std::uint32_t i = 1; i <= kFloodReports; ++i) {
+    params->report->OnProgress(i, kFloodReports);
+    const char last = i == kFloodReports ? '1' : '0';
+    params->report->OnLineStatus({{last, last, '0', last}, {9, 3, 7, 450}});
+  }
+  gui::WaitUntil([params] { return params->stop.Requested(); });
+  params->report->OnEnd(-1);
+  return 0;
+}
+
+// Every post refused, as by a full queue.
+BOOL WINAPI RefusingPost(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+unsigned EndWithSixWorker(RunnerParams* params) {
+  params->report->OnProgress(1, 2);
+  params->report->OnEnd(6);
+  return 0;
+}
+
+class ProgressDialogTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { ui::InitCommonControlsForProgram(); }
+};
+
+}  // namespace
+
+TEST(ProgressTexts, PercentAndBytes) {
+  const struct {
+    std::uint32_t sent, total;
+    const wchar_t* percent;
+  } cases[] = {{2560, 12000, L"21.3 %"}, {12000, 12000, L"100.0 %"}, {0, 7, L"0.0 %"},
+               {0xFFFFFFFFu, 0xFFFFFFFFu, L"100.0 %"}, {0x80000000u, 0xFFFFFFFFu, L"50.0 %"}};
+  for (const auto& c : cases) EXPECT_EQ(DlgProcess::ProgressPercentText(c.sent, c.total), c.percent);
+  EXPECT_EQ(DlgProcess::ProgressBytesText(2560, 12000), L"(2560/12000\n)");
+}
+
+TEST(ReportMessages, ALineStatusTravelsPackedToTheHundredth) {
+  EXPECT_EQ(PackTimeOfDay({13, 5, 42, 987}), 0x0D052A62u);
+  EXPECT_EQ(PackTimeOfDay({23, 59, 59, 999}), 0x173B3B63u);
+  EXPECT_EQ(PackTimeOfDay({0, 0, 0, 9}), 0u);
+  // A line character with its top bit set stays in its own byte.
+  const LineStates lines{'\xFF', '0', ' ', '1'};
+  EXPECT_EQ(PackLineStates(lines), 0xFFu | '0' << 8 | ' ' << 16 | '1' << 24);
+
+  const LineStatus back = LineStatusFromMessage(PackLineStates(lines), PackTimeOfDay({13, 5, 42, 987}));
+  EXPECT_EQ(back.lines, lines);
+  EXPECT_EQ(ClockText(back.time), "13:05:42.980");
+  EXPECT_EQ(ResultFromMessage(static_cast<std::uint32_t>(-1)), -1);
+}
+
+TEST(ProgressTexts, DotsGrowToFourAndShrink) {
+  const wchar_t* expected[] = {L"\u3000\u3000\u3000\u3000", L"\u30FB\u3000\u3000\u3000", L"\u30FB\u30FB\u3000\u3000",
+                               L"\u30FB\u30FB\u30FB\u3000", L"\u30FB\u30FB\u30FB\u30FB", L"\u30FB\u30FB\u30FB\u3000",
+                               L"\u30FB\u30FB\u3000\u3000", L"\u30FB\u3000\u3000\u3000", L"\u3000\u3000\u3000\u3000"};
+  for (std::uint32_t tick = 0; tick < std::size(expected); ++tick) {
+    EXPECT_EQ(DlgProcess::DotsText(tick), expected[tick]) << tick;
+  }
+}
+
+TEST_F(ProgressDialogTest, StopRequestWaitsForTheWorkerAndHandsBackItsResult) {
+  HookScope hooks(ProgressThenStopWorker);
+  DlgProcess dialog;
+  dialog.processKind = ProcessKind::UpdateFirmware;
+  dialog.msg1Text = L"headline";
+  dialog.msg2Text = L"notice";
+  INT_PTR ended = 0;
+  gui::RunWithDriver([&] { ended = dialog.DoModal(nullptr); },
+                     [&](DWORD ui) {
+                       const HWND window = gui::WaitForDialogWithItem(ui, IDC_PROCESS_PERCENT);
+                       ASSERT_NE(window, nullptr);
+                       EXPECT_TRUE(gui::WaitUntil([&] { return gui::ItemText(window, IDC_PROCESS_PERCENT) == L"21.3 %"; }));
+                       ASSERT_TRUE(gui::Flush());  // the rest of the report's texts
+                       EXPECT_EQ(gui::ItemText(window, IDC_PROCESS_BYTES), L"(2560/12000\n)");
+                       EXPECT_EQ(gui::ItemText(window, IDC_PROCESS_HEADLINE), L"headline");
+                       EXPECT_EQ(gui::ItemText(window, IDC_PROCESS_NOTICE), L"notice");
+                       EXPECT_TRUE(gui::IsShown(window, IDC_PROCESS_PERCENT));
+                       EXPECT_FALSE(gui::IsShown(window, IDOK));
+                       EXPECT_FALSE(gui::IsShown(window, IDC_PROCESS_CTS));
+                       // The dots move while the worker runs.
+                       EXPECT_TRUE(gui::WaitUntil([&] { return !gui::ItemText(window, IDC_PROCESS_DOTS).empty(); }));
+                       // Escape only asks the worker to stop; the worker's end closes.
+                       ::PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+                       EXPECT_TRUE(gui::WaitUntil([&] { return !::IsWindow(window); }));
+                     });
+  EXPECT_EQ(ended, IDOK);
+  EXPECT_EQ(dialog.result, 6);  // the worker saw the stop request before its end
+}
+
+TEST_F(ProgressDialogTest, PinMonitorShowsLinesAndItsCloseButtonNeverReportsAnError) {
+  HookScope hooks(PinWorker);
+  DlgProcess dialog;
+  dialog.processKind = ProcessKind::PinStatus;
+  INT_PTR ended = 0;
+  gui::RunWithDriver([&] { ended = dialog.DoModal(nullptr); },
+                     [&](DWORD ui) {
+                       const HWND window = gui::WaitForDialogWithItem(ui, IDC_PROCESS_CTS);
+                       ASSERT_NE(window, nullptr);
+                       EXPECT_TRUE(gui::WaitUntil([&] { return gui::ItemText(window, IDC_PROCESS_CTS) == L" CTS: 1"; }));
+                       ASSERT_TRUE(gui::Flush());  // the rest of the report's texts
+                       EXPECT_EQ(gui::ItemText(window, IDC_PROCESS_DSR), L" DSR: 0");
+                       EXPECT_EQ(gui::ItemText(window, IDC_PROCESS_RI), L" RI: 1");
+                       EXPECT_EQ(gui::ItemText(window, IDC_PROCESS_DCD), L" DCD: 0");
+                       EXPECT_EQ(gui::ItemText(window, IDC_PROCESS_TIME), L"(9:03:07.040)");
+                       EXPECT_TRUE(gui::IsShown(window, IDOK));
+                       EXPECT_FALSE(gui::IsShown(window, IDC_PROCESS_DOTS));
+                       EXPECT_FALSE(gui::IsShown(window, IDC_PROCESS_PERCENT));
+                       gui::Click(window, IDOK);
+                       EXPECT_TRUE(gui::WaitUntil([&] { return !::IsWindow(window); }));
+                     });
+  EXPECT_EQ(ended, IDOK);
+  EXPECT_EQ(dialog.result, 0);
+}
+
+TEST_F(ProgressDialogTest, WorkerThatCannotStartGivesMinusOne) {
+  HookScope hooks(EndAtOnceWorker, /*fail=*/true);
+  DlgProcess dialog;
+  dialog.processKind = ProcessKind::WriteSettings;
+  EXPECT_EQ(dialog.DoModal(nullptr), IDOK);
+  EXPECT_EQ(dialog.result, -1);
+}
+
+TEST_F(ProgressDialogTest, SearchHandsThePaddedPasswordToTheWorker) {
+  static std::uint8_t seen[8];
+  HookScope hooks([](RunnerParams* params) -> unsigned {
+    std::copy(std::begin(params->payload), std::end(params->payload), seen);
+    params->report->OnEnd(0);
+    return 0;
+  });
+  DlgProcess dialog;
+  dialog.processKind = ProcessKind::Search;
+  dialog.passwordText = "abc";
+  EXPECT_EQ(dialog.DoModal(nullptr), IDOK);
+  EXPECT_EQ(dialog.result, 0);
+  EXPECT_EQ(std::string(seen, seen + 8), "abc     ");
+}
+
+TEST_F(ProgressDialogTest, AFloodOfReportsKeepsOneOfEachKindInFlightAndShowsTheLatest) {
+  const struct {
+    ProcessKind kind;
+    int item;
+    const wchar_t* last;
+  } cases[] = {{ProcessKind::UpdateFirmware, IDC_PROCESS_BYTES, L"(20000/20000\n)"},
+               {ProcessKind::PinStatus, IDC_PROCESS_DCD, L" DCD: 1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    HookScope hooks(FloodWorker, false, CountingPost);
+    g_uiThread = ::GetCurrentThreadId();
+    g_shownAtWorkerStart = false;
+    g_posted = g_retrieved = g_mostInFlight = 0;
+    const HHOOK hook = ::SetWindowsHookExW(WH_GETMESSAGE, CountRetrieved, nullptr, g_uiThread);
+    ASSERT_NE(hook, nullptr);
+    DlgProcess dialog;
+    dialog.processKind = c.kind;
+    INT_PTR ended = 0;
+    gui::RunWithDriver([&] { ended = dialog.DoModal(nullptr); },
+                       [&](DWORD ui) {
+                         const HWND window = gui::WaitForDialogWithItem(ui, c.item);
+                         ASSERT_NE(window, nullptr);
+                         EXPECT_TRUE(gui::WaitUntil([&] { return gui::ItemText(window, c.item) == c.last; }));
+                         ::PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+                         EXPECT_TRUE(gui::WaitUntil([&] { return !::IsWindow(window); }));
+                       });
+    ::UnhookWindowsHookEx(hook);
+    EXPECT_TRUE(g_shownAtWorkerStart) << "the dialog was not on screen when its worker started";
+    EXPECT_EQ(ended, IDOK);
+    // A progress and a line status at most; one message per report would
+    // leave thousands queued.
+    EXPECT_LE(g_mostInFlight.load(), 2);
+    EXPECT_GE(g_posted.load(), 2);
+  }
+}
+
+TEST_F(ProgressDialogTest, TheEndArrivesWhenEveryPostIsRefused) {
+  HookScope hooks(EndWithSixWorker, false, RefusingPost);
+  DlgProcess dialog;
+  dialog.processKind = ProcessKind::WriteSettings;
+  EXPECT_EQ(dialog.DoModal(nullptr), IDOK);
+  EXPECT_EQ(dialog.result, 6);
+}
+
+TEST_F(ProgressDialogTest, EscapeAndAltF4CloseThePinMonitorAsItsButtonDoes) {
+  const struct {
+    const char* name;
+    UINT msg;
+    WPARAM wp;
+  } closes[] = {{"Escape", WM_KEYDOWN, VK_ESCAPE}, {"Alt+F4", WM_SYSCOMMAND, SC_CLOSE}, {"close button", BM_CLICK, 0}};
+  for (const auto& c : closes) {
+    SCOPED_TRACE(c.name);
+    HookScope hooks(PinWorker);
+    DlgProcess dialog;
+    dialog.processKind = ProcessKind::PinStatus;
+    INT_PTR ended = 0;
+    gui::RunWithDriver([&] { ended = dialog.DoModal(nullptr); },
+                       [&](DWORD ui) {
+                         const HWND window = gui::WaitForDialogWithItem(ui, IDC_PROCESS_CTS);
+                         ASSERT_NE(window, nullptr);
+                         EXPECT_TRUE(gui::WaitUntil([&] { return gui::ItemText(window, IDC_PROCESS_CTS) == L" CTS: 1"; }));
+                         if (c.msg == WM_KEYDOWN) gui::PressKey(window, c.wp);
+                         else if (c.msg == BM_CLICK) gui::Click(window, IDOK);
+                         else ::PostMessageW(window, c.msg, c.wp, 0);
+                         EXPECT_TRUE(gui::WaitUntil([&] { return !::IsWindow(window); }));
+                       });
+    EXPECT_EQ(ended, IDOK);
+    EXPECT_EQ(dialog.result, 0);  // the worker's -1 is not taken: no error for a close
+  }
+}
