@@ -36,6 +36,7 @@ struct ApplyOptions {
   PasswordOptions password;
   std::string plan;
   bool dryRun = false, yes = false;
+  JournalChoice journal;
 };
 
 // How each unit of the plan ended, and the counts the summary gives.
@@ -77,6 +78,7 @@ struct Step {
   std::string status{}, why{};
   std::optional<CheckedWrite> write{};
   std::optional<PlannedAddress> address{};  // of a unit found in one place
+  Bytes before{};                           // the unit's record before the plan's edits
 };
 
 Step Prepare(CommandReport& report, const PlanEntry& entry, bool dryRun, Outcome& out) {
@@ -93,6 +95,7 @@ Step Prepare(CommandReport& report, const PlanEntry& entry, bool dryRun, Outcome
     return {&entry, Json::array(), nullptr, "failed",
             DuplicatesText(entry.mac, places) + "; not written (`ln48r set --host-ip` picks one)"};
   }
+  Bytes before = RecordOf(*unit);
   std::vector<std::string> warnings;
   Json changes = EditUnit(entry.edits, *unit, &warnings);
   for (const std::string& w : warnings) {
@@ -110,7 +113,7 @@ Step Prepare(CommandReport& report, const PlanEntry& entry, bool dryRun, Outcome
     ++out.wouldChange;
     return {&entry, changes, nullptr, "would change", {}, {}, address};
   }
-  return {&entry, changes, unit, {}, {}, {}, address};
+  return {&entry, changes, unit, {}, {}, {}, address, std::move(before)};
 }
 
 // Refuses the plan when it gives a unit an address another unit of it ends
@@ -142,6 +145,10 @@ void Finish(CommandReport& report, const Step& step, bool started, Outcome& out)
     out.left.push_back(FormatMac(entry.mac));
     return Report(report, entry, "not written", step.changes, StoppedText() + " before this unit");
   }
+  if (!step.write) {  // the journal refused it: nothing was sent
+    ++out.failed;
+    return Report(report, entry, "failed", step.changes, step.why);
+  }
   const CheckedWrite& write = *step.write;
   if (write.Taken()) {
     ++out.written;
@@ -162,13 +169,18 @@ void Finish(CommandReport& report, const Step& step, bool started, Outcome& out)
 // waits only for its own unit's answer (the answer goes to the port it came
 // from and carries the unit's MAC), so writes to different units overlap.
 // No stop token: a Ctrl-C lets the writes under way finish and starts no more.
-void WriteAndReport(CommandReport& report, std::vector<Step>& steps, Outcome& out) {
+void WriteAndReport(CommandReport& report, std::vector<Step>& steps, const JournalChoice& journal, Outcome& out) {
   std::vector<Step*> writes;
   for (Step& step : steps)
     if (step.unit) writes.push_back(&step);
   JobLanes lanes(
       writes.size(), kWritesAtOnce,
-      [&writes](std::size_t job) { writes[job]->write = WriteChecked(*writes[job]->unit, StopToken{}); },
+      [&writes, &journal](std::size_t job) {
+        Step& step = *writes[job];
+        auto written = WriteJournaled(*step.unit, step.before, journal, StopToken{});
+        if (auto* write = std::get_if<CheckedWrite>(&written)) step.write = std::move(*write);
+        else step.why = std::get<std::string>(written);
+      },
       [] { return Stopped(); });
   std::size_t job = 0;
   for (const Step& step : steps) Finish(report, step, step.unit ? lanes.Await(job++) : false, out);
@@ -221,7 +233,7 @@ int RunApply(ApplyOptions& o) {
     if (Stopped()) return StoppedBeforeSending(report);
     return report.Fail(kExitUsage, std::nullopt, "apply not confirmed; nothing was sent to any unit");
   }
-  WriteAndReport(report, steps, out);
+  WriteAndReport(report, steps, o.journal, out);
   if (out.notFound > 0 && search != kResultOk) out.firstFailure = search;  // why the search heard nothing
   report.payload()["summary"] = {{"written", out.written}, {"kept", out.kept},     {"unchanged", out.unchanged},
                                  {"notFound", out.notFound}, {"failed", out.failed}, {"notWritten", out.notWritten}};
@@ -258,6 +270,7 @@ void AddApplyCommand(CLI::App& app, int& status) {
   AddOutputOptions(*cmd, o->output);
   cmd->add_flag("--dry-run", o->dryRun, "search, show per unit what would change and send nothing");
   cmd->add_flag("-y,--yes", o->yes, "write without asking (without a terminal it never asks)");
+  AddNoJournalOption(*cmd, o->journal);
   cmd->footer(
       "The plan names each unit by MAC and gives the fields to set, with the names and values `set` takes.\n"
       "CSV: a header row (a \"mac\" column and field columns), then a row per unit; an empty cell leaves the\n"

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include <CLI/CLI.hpp>
 
+#include "cli/change_record.h"
 #include "cli/command_options.h"
 #include "cli/command_report.h"
 #include "cli/commands.h"
@@ -18,6 +20,7 @@
 #include "cli/stop_signal.h"
 #include "cli/terminal.h"
 #include "cli/unit_search.h"
+#include "journal/sha256.h"
 #include "protocol/exchange_socket.h"
 #include "protocol/firmware_image.h"
 #include "protocol/firmware_transfer.h"
@@ -30,6 +33,7 @@ struct FirmwareOptions {
   PasswordOptions password;
   std::string mac, hostIp, file;
   bool yes = false;
+  JournalChoice journal;
 };
 
 // Percent, bytes, rate and time left, redrawn in place; remembers how far
@@ -93,12 +97,21 @@ int RunFirmware(FirmwareOptions& o) {
   }
   if (Stopped()) return StoppedBeforeSending(report);
 
+  const std::vector<std::uint8_t>& image = std::get<std::vector<std::uint8_t>>(read);
+  ChangeRecord record(o.journal);
+  if (const auto why = record.Begin("firmware", unit.macAddress, FormatIpv4(unit.unitIp), unit.hostIp, RecordOf(unit),
+                                    JournalFirmware{std::filesystem::path(o.file).filename().string(), image.size(),
+                                                    Sha256Hex(image)}))
+    return report.Fail(kExitFailed, std::nullopt, JournalRefusal(*why));
   ProgressBar bar(o.output.SignsOfLife());
   const std::int32_t result = SendFirmware_LN48(unit, bar, payload->data(), static_cast<std::int32_t>(payload->size()),
                                                 CtrlCStop());
   bar.Finish();
   report.payload()["mac"] = name;
   report.payload()["bytes"] = payload->size();
+  record.End(result == kResultOk ? "done" : result == kResultStopped ? "stopped" : "failed",
+             std::to_string(bar.sent()) + " of " + std::to_string(payload->size()) + " bytes sent" +
+                 (result == kResultOk ? ", the whole image read by the unit" : ": " + ResultText(result)));
   if (result == kResultStopped)
     return report.Fail(kExitStopped, result,
                        StoppedText() + " after " + std::to_string(bar.sent()) + " of " +
@@ -123,6 +136,7 @@ void AddFirmwareCommand(CLI::App& app, int& status) {
   AddPasswordOptions(*cmd, o->password, true);
   AddYesOption(*cmd, o->yes);
   AddOutputOptions(*cmd, o->output);
+  AddNoJournalOption(*cmd, o->journal);
   cmd->add_option("file", o->file, "the firmware image (it starts with \"S334\")")->type_name("FILE")->required();
   cmd->footer(
       "Checks the image, searches for the unit, asks on a terminal (--yes: without asking; needed when\n"

@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/change_record.h"
 #include "cli/command_options.h"
 #include "cli/command_report.h"
 #include "cli/commands.h"
@@ -25,6 +26,7 @@ struct ResetOptions {
   PasswordOptions password;
   std::string mac, hostIp;
   bool yes = false;
+  JournalChoice journal;
 };
 
 int RunReset(ResetOptions& o) {
@@ -51,6 +53,14 @@ int RunReset(ResetOptions& o) {
   if (const auto chosen = HostIpOf(o.hostIp)) through = *chosen;
   else if (places.size() > 1) return DuplicatesRefused(mac, places, search, report);
   else if (places.size() == 1) through = places.front().entry->hostIp;
+  // The record before the reset, when the search heard the unit: what
+  // `ln48r undo` writes back.
+  const DeviceEntry* heard = nullptr;
+  for (const ListedUnit& place : places)
+    if (place.entry->hostIp == through) heard = place.entry;
+  ChangeRecord record(o.journal);
+  if (const auto why = record.Begin("reset", mac, heard ? FormatIpv4(heard->unitIp) : "", through, heard ? RecordOf(*heard) : Bytes{}))
+    return report.Fail(kExitFailed, search, JournalRefusal(*why));
   std::int32_t result = kResultOk;
   {
     // The exchange waits for the unit's answer in silence, 7 s per interface.
@@ -58,6 +68,8 @@ int RunReset(ResetOptions& o) {
     waiting.Show("resetting " + unit + ": waiting for its answer (7 to 21 s)...");
     result = FactoryReset_LN48(mac.data(), SendBroadcast, CtrlCStop(), through);
   }
+  record.End(result == kResultOk ? "done" : result == kResultStopped ? "stopped" : result == kResultNoReply ? "unknown" : "failed",
+             result == kResultOk ? "the unit answered the reset" : ResultText(result));
   if (result == kResultStopped)
     return report.Fail(kExitStopped, result,
                        StoppedText() + " after the reset request went out: unit " + unit +
@@ -80,6 +92,7 @@ void AddResetCommand(CLI::App& app, int& status) {
   AddYesOption(*cmd, o->yes);
   AddPasswordOptions(*cmd, o->password, false);
   AddOutputOptions(*cmd, o->output);
+  AddNoJournalOption(*cmd, o->journal);
   cmd->footer(
       "The unit is named by its MAC address (as --mac or as the operand). Every setting returns to the\n"
       "factory value, the unit's address too. On a terminal the command asks first; elsewhere it needs --yes.\n"

@@ -29,6 +29,7 @@ struct SetOptions {
   std::string mac, hostIp, from;
   bool clone = false, dryRun = false;
   std::vector<std::string> assignments;
+  JournalChoice journal;
 };
 
 // Every edit, or every reason the command is refused before anything is sent.
@@ -81,6 +82,7 @@ int RunSet(SetOptions& o) {
   DeviceEntry& unit = *std::get<DeviceEntry*>(found);
   const std::string name = FormatMac(unit.macAddress);
 
+  const Bytes before = RecordOf(unit);
   std::vector<std::string> warnings;
   const Json changes = EditUnit(edits, unit, &warnings);
   report.payload()["changes"] = changes;
@@ -102,7 +104,9 @@ int RunSet(SetOptions& o) {
   }
 
   if (Stopped()) return StoppedBeforeSending(report);
-  const CheckedWrite write = WriteChecked(unit, CtrlCStop());
+  const auto written = WriteJournaled(unit, before, o.journal, CtrlCStop());
+  if (const auto* why = std::get_if<std::string>(&written)) return report.Fail(kExitFailed, std::nullopt, *why);
+  const CheckedWrite& write = std::get<CheckedWrite>(written);
   if (!write.kept.empty()) {
     report.payload()["kept"] = write.kept;
     report.payload()["unit"] = UnitToJson(unit, false);
@@ -150,6 +154,7 @@ void AddSetCommand(CLI::App& app, int& status) {
   cmd->add_flag("--clone", o->clone, "with --from: the backup may be of another unit; keep this unit's localIp")
       ->needs(from);
   cmd->add_flag("--dry-run", o->dryRun, "show what would change and send nothing");
+  AddNoJournalOption(*cmd, o->journal);
   cmd->add_option("edits", o->assignments, "FIELD=VALUE, one or more")->type_name("FIELD=VALUE");
   cmd->footer(SetFooter());
   cmd->callback([o, &status] { status = RunSet(*o); });

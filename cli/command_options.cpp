@@ -39,15 +39,19 @@ void AddOutputOptions(CLI::App& command, OutputOptions& output) {
   AddVerboseOption(command);
 }
 
-void AddUnitOptions(CLI::App& command, std::string& mac, std::string& hostIp) {
-  command.add_option("--mac,mac", mac, "the unit's MAC address (as --mac or as the first operand)")
+void AddMacOption(CLI::App& command, std::string& mac, bool required, const std::string& help) {
+  command.add_option("--mac,mac", mac, help)
       ->type_name("MAC")
-      ->required()
+      ->required(required)
       ->check(CLI::Validator(
           [](const std::string& text) {
             return ParseMac(text) ? std::string() : "\"" + text + "\" is not a MAC address (" + kMacForms + ")";
           },
           "", "mac"));
+}
+
+void AddUnitOptions(CLI::App& command, std::string& mac, std::string& hostIp) {
+  AddMacOption(command, mac, true, "the unit's MAC address (as --mac or as the first operand)");
   command
       .add_option("--host-ip", hostIp,
                   "where the MAC answers in more than one place: the one heard through this address of this computer")

@@ -21,6 +21,8 @@ struct OutputOptions {
 void AddOutputOptions(CLI::App& command, OutputOptions& output);
 // -v/--verbose: every exchange traced on stderr, as LN48R_TRACE=1 does.
 void AddVerboseOption(CLI::App& command);
+// --mac MAC or the command's first operand, checked.
+void AddMacOption(CLI::App& command, std::string& mac, bool required, const std::string& help);
 // The unit's MAC, required: --mac MAC or the command's first operand; and
 // --host-ip ADDRESS: where that MAC answers in more than one place, the
 // place heard through this address of this computer.

@@ -14,3 +14,5 @@ void AddMonitorCommand(CLI::App& app, int& status);
 void AddFieldsCommand(CLI::App& app, int& status);
 void AddInventoryCommand(CLI::App& app, int& status);
 void AddApplyCommand(CLI::App& app, int& status);
+void AddHistoryCommand(CLI::App& app, int& status);
+void AddUndoCommand(CLI::App& app, int& status);

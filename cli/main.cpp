@@ -77,6 +77,8 @@ static int RunProgram(int argc, char** argv) {
   AddFieldsCommand(app, status);
   AddInventoryCommand(app, status);
   AddApplyCommand(app, status);
+  AddHistoryCommand(app, status);
+  AddUndoCommand(app, status);
 
   std::string topic;
   CLI::App* help = app.add_subcommand("help", "show the help of the program or of one command");

@@ -65,11 +65,15 @@ std::string FieldToText(const rec::Field& f, DeviceConfigBlock config, bool show
   return value.is_string() ? value.get<std::string>() : value.dump();
 }
 
-Json UnitToJson(const DeviceEntry& entry, bool showPasswords) {
-  const DeviceConfigBlock config = entry.Config();
+Json FieldsToJson(DeviceConfigBlock config, bool showPasswords) {
   Json fields = Json::object();
   for (const rec::Field* f : rec::kAllFields)
     if (showPasswords || !Secret(*f)) fields[std::string(f->name)] = FieldToJson(*f, config);
+  return fields;
+}
+
+Json UnitToJson(const DeviceEntry& entry, bool showPasswords) {
+  const Json fields = FieldsToJson(entry.Config(), showPasswords);
   return Json{{"mac", FormatMac(entry.macAddress)},
               {"unitIp", FormatIpv4(entry.unitIp)},
               {"hostIp", DottedAddress(entry.hostIp).data()},

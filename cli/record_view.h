@@ -12,6 +12,9 @@
 #include "cli/field_text.h"
 #include "protocol/device_table.h"
 
+// Every named field of a record, decoded; the passwords left out unless
+// `showPasswords`.
+Json FieldsToJson(DeviceConfigBlock config, bool showPasswords);
 // {"mac", "unitIp", "hostIp", "firmware", "recordLength", "fields": {every
 // named field, decoded}}. The passwords are left out unless `showPasswords`.
 Json UnitToJson(const DeviceEntry& entry, bool showPasswords);

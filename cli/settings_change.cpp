@@ -9,21 +9,17 @@
 #include "protocol/result_codes.h"
 #include "protocol/settings_write.h"
 
-namespace {
-
-// The writable fields whose values differ between two records,
-// [{"field", first: ..., second: ...}], passwords masked.
-Json WritableDifferences(DeviceConfigBlock a, DeviceConfigBlock b, const char* first, const char* second) {
+Json WritableDifferences(DeviceConfigBlock a, DeviceConfigBlock b, const char* first, const char* second,
+                         bool showPasswords) {
   Json differences = Json::array();
   for (const rec::Field* f : rec::kAllFields) {
     if (!f->writable() || FieldToJson(*f, a) == FieldToJson(*f, b)) continue;
-    differences.push_back(
-        {{"field", std::string(f->name)}, {first, FieldToText(*f, a, false)}, {second, FieldToText(*f, b, false)}});
+    differences.push_back({{"field", std::string(f->name)},
+                           {first, FieldToText(*f, a, showPasswords)},
+                           {second, FieldToText(*f, b, showPasswords)}});
   }
   return differences;
 }
-
-}  // namespace
 
 Json EditUnit(const Edits& edits, DeviceEntry& unit, std::vector<std::string>* warnings) {
   std::vector<std::uint8_t> before(unit.record.get(), unit.record.get() + rec::kRecordSize);
@@ -63,4 +59,22 @@ std::string WriteFailure(const CheckedWrite& write, const MacAddress& mac) {
            k["now"].get<std::string>() + ";";
   why.pop_back();
   return why;
+}
+
+std::variant<CheckedWrite, std::string> WriteJournaled(DeviceEntry& unit, const Bytes& before,
+                                                       const JournalChoice& choice, StopToken stop,
+                                                       const std::string& action, const std::string& undoes) {
+  ChangeRecord record(choice);
+  if (const auto why = record.Begin(action, unit.macAddress, FormatIpv4(unit.unitIp), unit.hostIp, before, {}, undoes))
+    return JournalRefusal(*why);
+  const CheckedWrite write = WriteChecked(unit, stop);
+  if (write.result != kResultOk) {
+    const char* result = write.result == kResultStopped ? "stopped" : write.result == kResultNoReply ? "unknown" : "failed";
+    record.End(result, WriteFailure(write, unit.macAddress));
+  } else {
+    record.End(write.Taken() ? "done" : "kept",
+               write.Taken() ? "the unit's answer holds every value sent" : WriteFailure(write, unit.macAddress),
+               RecordOf(unit));
+  }
+  return write;
 }

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "cli/change_record.h"
 #include "cli/record_view.h"
 #include "protocol/stop_token.h"
 
@@ -15,6 +17,10 @@
 // masked. An empty list means the record stays as it is. `warnings` gets
 // what the new addresses bring (cli/address_warnings.h).
 Json EditUnit(const Edits& edits, DeviceEntry& unit, std::vector<std::string>* warnings = nullptr);
+// The writable fields whose values differ between two records,
+// [{"field", first: ..., second: ...}], passwords masked unless shown.
+Json WritableDifferences(DeviceConfigBlock a, DeviceConfigBlock b, const char* first, const char* second,
+                         bool showPasswords = false);
 // "field: old -> new" lines.
 std::string ChangeLines(const Json& changes);
 
@@ -30,3 +36,12 @@ CheckedWrite WriteChecked(DeviceEntry& unit, StopToken stop);
 // Why a write did not take, for the unit `mac`: no sure answer (result not
 // kResultOk), or the values the unit kept.
 std::string WriteFailure(const CheckedWrite& write, const MacAddress& mac);
+
+// WriteChecked with the change journaled: the intent (the unit's record
+// `before` the edits) before anything is sent, the outcome with the record
+// the unit answered with. Why not, when the journal refused the intent
+// (nothing was sent).
+std::variant<CheckedWrite, std::string> WriteJournaled(DeviceEntry& unit, const Bytes& before,
+                                                       const JournalChoice& choice, StopToken stop,
+                                                       const std::string& action = "write",
+                                                       const std::string& undoes = {});

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 #include <system_error>
+#include <unordered_map>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -177,6 +178,20 @@ std::string NewChangeId() {
   char tail[17];
   std::snprintf(tail, sizeof tail, "%016llx", static_cast<unsigned long long>(bits));
   return Stamp() + "-" + tail;
+}
+
+std::vector<JournaledChange> PairChanges(std::vector<JournalEvent> events) {
+  std::vector<JournaledChange> changes;
+  std::unordered_map<std::string, std::size_t> byId;
+  for (JournalEvent& e : events) {
+    if (e.phase == "intent") {
+      byId[e.id] = changes.size();
+      changes.push_back({std::move(e), std::nullopt});
+    } else if (const auto at = byId.find(e.id); at != byId.end()) {
+      changes[at->second].outcome = std::move(e);
+    }
+  }
+  return changes;
 }
 
 ChangeJournal::ChangeJournal(fs::path folder, const PasswordProtector* sealer, std::uintmax_t fileBytes,

@@ -29,6 +29,16 @@ std::string UtcNow();
 // A new change id: the time and 64 random bits, unique across both tools.
 std::string NewChangeId();
 
+// A change as the journal tells it: its intent and, once the unit answered
+// (or did not), its outcome; none when the run ended in between.
+struct JournaledChange {
+  JournalEvent intent;
+  std::optional<JournalEvent> outcome;
+};
+// The changes of `events` in the order their intents were written; an
+// outcome without its intent (in a file dropped by the rotation) is left out.
+std::vector<JournaledChange> PairChanges(std::vector<JournalEvent> events);
+
 class ChangeJournal {
 public:
   // `sealer` protects the passwords of the records (Windows); without one

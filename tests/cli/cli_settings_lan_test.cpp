@@ -9,12 +9,14 @@
 #include "protocol/device_config_block.h"
 #include "protocol/exchange_socket.h"
 #include "tests/cli/cli_process.h"
+#include "tests/support/record_bytes.h"
 #include "tests/support/sim_lan.h"
 
 namespace {
 
 using ln48r::test::Bytes;
 using ln48r::test::SimNetwork;
+using ln48r::test::WritableBytes;
 using Json = nlohmann::json;
 
 constexpr char kMacX[] = "02:00:00:00:0a:01";
@@ -117,13 +119,6 @@ const std::map<std::string, std::string> kOddRecord = {
     {"baudCode", "17"},   {"rxSize", "300"},         {"dnsConnect", "5"},       {"searchPassword", "pw"},
     {"connectPassword", " lead"}, {"domainName", " spaced name"}};
 
-// The bytes of every writable field.
-Bytes WritableBytes(const Bytes& record) {
-  Bytes out;
-  for (const rec::Field* f : rec::kAllFields)
-    if (f->writable()) out.insert(out.end(), record.begin() + f->offset, record.begin() + f->offset + f->width);
-  return out;
-}
 
 TEST_F(CliSettings, ABackupRestoresTheUnitByteForByteWhateverThePagesWouldAccept) {
   ASSERT_TRUE(net.SetUnits({{.mac = kMacX, .ip = net.UnitIp(0), .password = "pw", .fields = kOddRecord}}))

@@ -1,0 +1,177 @@
+// The change journal as ln48r keeps it: written before and after every
+// change, listed by `history`, taken back by `undo`; run inside scripts/lan.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "protocol/record_fields.h"
+#include "tests/cli/cli_process.h"
+#include "tests/support/record_bytes.h"
+#include "tests/support/sim_lan.h"
+
+namespace {
+
+using ln48r::test::Bytes;
+using ln48r::test::SimNetwork;
+using ln48r::test::WritableBytes;
+using Json = nlohmann::json;
+namespace fs = std::filesystem;
+
+constexpr char kMac[] = "02:00:00:00:0a:01";
+constexpr char kShown[] = "02:00:00:00:0A:01";
+
+class CliJournal : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(net.Available()) << "run inside scripts/lan";
+    // The sim keeps a unit it already plays: none first, so each test
+    // starts from the same record.
+    ASSERT_TRUE(net.SetUnits({})) << net.LastError();
+    ASSERT_TRUE(net.SetUnits({{.mac = kMac, .ip = net.UnitIp(0), .fields = {{"localPort", "8080"}}}}))
+        << net.LastError();
+    state = fs::temp_directory_path() / ("ln48r-journal-" + std::to_string(getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(state);
+  }
+  void TearDown() override { fs::remove_all(state); }
+
+  // `ln48r args...` with this test's journal, to its end.
+  CliResult Run(const std::vector<std::string>& args) {
+    CliProcess p(args, {"XDG_STATE_HOME=" + state.string()});
+    const int status = p.Wait();
+    return {status, p.Out(), p.Err()};
+  }
+  fs::path Journal() const { return state / "ln48r" / "journal.jsonl"; }
+
+  SimNetwork net{'A'};
+  fs::path state;
+};
+
+TEST_F(CliJournal, AWriteIsJournaledAndListedWithWhatChanged) {
+  const CliResult set = Run({"set", kMac, "localPort=9000", "connectPassword=secret1"});
+  ASSERT_EQ(set.status, 0) << set.err;
+
+  const CliResult text = Run({"history"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find(std::string("ln48r 2.1.0  ") + kShown + "  write  done"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("localPort: 8080 -> 9000"), std::string::npos) << text.out;
+  EXPECT_EQ(text.out.find("secret1"), std::string::npos) << "a password without --show-passwords: " << text.out;
+  EXPECT_NE(Run({"history", "--show-passwords"}).out.find("secret1"), std::string::npos);
+
+  const CliResult json = Run({"history", kMac, "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const Json doc = Json::parse(json.out);
+  ASSERT_EQ(doc["events"].size(), 2u) << json.out;
+  EXPECT_EQ(doc["events"][0]["phase"], "intent");
+  EXPECT_EQ(doc["events"][0]["before"]["localPort"], 8080);
+  EXPECT_EQ(doc["events"][1]["phase"], "outcome");
+  EXPECT_EQ(doc["events"][1]["after"]["localPort"], 9000);
+  EXPECT_FALSE(doc["events"][0]["before"].contains("connectPassword"));
+  EXPECT_TRUE(Run({"history", "02:00:00:00:0a:09", "--json"}).out.find("\"events\":[]") != std::string::npos);
+
+  // Only the user may read it: the passwords are in it.
+  struct stat st {};
+  ASSERT_EQ(::stat(Journal().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(CliJournal, UndoWritesBackTheEarlierBytesAndIsItselfJournaled) {
+  const Bytes original = net.Record(kMac);
+  ASSERT_EQ(Run({"set", kMac, "localPort=9000", "parity=odd", "domainName=plant-7"}).status, 0);
+  ASSERT_NE(WritableBytes(net.Record(kMac)), WritableBytes(original));
+
+  const std::size_t mark = net.Mark();
+  const CliResult dry = Run({"undo", kMac, "--dry-run"});
+  ASSERT_EQ(dry.status, 0) << dry.err;
+  EXPECT_NE(dry.out.find("localPort: 9000 -> 8080"), std::string::npos) << dry.out;
+  EXPECT_TRUE(net.Received("SETS", mark).empty()) << "a dry run sent a write";
+
+  const CliResult undo = Run({"undo", kMac});
+  ASSERT_EQ(undo.status, 0) << undo.err;
+  const auto sets = net.Received("SETS", mark);
+  ASSERT_EQ(sets.size(), 1u);
+  EXPECT_EQ(WritableBytes(sets[0].bytes), WritableBytes(original));
+  EXPECT_EQ(WritableBytes(net.Record(kMac)), WritableBytes(original));
+
+  // The undo is a change of its own: undoing it brings the edit back.
+  EXPECT_NE(Run({"history"}).out.find("  undo  done  "), std::string::npos);
+  ASSERT_EQ(Run({"undo", kMac}).status, 0);
+  EXPECT_EQ(Json::parse(Run({"get", kMac, "--json"}).out)["unit"]["fields"]["localPort"], 9000);
+}
+
+TEST_F(CliJournal, AUnitChangedSinceIsNotOverwrittenUnlessForced) {
+  ASSERT_EQ(Run({"set", kMac, "localPort=9000"}).status, 0);
+  ASSERT_EQ(Run({"set", kMac, "--no-journal", "localPort=9100"}).status, 0);  // someone else's change
+  const std::size_t mark = net.Mark();
+  const CliResult refused = Run({"undo", kMac});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("localPort: 9000 -> 9100"), std::string::npos) << refused.err;
+  EXPECT_TRUE(net.Received("SETS", mark).empty());
+
+  const CliResult forced = Run({"undo", kMac, "--force"});
+  ASSERT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(Json::parse(Run({"get", kMac, "--json"}).out)["unit"]["fields"]["localPort"], 8080);
+}
+
+TEST_F(CliJournal, AnIntentIsOnDiskBeforeTheWriteAndSurvivesAKill) {
+  // The unit takes the write but never answers: ln48r waits for it.
+  ASSERT_TRUE(net.SetUnits({{.mac = kMac, .ip = net.UnitIp(0), .fault = "silent", .faultOn = {"SETS"}}}))
+      << net.LastError();
+  const std::size_t mark = net.Mark();
+  CliProcess set({"set", kMac, "localPort=9000"}, {"XDG_STATE_HOME=" + state.string()});
+  ASSERT_TRUE(SimNetwork::WaitUntil([&] { return !net.Received("SETS", mark).empty(); })) << "the write never came";
+  set.Signal(SIGKILL);
+  EXPECT_EQ(set.Wait(), 128 + SIGKILL);
+
+  const CliResult history = Run({"history"});
+  EXPECT_NE(history.out.find("write  no outcome"), std::string::npos) << history.out;
+}
+
+TEST_F(CliJournal, AJournalThatCannotBeWrittenStopsTheChangeUnlessNoJournal) {
+  fs::create_directories(state);
+  std::ofstream(state / "ln48r") << "a file where the folder should be";
+  const std::size_t mark = net.Mark();
+  const CliResult refused = Run({"set", kMac, "localPort=9000"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("--no-journal"), std::string::npos) << refused.err;
+  EXPECT_TRUE(net.Received("SETS", mark).empty()) << "written without its journal";
+
+  const CliResult anyway = Run({"set", kMac, "localPort=9000", "--no-journal"});
+  EXPECT_EQ(anyway.status, 0) << anyway.err;
+  EXPECT_EQ(net.Received("SETS", mark).size(), 1u);
+}
+
+TEST_F(CliJournal, AResetIsJournaledWithTheRecordBeforeAndCanBeUndone) {
+  ASSERT_EQ(Run({"set", kMac, "localPort=9000"}).status, 0);
+  const Bytes configured = net.Record(kMac);
+  const CliResult reset = Run({"reset", kMac, "--yes"});
+  ASSERT_EQ(reset.status, 0) << reset.err;
+  EXPECT_NE(Run({"history"}).out.find("  reset  done  every setting to its factory value"), std::string::npos);
+
+  const std::size_t mark = net.Mark();
+  const CliResult undo = Run({"undo", kMac});
+  ASSERT_EQ(undo.status, 0) << undo.err << undo.out;
+  const auto sets = net.Received("SETS", mark);
+  ASSERT_EQ(sets.size(), 1u);
+  EXPECT_EQ(WritableBytes(sets[0].bytes), WritableBytes(configured));
+}
+
+TEST_F(CliJournal, AFirmwareTransferIsJournaledWithTheImagesDigest) {
+  const std::string image = "S334" + std::string(6000, 'F');
+  const std::string file = (state.parent_path() / ("ln48r-image-" + std::to_string(getpid()) + ".bin")).string();
+  std::ofstream(file, std::ios::binary) << image;
+  const CliResult sent = Run({"firmware", kMac, file, "--yes"});
+  fs::remove(file);
+  ASSERT_EQ(sent.status, 0) << sent.err;
+  const Json doc = Json::parse(Run({"history", "--json"}).out);
+  ASSERT_EQ(doc["events"].size(), 2u);
+  EXPECT_EQ(doc["events"][0]["firmware"]["size"], image.size());
+  EXPECT_EQ(doc["events"][0]["firmware"]["sha256"].get<std::string>().size(), 64u);
+  EXPECT_EQ(doc["events"][1]["result"], "done");
+}
+
+}  // namespace
