@@ -98,7 +98,7 @@ int RunFirmware(FirmwareOptions& o) {
   if (Stopped()) return StoppedBeforeSending(report);
 
   const std::vector<std::uint8_t>& image = std::get<std::vector<std::uint8_t>>(read);
-  ChangeRecord record(o.journal);
+  CliChangeRecord record(o.journal);
   if (const auto why = record.Begin("firmware", unit.macAddress, FormatIpv4(unit.unitIp), unit.hostIp, RecordOf(unit),
                                     JournalFirmware{std::filesystem::path(o.file).filename().string(), image.size(),
                                                     Sha256Hex(image)}))

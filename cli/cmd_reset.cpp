@@ -58,7 +58,7 @@ int RunReset(ResetOptions& o) {
   const DeviceEntry* heard = nullptr;
   for (const ListedUnit& place : places)
     if (place.entry->hostIp == through) heard = place.entry;
-  ChangeRecord record(o.journal);
+  CliChangeRecord record(o.journal);
   if (const auto why = record.Begin("reset", mac, heard ? FormatIpv4(heard->unitIp) : "", through, heard ? RecordOf(*heard) : Bytes{}))
     return report.Fail(kExitFailed, search, JournalRefusal(*why));
   std::int32_t result = kResultOk;

@@ -64,7 +64,7 @@ std::string WriteFailure(const CheckedWrite& write, const MacAddress& mac) {
 std::variant<CheckedWrite, std::string> WriteJournaled(DeviceEntry& unit, const Bytes& before,
                                                        const JournalChoice& choice, StopToken stop,
                                                        const std::string& action, const std::string& undoes) {
-  ChangeRecord record(choice);
+  CliChangeRecord record(choice);
   if (const auto why = record.Begin(action, unit.macAddress, FormatIpv4(unit.unitIp), unit.hostIp, before, {}, undoes))
     return JournalRefusal(*why);
   const CheckedWrite write = WriteChecked(unit, stop);

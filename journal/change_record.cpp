@@ -1,0 +1,64 @@
+#include "journal/change_record.h"
+
+#include "protocol/address_text.h"
+#include "protocol/exchange_socket.h"
+
+#ifdef _WIN32
+#include "platform/data_protection.h"
+#endif
+
+std::optional<ChangeJournal> OpenJournal() {
+  const std::optional<std::filesystem::path> folder = DefaultJournalFolder();
+  if (!folder) return std::nullopt;
+#ifdef _WIN32
+  return ChangeJournal(*folder, &UserDataProtector());
+#else
+  return ChangeJournal(*folder, nullptr);
+#endif
+}
+
+Bytes RecordOf(const DeviceEntry& unit) {
+  const auto record = unit.RecordBytes();
+  return {record.begin(), record.end()};
+}
+
+std::optional<std::string> ChangeRecord::Begin(const std::string& action, const MacAddress& mac,
+                                               const std::string& unitIp, std::uint32_t hostIp, Bytes before,
+                                               std::optional<JournalFirmware> firmware, const std::string& undoes) {
+  journal_ = OpenJournal();
+  if (!journal_) return std::string("no folder for it (the environment names none)");
+  intent_ = JournalEvent{};
+  intent_.id = NewChangeId();
+  intent_.phase = "intent";
+  intent_.at = UtcNow();
+  intent_.tool = tool_;
+  intent_.version = version_;
+  intent_.action = action;
+  intent_.mac = FormatMac(mac);
+  intent_.unitIp = unitIp;
+  if (hostIp != 0) intent_.hostIp = DottedAddress(hostIp).data();
+  intent_.before = std::move(before);
+  intent_.firmware = std::move(firmware);
+  intent_.undoes = undoes;
+  std::string error;
+  if (!journal_->Append(intent_, error)) {
+    journal_.reset();
+    return error;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ChangeRecord::End(const std::string& result, const std::string& detail, Bytes after) {
+  if (!journal_) return std::nullopt;
+  JournalEvent outcome = intent_;
+  outcome.phase = "outcome";
+  outcome.at = UtcNow();
+  outcome.before.clear();  // the intent holds it
+  outcome.firmware.reset();
+  outcome.after = std::move(after);
+  outcome.result = result;
+  outcome.detail = detail;
+  std::string error;
+  if (!journal_->Append(outcome, error)) return error;
+  return std::nullopt;
+}

@@ -1,0 +1,44 @@
+// One change of one unit as a tool journals it: its intent, written before
+// anything is sent, and its outcome, written once the unit has answered.
+// Each tool decides what a journal that cannot be written means: ln48r
+// stops the change, the desktop tool traces it and goes on.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "journal/change_journal.h"
+#include "protocol/device_table.h"
+
+// The user's journal, with the passwords sealed where the system can
+// (Windows); nothing when no folder can be named.
+std::optional<ChangeJournal> OpenJournal();
+
+// A unit's record as a row holds it now.
+Bytes RecordOf(const DeviceEntry& unit);
+
+class ChangeRecord {
+public:
+  // `tool` and `version` name the program in every event.
+  ChangeRecord(std::string tool, std::string version) : tool_(std::move(tool)), version_(std::move(version)) {}
+
+  // Writes the intent of `action` ("write", "reset", "firmware", "undo") on
+  // the unit at `unitIp` (empty when unknown) through `hostIp`, whose record
+  // is `before` (empty when unknown). Nothing when it is on disk; otherwise
+  // why not.
+  std::optional<std::string> Begin(const std::string& action, const MacAddress& mac, const std::string& unitIp,
+                                   std::uint32_t hostIp, Bytes before, std::optional<JournalFirmware> firmware = {},
+                                   const std::string& undoes = {});
+  // Writes the outcome: "done", "kept", "failed", "stopped" or "unknown",
+  // why in words, and for a write the record the unit answered with.
+  // Nothing when it is on disk, or when no intent was; otherwise why not.
+  std::optional<std::string> End(const std::string& result, const std::string& detail, Bytes after = {});
+
+  // The change's id, once its intent is written.
+  const std::string& id() const { return intent_.id; }
+
+private:
+  std::string tool_, version_;
+  std::optional<ChangeJournal> journal_;
+  JournalEvent intent_;
+};
