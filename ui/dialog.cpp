@@ -2,8 +2,7 @@
 
 #include <commctrl.h>
 
-#include <exception>
-
+#include "diagnostics/callback_barrier.h"
 #include "diagnostics/debug_trace.h"
 #include "ui/controls.h"
 #include "ui/dialog_template.h"
@@ -19,11 +18,16 @@ constexpr wchar_t kReflectProp[] = L"ln48r.ui.reflect";
 // before its object takes the link with it, as a window must shed its
 // properties before it is gone.
 LRESULT CALLBACK ReflectingControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR) {
-  if (msg == WM_NCDESTROY) {
-    if (::GetPropW(hwnd, kReflectProp) == reinterpret_cast<HANDLE>(id)) ::RemovePropW(hwnd, kReflectProp);
-    ::RemoveWindowSubclass(hwnd, &ReflectingControlProc, id);
-  }
-  return ::DefSubclassProc(hwnd, msg, wp, lp);
+  return CallbackBarrier(
+      "ui: a reflecting control's procedure",
+      [&] {
+        if (msg == WM_NCDESTROY) {
+          if (::GetPropW(hwnd, kReflectProp) == reinterpret_cast<HANDLE>(id)) ::RemovePropW(hwnd, kReflectProp);
+          ::RemoveWindowSubclass(hwnd, &ReflectingControlProc, id);
+        }
+        return ::DefSubclassProc(hwnd, msg, wp, lp);
+      },
+      [] { return LRESULT{0}; });
 }
 
 }  // namespace
@@ -105,17 +109,17 @@ INT_PTR CALLBACK Dialog::DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     self = reinterpret_cast<Dialog*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   }
   if (!self) return FALSE;
-  // No exception may unwind through the system's frames above us: a failed
-  // handler (an allocation, say) ends its dialog here instead.
-  INT_PTR r = FALSE;
-  try {
-    if (msg == WM_INITDIALOG) self->layout_.Open(hwnd, self->dpi_);
-    r = self->OnMessage(msg, wp, lp);
-  } catch (const std::exception& e) {
-    self->EndAfterFailure(msg, e.what());
-  } catch (...) {
-    self->EndAfterFailure(msg, "unknown exception");
-  }
+  // A failed handler (an allocation, say) ends its dialog.
+  const INT_PTR r = CallbackBarrier(
+      "ui::Dialog: a message handler",
+      [&] {
+        if (msg == WM_INITDIALOG) self->layout_.Open(hwnd, self->dpi_);
+        return self->OnMessage(msg, wp, lp);
+      },
+      [&]() -> INT_PTR {
+        self->EndAfterFailure(msg);
+        return FALSE;
+      });
   if (msg == WM_NCDESTROY) {
     ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
     self->hwnd_ = nullptr;
@@ -124,10 +128,10 @@ INT_PTR CALLBACK Dialog::DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return r;
 }
 
-void Dialog::EndAfterFailure(UINT msg, const char* what) {
-  DebugTrace(L"ui::Dialog: handler of message 0x%04X failed (%S); the dialog ends\n", msg, what);
+void Dialog::EndAfterFailure(UINT msg) {
   // A window on its way out is ending already.
   if (msg == WM_DESTROY || msg == WM_NCDESTROY) return;
+  DebugTrace(L"ui::Dialog: the dialog ends after its handler of message 0x%04X failed\n", msg);
   if (modal_) {
     ::EndDialog(hwnd_, -1);
   } else {

@@ -108,8 +108,9 @@ protected:
 
 private:
   static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-  // A handler threw: trace it and end the dialog (a modal one with -1).
-  void EndAfterFailure(UINT msg, const char* what);
+  // A handler threw (traced by the barrier): end the dialog, a modal one
+  // with -1.
+  void EndAfterFailure(UINT msg);
 
   UINT templateId_;
   HWND hwnd_ = nullptr;

@@ -4,7 +4,10 @@
 
 #include <atomic>
 #include <cstdio>
+#include <iterator>
 #include <vector>
+
+#include "resources/resource.h"
 
 namespace gui {
 
@@ -104,6 +107,16 @@ std::wstring Text(HWND window) {
   wchar_t buffer[1024] = {};
   ::SendMessageW(window, WM_GETTEXT, std::size(buffer), reinterpret_cast<LPARAM>(buffer));
   return buffer;
+}
+
+HWND MainWindowPage(HWND mainWindow, int tab) {
+  static constexpr int kOnlyOnPage[] = {IDC_NET_LOCAL_IP, IDC_SER_BAUD, IDC_OPT_SEARCH_PW};
+  if (tab < 0 || tab >= static_cast<int>(std::size(kOnlyOnPage))) return nullptr;
+  const HWND tabs = ::GetDlgItem(mainWindow, IDC_MAIN_TABS);
+  for (HWND page = nullptr; tabs && (page = ::FindWindowExW(tabs, page, WC_DIALOG, nullptr));) {
+    if (::GetDlgItem(page, kOnlyOnPage[tab])) return page;
+  }
+  return nullptr;
 }
 
 std::wstring ItemText(HWND dialog, int id) { return Text(::GetDlgItem(dialog, id)); }
