@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdio>
 #include <optional>
-#include <type_traits>
 
 #include "diagnostics/debug_trace.h"
 #include "dialogs/colour_static.h"
@@ -65,19 +64,11 @@ std::wstring LineText(const wchar_t* label, char line) {
   return label + std::wstring(1, static_cast<wchar_t>(static_cast<unsigned char>(line)));
 }
 
-// The kind of a request.
-ProcessKind KindOf(const ProcessRequest& request) {
-  return std::visit(
-      [](const auto& r) {
-        using R = std::decay_t<decltype(r)>;
-        if constexpr (std::is_same_v<R, request::Search>) return ProcessKind::Search;
-        else if constexpr (std::is_same_v<R, request::Write>) return ProcessKind::WriteSettings;
-        else if constexpr (std::is_same_v<R, request::Firmware>) return ProcessKind::UpdateFirmware;
-        else if constexpr (std::is_same_v<R, request::LineWatch>) return ProcessKind::PinStatus;
-        else return ProcessKind::FactoryReset;
-      },
-      request);
-}
+// A visitor made of one lambda per request type.
+template <typename... Lambdas>
+struct PerRequest : Lambdas... {
+  using Lambdas::operator()...;
+};
 
 class DlgProcess : public ui::Dialog {
 public:
@@ -109,7 +100,7 @@ private:
   void OnHoldOver();
 
   // The request, as the runner keeps it.
-  ProcessKind processKind;
+  ProcessKind processKind = ProcessKind::Search;
   std::string passwordText;  // Search
   MacAddress resetMac{};     // FactoryReset
   DeviceEntry* target = nullptr;
@@ -140,23 +131,36 @@ private:
 }  // namespace
 
 DlgProcess::DlgProcess(const ProcessRequest& request, const ProcessTexts& texts)
-    : ui::Dialog(IDD_PROCESS), processKind(KindOf(request)), msg1Text(texts.headline), msg2Text(texts.notice) {
-  std::visit(
-      [this](const auto& r) {
-        using R = std::decay_t<decltype(r)>;
-        if constexpr (std::is_same_v<R, request::Search>) {
-          passwordText = r.password;
-        } else if constexpr (std::is_same_v<R, request::Reset>) {
-          resetMac = r.mac;
-        } else {
-          target = r.target;
-          if constexpr (std::is_same_v<R, request::Firmware>) {
-            imageData = r.image.data();
-            imageLength = static_cast<std::int32_t>(r.image.size());
-          }
-        }
-      },
-      request);
+    : ui::Dialog(IDD_PROCESS), msg1Text(texts.headline), msg2Text(texts.notice) {
+  // The request's kind and inputs, and the worker's copy of them in params
+  // (fields a kind does not use stay zero).
+  std::visit(PerRequest{
+                 [this](const request::Search& r) {
+                   processKind = ProcessKind::Search;
+                   passwordText = r.password;
+                   FormatSearchPassword(passwordText.c_str(), params.payload);
+                 },
+                 [this](const request::Write& r) {
+                   processKind = ProcessKind::WriteSettings;
+                   params.target = target = r.target;
+                 },
+                 [this](const request::Firmware& r) {
+                   processKind = ProcessKind::UpdateFirmware;
+                   params.target = target = r.target;
+                   params.imageData = imageData = r.image.data();
+                   params.imageLength = imageLength = static_cast<std::int32_t>(r.image.size());
+                 },
+                 [this](const request::LineWatch& r) {
+                   processKind = ProcessKind::PinStatus;
+                   params.target = target = r.target;
+                 },
+                 [this](const request::Reset& r) {
+                   processKind = ProcessKind::FactoryReset;
+                   resetMac = r.mac;
+                   std::copy(resetMac.begin(), resetMac.end(), params.payload);
+                 },
+             },
+             request);
 }
 
 ProcessOutcome RunProcess(HWND owner, const ProcessRequest& request, const ProcessTexts& texts) {
@@ -266,24 +270,8 @@ void DlgProcess::CreateFonts() {
 void DlgProcess::StartWorker() {
   const WorkerLaunch& launch = CurrentWorkerLaunch();
   reports_.emplace(hwnd(), launch.post);
-  params = RunnerParams{};
   params.report = &*reports_;
   params.stop = workerThread_.Token();
-  switch (processKind) {
-    case ProcessKind::Search:
-      FormatSearchPassword(passwordText.c_str(), params.payload);
-      break;
-    case ProcessKind::FactoryReset:
-      std::copy(resetMac.begin(), resetMac.end(), params.payload);
-      break;
-    case ProcessKind::UpdateFirmware:
-      params.imageData = imageData;
-      params.imageLength = imageLength;
-      break;
-    default:
-      break;
-  }
-  if (processKind != ProcessKind::FactoryReset) params.target = target;
   if (processKind != ProcessKind::PinStatus) ::SetTimer(hwnd(), kDotsTimer, kDotsPeriodMs, nullptr);
 
   ::SetTimer(hwnd(), kEndWatchTimer, kEndWatchMs, nullptr);
