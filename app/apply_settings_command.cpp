@@ -1,34 +1,19 @@
 // The apply-settings command: stores the pages into the selected unit's
 // record and writes it to the unit.
-#include "app/main_window.h"
-#include "app/record_snapshot.h"
+#include "app/commands.h"
 #include "dialogs/progress_dialog.h"
 #include "resources/resource.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
 #include "ui/wait_cursor.h"
 
-void LN48ConfigToolDlg::OnApplySettings() {
-  DeviceEntry* entry = SelectedEntryOrWarn();
-  if (!entry) return;
+void OnApplySettings(CommandHost& host) {
+  DeviceEntry* entry = SelectedUnitOrWarn(host);
+  if (!entry || !host.StorePages(*entry)) return;
 
-  {
-    const RecordSnapshot before(*entry);
-    int failedPage = 0;
-    if (!StoreAllPages(*entry, true, &failedPage)) {
-      ShowPage(failedPage);
-      before.Restore(*entry);
-      return;
-    }
-  }
-
-  DlgProcess runner;
-  runner.processKind = ProcessKind::WriteSettings;
-  runner.msg1Text = ui::LoadResString(IDS_SETTINGS_WRITING);
-  runner.msg2Text = ui::LoadResString(IDS_PLEASE_WAIT);
-  runner.target = entry;
-  const bool written = runner.DoModal(hwnd()) == IDOK && runner.result == 0;
-
+  const bool written = RunProcess(host.Owner(), request::Write{entry},
+                                  {ui::LoadResString(IDS_SETTINGS_WRITING), ui::LoadResString(IDS_PLEASE_WAIT)})
+                           .Done();
   if (!written) {
     ui::ShowMessage(ui::LoadResString(IDS_SETTINGS_FAILED), MB_OK | MB_ICONWARNING);
   } else {
@@ -38,5 +23,5 @@ void LN48ConfigToolDlg::OnApplySettings() {
     ui::WaitCursor waitCursor;
     ::Sleep(written ? 500 : 1000);
   }
-  ShowSelectedUnit(*entry);
+  host.ShowUnit(*entry);
 }

@@ -1,6 +1,7 @@
-#include "app/factory_reset_command.h"
-
-#include "app/main_window.h"
+// The factory reset command of the main window's system menu: asks for the
+// unit's MAC address, confirms, empties the list and resets the unit by
+// broadcast under the progress dialog.
+#include "app/commands.h"
 #include "dialogs/factory_reset_dialog.h"
 #include "dialogs/progress_dialog.h"
 #include "resources/resource.h"
@@ -13,34 +14,29 @@ namespace {
 constexpr DWORD kAfterResetPauseMs = 5000;
 
 // A string of the table with the six address bytes put in.
-std::wstring WithMac(UINT id, const std::array<std::uint8_t, 6>& mac) {
+std::wstring WithMac(UINT id, const MacAddress& mac) {
   return ui::Format(ui::LoadResString(id).c_str(), mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
 }
 
 }  // namespace
 
-void RunFactoryReset(LN48ConfigToolDlg& window) {
+void OnFactoryReset(CommandHost& host) {
   DlgFactoryReset dialog;
-  if (const DeviceEntry* selected = window.SelectedEntry()) dialog.targetMac = selected->macAddress;
-  if (dialog.DoModal(window.hwnd()) != IDOK) return;
-  const auto& mac = dialog.targetMac;
+  if (const DeviceEntry* selected = host.SelectedUnit()) dialog.targetMac = selected->macAddress;
+  if (dialog.DoModal(host.Owner()) != IDOK) return;
+  const MacAddress mac = dialog.targetMac;
   if (ui::ShowMessage(WithMac(IDS_RESET_CONFIRM, mac), MB_YESNO | MB_DEFBUTTON2 | MB_ICONINFORMATION) != IDYES) {
     return;
   }
 
   ui::WaitCursor wait;
-  window.ClearUnitList();
-  window.ShowNoUnit();
-  window.ForgetSearchPassword();
+  host.ClearUnitList();
+  host.ShowNoUnit(true);
+  host.ForgetSearchPassword();
 
-  DlgProcess runner;
-  runner.processKind = ProcessKind::FactoryReset;
-  runner.resetMac = mac;
-  runner.msg1Text = ui::LoadResString(IDS_RESET_RUNNING);
-  runner.msg2Text = ui::LoadResString(IDS_PLEASE_WAIT);
-  runner.DoModal(window.hwnd());
-
-  if (runner.result != 0) {
+  const ProcessOutcome outcome = RunProcess(host.Owner(), request::Reset{mac},
+                                            {ui::LoadResString(IDS_RESET_RUNNING), ui::LoadResString(IDS_PLEASE_WAIT)});
+  if (!outcome.Done()) {
     ui::ShowMessage(WithMac(IDS_RESET_FAILED, mac), MB_OK | MB_ICONWARNING);
   } else {
     ui::ShowMessage(ui::LoadResString(IDS_RESET_DONE), MB_OK | MB_ICONINFORMATION);

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "app/main_window.h"
+#include "app/commands.h"
 #include "diagnostics/error_information.h"
 #include "dialogs/mac_text.h"
 #include "dialogs/progress_dialog.h"
@@ -59,12 +59,6 @@ DWORD ReadImage(HANDLE file, std::vector<std::uint8_t>& image) {
   }
   return 0;
 }
-
-// Frees the window's image buffer however the command ends.
-struct ImageRelease {
-  LN48ConfigToolDlg& window;
-  ~ImageRelease() { window.FreeFirmwareImage(); }
-};
 
 }  // namespace
 
@@ -123,69 +117,76 @@ std::optional<std::wstring> ChooseFirmwareFile(HWND owner) {
   return std::wstring(path.c_str());
 }
 
-void RunFirmwareUpdate(LN48ConfigToolDlg& window) {
-  DeviceEntry* entry = window.SelectedEntryOrWarn();
-  if (!entry) return;
-  const std::optional<std::wstring> path = ChooseFirmwareFile(window.hwnd());
-  if (!path) return;
+namespace {
 
-  std::vector<std::uint8_t>& image = window.FirmwareImage();
-  ImageRelease release{window};
+// How a transfer that was sent ended.
+enum class TransferEnd { Done, Stopped, Failed };
+
+// Reads, checks, confirms and sends the image; nothing when the command
+// ended before the transfer. The image lives in here only: it is freed
+// before the search that follows, however the command ends.
+std::optional<TransferEnd> SendImage(CommandHost& host, DeviceEntry& entry, const std::wstring& path) {
+  std::vector<std::uint8_t> image;
   {
-    const ui::FileHandle file(::CreateFileW(path->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    const ui::FileHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                             FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
-      ShowOpenError(*path, ::GetLastError());
-      return;
+      ShowOpenError(path, ::GetLastError());
+      return std::nullopt;
     }
-    window.FreeFirmwareImage();
     // An image that was not read completely is never sent: its missing part
     // would go into the unit as zeros.
     if (const DWORD error = ReadImage(file.get(), image); error != 0) {
       ShowErrorInformation(error);
-      return;
+      return std::nullopt;
     }
   }
 
   const auto payload = FirmwarePayload(image);
   if (!payload) {
     ui::ShowMessage(ui::LoadResString(IDS_FIRMWARE_BAD_FILE), MB_OK | MB_ICONERROR);
-    return;
+    return std::nullopt;
   }
   const std::wstring question = ui::LoadResString(IDS_FIRMWARE_CONFIRM) + L"\n\n" + L"MACアドレス [" +
-                                mac_text::FormatMacAddress(entry->macAddress) + L"]" + L"\n\n" +
+                                mac_text::FormatMacAddress(entry.macAddress) + L"]" + L"\n\n" +
                                 ui::LoadResString(IDS_CONFIRM_TAIL);
-  if (ui::ShowMessage(question, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+  if (ui::ShowMessage(question, MB_YESNO | MB_ICONQUESTION) != IDYES) return std::nullopt;
 
-  DlgProcess runner;
-  runner.processKind = ProcessKind::UpdateFirmware;
-  runner.msg1Text = ui::LoadResString(IDS_FIRMWARE_WRITING);
-  runner.msg2Text = ui::LoadResString(IDS_FIRMWARE_NOTICE);
-  runner.target = entry;
-  runner.imageData = payload->data();
-  runner.imageLength = static_cast<std::int32_t>(payload->size());
-  const INT_PTR ended = runner.DoModal(window.hwnd());
+  const ProcessOutcome outcome =
+      RunProcess(host.Owner(), request::Firmware{&entry, *payload},
+                 {ui::LoadResString(IDS_FIRMWARE_WRITING), ui::LoadResString(IDS_FIRMWARE_NOTICE)});
 
-  if (ended == IDOK && runner.result == kResultOk) {
+  if (outcome.Done()) {
     ui::ShowMessage(ui::LoadResString(IDS_FIRMWARE_DONE), MB_OK | MB_ICONINFORMATION);
     ui::WaitCursor wait;
     ::Sleep(kDonePauseMs);
-  } else if (runner.result == kResultStopped || runner.result == kResultTimeout) {
+    return TransferEnd::Done;
+  }
+  if (outcome.result == kResultStopped || outcome.result == kResultTimeout) {
     {
       ui::WaitCursor wait;
       ::Sleep(kStoppedPauseBeforeMs);
     }
-    const UINT text = runner.result == kResultStopped ? IDS_FIRMWARE_STOPPED : IDS_FIRMWARE_TIMEOUT;
+    const UINT text = outcome.result == kResultStopped ? IDS_FIRMWARE_STOPPED : IDS_FIRMWARE_TIMEOUT;
     ui::ShowMessage(ui::LoadResString(text), MB_OK | MB_ICONERROR);
-    window.ShowNoUnit(false);
+    host.ShowNoUnit(false);
     ui::WaitCursor wait;
     ::Sleep(kStoppedPauseAfterMs);
-  } else {
-    ui::ShowMessage(ui::LoadResString(IDS_FIRMWARE_PROBLEM), MB_OK | MB_ICONWARNING);
-    ui::WaitCursor wait;
-    ::Sleep(kTransferFailedPauseMs);
+    return TransferEnd::Stopped;
   }
+  ui::ShowMessage(ui::LoadResString(IDS_FIRMWARE_PROBLEM), MB_OK | MB_ICONWARNING);
+  ui::WaitCursor wait;
+  ::Sleep(kTransferFailedPauseMs);
+  return TransferEnd::Failed;
+}
 
-  window.FreeFirmwareImage();
-  window.SearchAgain();
+}  // namespace
+
+void OnFirmwareUpdate(CommandHost& host) {
+  DeviceEntry* entry = SelectedUnitOrWarn(host);
+  if (!entry) return;
+  const std::optional<std::wstring> path = ChooseFirmwareFile(host.Owner());
+  if (!path) return;
+  // A transfer that was sent, however it ended, is followed by a search.
+  if (SendImage(host, *entry, *path)) SearchAgain(host);
 }

@@ -1,6 +1,6 @@
-// The firmware update command of the main window: choose an image file,
-// check it, confirm with the unit's MAC address, send it under the progress
-// dialog, report the outcome and search again with the same password.
+// The firmware update command's file choice and the cause number of a file
+// that cannot be opened; the command itself is OnFirmwareUpdate
+// (app/commands.h).
 #pragma once
 
 #include <windows.h>
@@ -8,10 +8,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-
-class LN48ConfigToolDlg;
-
-void RunFirmwareUpdate(LN48ConfigToolDlg& window);
 
 // The open-file dialog for the image; nothing when it is cancelled.
 std::optional<std::wstring> ChooseFirmwareFile(HWND owner);

@@ -1,10 +1,9 @@
 #include "app/main_window.h"
 
 #include "app/app_state.h"
-#include "app/factory_reset_command.h"
-#include "app/firmware_command.h"
-#include "app/pin_monitor_command.h"
+#include "app/commands.h"
 #include "app/record_snapshot.h"
+#include "diagnostics/callback_barrier.h"
 #include "resources/resource.h"
 #include "ui/message_box.h"
 #include "ui/profile.h"
@@ -29,6 +28,19 @@ ui::Icon ProgramIcon(int widthMetric, int heightMetric, UINT dpi) {
                                                   IMAGE_ICON, ::GetSystemMetricsForDpi(widthMetric, dpi),
                                                   ::GetSystemMetricsForDpi(heightMetric, dpi), 0)));
 }
+
+// Every command of the window: its button, or its system menu item.
+constexpr struct {
+  int id;
+  bool fromSystemMenu;
+  void (*run)(CommandHost& host);
+} kCommands[] = {
+    {IDC_MAIN_SEARCH, false, &OnSearch},
+    {IDC_MAIN_APPLY, false, &OnApplySettings},
+    {IDC_MAIN_FIRMWARE, false, &OnFirmwareUpdate},
+    {IDC_MAIN_PIN_MONITOR, false, &OnPinMonitor},
+    {IDM_FACTORY_RESET, true, &OnFactoryReset},
+};
 
 bool FirmwareAllowsReset(const DeviceEntry& entry) {
   return entry.fwMajor > 1 || (entry.fwMajor == 1 && entry.fwMinor >= 4);
@@ -62,11 +74,11 @@ BOOL LN48ConfigToolDlg::OnInitDialog() {
   versionDisplay_.Attach(hwnd(), IDC_MAIN_VERSION);
   CreateFonts();
   versionDisplay_.textColor = kVersionColor;
-  ::SetDlgItemTextW(hwnd(), IDC_MAIN_VERSION, L"");
+  SetItemText(IDC_MAIN_VERSION, L"");
 
   const ui::ListView list = UnitList();
   list.DeleteAll();
-  ::SetDlgItemTextW(hwnd(), IDC_MAIN_SELECTION_LABEL, L"");
+  SetItemText(IDC_MAIN_SELECTION_LABEL, L"");
   InsertColumns();
   selectedIndex_ = -1;
 
@@ -77,8 +89,8 @@ BOOL LN48ConfigToolDlg::OnInitDialog() {
   CreatePage(networkPage_);
   ShowPage(0);
 
-  ShowNoUnit();
-  ::ShowWindow(Item(IDC_MAIN_PIN_MONITOR), ui::ProfileGetInt(kPinMonitorValue, 0) != 0 ? SW_SHOW : SW_HIDE);
+  ShowNoUnit(true);
+  ShowItem(IDC_MAIN_PIN_MONITOR, ui::ProfileGetInt(kPinMonitorValue, 0) != 0);
 
   // Enter and Esc inside a page belong to the page, as its own dialog keys.
   g_filterOwner = this;
@@ -138,12 +150,6 @@ void LN48ConfigToolDlg::CreatePage(SettingsPage& page) {
 
 void LN48ConfigToolDlg::CompletePages() {
   if (pagesComplete_ || !hwnd()) return;
-  if (::GetWindowThreadProcessId(hwnd(), nullptr) != ::GetCurrentThreadId()) {
-    // A window belongs to the thread that makes it: the pages are made on
-    // the main window's thread, whoever asks.
-    ::SendMessageW(hwnd(), WM_TIMER, kCompletePagesTimer, 0);
-    return;
-  }
   pagesComplete_ = true;
   ::KillTimer(hwnd(), kCompletePagesTimer);
   // Every change to the pages goes through Pages(), which gets here first:
@@ -174,48 +180,80 @@ void LN48ConfigToolDlg::OnDpiChanged() {
 void LN48ConfigToolDlg::ShowPage(int tab) {
   ui::Tab(hwnd(), IDC_MAIN_TABS).SetCurSel(tab);
   if (tab == 1 || tab == 2) CompletePages();
-  ::ShowWindow(networkPage_.hwnd(), tab != 1 && tab != 2 ? SW_SHOW : SW_HIDE);
+  ui::Window(networkPage_.hwnd()).Show(tab != 1 && tab != 2);
   if (!pagesComplete_) return;  // not made yet: hidden, as they start
-  ::ShowWindow(serialPage_.hwnd(), tab == 1 ? SW_SHOW : SW_HIDE);
-  ::ShowWindow(optionPage_.hwnd(), tab == 2 ? SW_SHOW : SW_HIDE);
+  ui::Window(serialPage_.hwnd()).Show(tab == 1);
+  ui::Window(optionPage_.hwnd()).Show(tab == 2);
 }
 
 void LN48ConfigToolDlg::SetUnitControlsEnabled(bool on) {
   const ui::ListView list = UnitList();
   list.Enable(on);
-  ::EnableWindow(list.Header(), on ? TRUE : FALSE);
-  SetEnabled(IDC_MAIN_APPLY, on);
-  ::ShowWindow(Item(IDC_MAIN_SELECTION_LABEL), on ? SW_SHOW : SW_HIDE);
-  ::ShowWindow(Item(IDC_MAIN_VERSION_FRAME), SW_SHOW);
-  SetEnabled(IDC_MAIN_VERSION_LABEL, on);
-  SetEnabled(IDC_MAIN_VERSION, on);
+  ui::Window(list.Header()).Enable(on);
+  EnableItem(IDC_MAIN_APPLY, on);
+  ShowItem(IDC_MAIN_SELECTION_LABEL, on);
+  ShowItem(IDC_MAIN_VERSION_FRAME, true);
+  EnableItem(IDC_MAIN_VERSION_LABEL, on);
+  EnableItem(IDC_MAIN_VERSION, on);
   if (opening_) return;  // the first page starts without a unit (CreatePage)
   for (SettingsPage* page : Pages()) page->EnableControls(on);
 }
 
 void LN48ConfigToolDlg::ShowSelectedUnit(DeviceEntry& entry) {
-  ::ShowWindow(Item(IDC_MAIN_APPLY), SW_SHOW);
+  ShowItem(IDC_MAIN_APPLY, true);
   SetUnitControlsEnabled(true);
-  ::SetDlgItemTextW(hwnd(), IDC_MAIN_VERSION, ui::Format(L"%u.%u", entry.fwMajor, entry.fwMinor).c_str());
+  SetItemText(IDC_MAIN_VERSION, ui::Format(L"%u.%u", entry.fwMajor, entry.fwMinor));
   if (HMENU menu = ::GetSystemMenu(hwnd(), FALSE)) {
     ::EnableMenuItem(menu, IDM_FACTORY_RESET, MF_BYCOMMAND | (FirmwareAllowsReset(entry) ? MF_ENABLED : MF_GRAYED));
   }
-  SetEnabled(IDC_MAIN_FIRMWARE, true);
+  EnableItem(IDC_MAIN_FIRMWARE, true);
   for (SettingsPage* page : Pages()) page->LoadSettings(entry);
 }
 
 void LN48ConfigToolDlg::ShowNoUnit(bool disableFirmware) {
   SetUnitControlsEnabled(false);
-  ::SetDlgItemTextW(hwnd(), IDC_MAIN_VERSION, L"");
-  if (disableFirmware) SetEnabled(IDC_MAIN_FIRMWARE, false);
+  SetItemText(IDC_MAIN_VERSION, L"");
+  if (disableFirmware) EnableItem(IDC_MAIN_FIRMWARE, false);
 }
 
 void LN48ConfigToolDlg::ClearUnitList() {
   for (SettingsPage* page : Pages()) page->EnableControls(false);
   UnitList().DeleteAll();
   g_DeviceTable.unitCount = 0;
-  ::SetDlgItemTextW(hwnd(), IDC_MAIN_SELECTION_LABEL, L"");
-  ::SetDlgItemTextW(hwnd(), IDC_MAIN_VERSION, L"");
+  SetItemText(IDC_MAIN_SELECTION_LABEL, L"");
+  SetItemText(IDC_MAIN_VERSION, L"");
+}
+
+bool LN48ConfigToolDlg::ListFoundUnits() {
+  const ui::ListView list = UnitList();
+  const std::span<const DeviceEntry> found = g_DeviceTable.Units();
+  list.Enable(!found.empty());
+  if (found.empty()) return false;
+  int row = 0;
+  for (const DeviceEntry& unit : found) {
+    const MacAddress& mac = unit.macAddress;
+    list.InsertItem(row, ui::Format(L"%u", static_cast<unsigned>(row + 1)));
+    list.SetItemText(row, 1, ui::Format(L"%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]));
+    ++row;
+  }
+  SetUnitControlsEnabled(true);
+  selectedIndex_ = -1;
+  list.SetSelected(0, true);  // the selection handler shows unit 1
+  return true;
+}
+
+void LN48ConfigToolDlg::DropFoundUnits() {
+  g_DeviceTable.unitCount = 0;
+  selectedIndex_ = -1;
+}
+
+bool LN48ConfigToolDlg::StorePages(DeviceEntry& unit) {
+  const RecordSnapshot before(unit);
+  int failedPage = 0;
+  if (StoreAllPages(unit, true, &failedPage)) return true;
+  ShowPage(failedPage);
+  before.Restore(unit);
+  return false;
 }
 
 bool LN48ConfigToolDlg::StoreAllPages(DeviceEntry& entry, bool showMessages, int* failedPage) {
@@ -239,20 +277,10 @@ bool LN48ConfigToolDlg::IsUnitChanged(int position) {
   return changed;
 }
 
-DeviceEntry* LN48ConfigToolDlg::SelectedEntryOrWarn() {
-  DeviceEntry* entry = SelectedEntry();
-  if (!entry) ui::ShowMessage(ui::LoadResString(IDS_SELECT_UNIT), MB_OK | MB_ICONINFORMATION);
-  return entry;
-}
-
 INT_PTR LN48ConfigToolDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_SYSCOMMAND:
-      if (LOWORD(wp) == IDM_FACTORY_RESET) {
-        OnFactoryReset();
-        return TRUE;
-      }
-      return FALSE;
+      return RunCommand(LOWORD(wp), true) ? TRUE : FALSE;
     case WM_RBUTTONDBLCLK:
       OnRightDoubleClick();
       return FALSE;  // default handling follows
@@ -264,14 +292,16 @@ INT_PTR LN48ConfigToolDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
-bool LN48ConfigToolDlg::OnButtonClicked(int id) {
-  switch (id) {
-    case IDC_MAIN_SEARCH: OnSearch(); return true;
-    case IDC_MAIN_APPLY: OnApplySettings(); return true;
-    case IDC_MAIN_FIRMWARE: OnFirmwareUpdate(); return true;
-    case IDC_MAIN_PIN_MONITOR: OnPinMonitor(); return true;
-    default: return false;
+bool LN48ConfigToolDlg::OnButtonClicked(int id) { return RunCommand(id, false); }
+
+bool LN48ConfigToolDlg::RunCommand(int id, bool fromSystemMenu) {
+  for (const auto& command : kCommands) {
+    if (command.id == id && command.fromSystemMenu == fromSystemMenu) {
+      command.run(*this);
+      return true;
+    }
   }
+  return false;
 }
 
 bool LN48ConfigToolDlg::OnNotify(const NMHDR& header, LRESULT& result) {
@@ -307,8 +337,7 @@ void LN48ConfigToolDlg::OnUnitSelected(int position) {
       return;
     }
   }
-  ::SetDlgItemTextW(hwnd(), IDC_MAIN_SELECTION_LABEL,
-                    ui::Format(ui::LoadResString(IDS_SELECTED_NO).c_str(), position + 1).c_str());
+  SetItemText(IDC_MAIN_SELECTION_LABEL, ui::Format(ui::LoadResString(IDS_SELECTED_NO).c_str(), position + 1));
   ShowSelectedUnit(*entry);
   selectedIndex_ = position;
 }
@@ -370,18 +399,18 @@ HWND LN48ConfigToolDlg::PageHolding(HWND window) {
 }
 
 LRESULT CALLBACK LN48ConfigToolDlg::KeyFilter(int code, WPARAM wp, LPARAM lp) {
-  if (code == MSGF_DIALOGBOX && g_filterOwner) {
-    MSG* msg = reinterpret_cast<MSG*>(lp);
-    const bool dialogKey = (msg->message == WM_KEYDOWN || msg->message == WM_CHAR) &&
-                           (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE);
-    if (dialogKey) {
-      if (const HWND page = g_filterOwner->PageHolding(msg->hwnd); page && ::IsDialogMessageW(page, msg)) return 1;
-    }
-  }
-  return ::CallNextHookEx(nullptr, code, wp, lp);
+  // A failed filter leaves the key to the dialog's own handling.
+  const bool taken = CallbackBarrier(
+      "the main window's key filter",
+      [&] {
+        if (code != MSGF_DIALOGBOX || !g_filterOwner) return false;
+        MSG* msg = reinterpret_cast<MSG*>(lp);
+        const bool dialogKey = (msg->message == WM_KEYDOWN || msg->message == WM_CHAR) &&
+                               (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE);
+        if (!dialogKey) return false;
+        const HWND page = g_filterOwner->PageHolding(msg->hwnd);
+        return page && ::IsDialogMessageW(page, msg);
+      },
+      [] { return false; });
+  return taken ? 1 : ::CallNextHookEx(nullptr, code, wp, lp);
 }
-
-// The commands of the next three buttons live in their own files.
-void LN48ConfigToolDlg::OnFirmwareUpdate() { RunFirmwareUpdate(*this); }
-void LN48ConfigToolDlg::OnPinMonitor() { RunPinMonitor(*this); }
-void LN48ConfigToolDlg::OnFactoryReset() { RunFactoryReset(*this); }

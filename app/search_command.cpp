@@ -1,6 +1,6 @@
 // The search command: asks for the password (or takes the last search's),
 // runs the discovery under the progress dialog and lists the units found.
-#include "app/main_window.h"
+#include "app/commands.h"
 #include "dialogs/password_dialog.h"
 #include "dialogs/progress_dialog.h"
 #include "protocol/discovery.h"
@@ -21,60 +21,41 @@ std::string FormattedPassword(const std::string& text) {
 
 }  // namespace
 
-void LN48ConfigToolDlg::OnSearch() {
-  lastSearchPassword_.clear();
+void OnSearch(CommandHost& host) {
+  host.ForgetSearchPassword();
   DlgPassword dialog;
   dialog.backColor = kPasswordBack;
-  if (dialog.DoModal(hwnd()) != IDOK) return;
-  SearchWith(FormattedPassword(dialog.enteredPassword));
+  if (dialog.DoModal(host.Owner()) != IDOK) return;
+  SearchWith(host, FormattedPassword(dialog.enteredPassword));
 }
 
-void LN48ConfigToolDlg::SearchAgain() {
-  if (lastSearchPassword_.size() == kSearchPasswordLength) {
-    SearchWith(lastSearchPassword_);
+void SearchAgain(CommandHost& host) {
+  const std::string password = host.LastSearchPassword();
+  if (password.size() == kSearchPasswordLength) {
+    SearchWith(host, password);
   } else {
-    OnSearch();
+    OnSearch(host);
   }
 }
 
-void LN48ConfigToolDlg::SearchWith(std::string password) {
-  ClearUnitList();
+void SearchWith(CommandHost& host, const std::string& password) {
+  host.ClearUnitList();
 
   ui::WaitCursor waitCursor;
-  DlgProcess runner;
-  runner.processKind = ProcessKind::Search;
-  runner.msg1Text = ui::LoadResString(IDS_SEARCHING);
-  runner.msg2Text = ui::LoadResString(IDS_PLEASE_WAIT);
-  runner.passwordText = password;
-  runner.DoModal(hwnd());
-
-  const ui::ListView list = UnitList();
-  if (runner.result != 0) {
-    // A scan that failed part-way may have recorded units; they are not
-    // listed, so no command may reach them through an old selection.
-    g_DeviceTable.unitCount = 0;
-    selectedIndex_ = -1;
-    ShowNoUnit(false);
+  const ProcessOutcome outcome = RunProcess(host.Owner(), request::Search{password},
+                                            {ui::LoadResString(IDS_SEARCHING), ui::LoadResString(IDS_PLEASE_WAIT)});
+  // A scan that failed part-way may have recorded units; they are not
+  // listed, so no command may reach them through an old selection. A
+  // dialog that failed has no result to trust either.
+  if (!outcome.Done()) {
+    host.DropFoundUnits();
+    host.ShowNoUnit(false);
     return;
   }
-  const std::span<const DeviceEntry> found = g_DeviceTable.Units();
-  if (found.empty()) {
-    list.Enable(false);
+  if (!host.ListFoundUnits()) {
     ui::ShowMessage(L"デバイスは見つかりません", MB_OK);
-    ShowNoUnit();
+    host.ShowNoUnit(true);
     return;
   }
-
-  list.Enable(true);
-  int row = 0;
-  for (const DeviceEntry& unit : found) {
-    const MacAddress& mac = unit.macAddress;
-    list.InsertItem(row, ui::Format(L"%u", static_cast<unsigned>(row + 1)));
-    list.SetItemText(row, 1, ui::Format(L"%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]));
-    ++row;
-  }
-  SetUnitControlsEnabled(true);
-  selectedIndex_ = -1;
-  list.SetSelected(0, true);  // the selection handler shows unit 1
-  lastSearchPassword_ = password;
+  host.RememberSearchPassword(password);
 }

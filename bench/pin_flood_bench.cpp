@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "dialogs/progress_dialog.h"
+#include "dialogs/worker_launch.h"
 #include "protocol/pin_status.h"
 #include "tests/support/win/gui_driver.h"
 #include "resources/resource.h"
@@ -76,16 +77,13 @@ int wmain() {
     std::fprintf(stderr, "pin_flood_bench: no flood: %s\n", net.LastError().c_str());
     return 1;
   }
-  g_RunnerTestHooks.procedure = TimedPinStatusProc;
-  DlgProcess dialog;
-  dialog.processKind = ProcessKind::PinStatus;
-  dialog.msg1Text = L"pin flood";
-  dialog.target = &entry;
+  const WorkerLaunchScope launch(WorkerLaunch{.procedure = TimedPinStatusProc});
 
   const Clock::time_point opened = Clock::now();
   Clock::time_point shown{}, states{}, escaped{}, closed{};
   long messages = 0, reports = 0;
-  gui::RunWithDriver([&] { dialog.DoModal(nullptr); },
+  ProcessOutcome outcome;
+  gui::RunWithDriver([&] { outcome = RunProcess(nullptr, request::LineWatch{&entry}, {L"pin flood", L""}); },
                      [&](DWORD ui) {
                        const HWND window = gui::WaitForDialogWithItem(ui, IDC_PROCESS_CTS, 120000);
                        if (!window) return;
@@ -120,6 +118,6 @@ int wmain() {
                 Seconds((closed == Clock::time_point{} ? ended : closed) - escaped),
                 escaped - opened < kFloodLength ? "still running" : "already over");
   }
-  std::printf("result: %d\n", static_cast<int>(dialog.result));
+  std::printf("result: %d\n", static_cast<int>(outcome.result));
   return 0;
 }

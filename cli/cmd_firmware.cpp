@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -32,6 +33,7 @@ struct FirmwareOptions {
   OutputOptions output;
   PasswordOptions password;
   std::string mac, hostIp, file;
+  std::vector<std::string> operands;  // [MAC] FILE
   bool yes = false;
   JournalChoice journal;
 };
@@ -71,6 +73,10 @@ private:
 
 int RunFirmware(FirmwareOptions& o) {
   CommandReport report(o.output.json);
+  if (auto why = MacFromOperands(o.mac, o.operands)) return report.Fail(kExitUsage, std::nullopt, *why);
+  if (o.operands.size() != 1)
+    return report.Fail(kExitUsage, std::nullopt, "give the unit's MAC (first, or as --mac MAC) and one firmware FILE");
+  o.file = o.operands.front();
   const auto read = ReadInputFile(o.file, kFirmwareFileLimit);
   if (const auto* why = std::get_if<std::string>(&read)) return report.Fail(kExitUsage, std::nullopt, *why);
   const auto payload = FirmwarePayload(std::get<std::vector<std::uint8_t>>(read));
@@ -132,12 +138,16 @@ int RunFirmware(FirmwareOptions& o) {
 void AddFirmwareCommand(CLI::App& app, int& status) {
   auto o = std::make_shared<FirmwareOptions>();
   CLI::App* cmd = app.add_subcommand("firmware", "send a firmware image to a unit");
-  AddUnitOptions(*cmd, o->mac, o->hostIp);
+  AddUnitOptions(*cmd, o->mac, o->hostIp, MacOperand::FirstOfMany);
   AddPasswordOptions(*cmd, o->password, true);
   AddYesOption(*cmd, o->yes);
   AddOutputOptions(*cmd, o->output);
   AddNoJournalOption(*cmd, o->journal);
-  cmd->add_option("file", o->file, "the firmware image (it starts with \"S334\")")->type_name("FILE")->required();
+  cmd->add_option("operands", o->operands, "[MAC] FILE: the unit (unless --mac names it), then the firmware image "
+                                            "(it starts with \"S334\")")
+      ->type_name("FILE")
+      ->required()
+      ->expected(1, 2);
   cmd->footer(
       "Checks the image, searches for the unit, asks on a terminal (--yes: without asking; needed when\n"
       "stdin is not a terminal), then streams the image over TCP port 5055 with a progress bar on the\n"

@@ -97,7 +97,7 @@ int RunHistory(const HistoryOptions& o) {
 void AddHistoryCommand(CLI::App& app, int& status) {
   auto o = std::make_shared<HistoryOptions>();
   CLI::App* cmd = app.add_subcommand("history", "list the changes both tools made to units, from the change journal");
-  AddMacOption(*cmd, o->mac, false, "only the changes of this unit (as --mac or as the operand)");
+  AddMacFilterOption(*cmd, o->mac, "only the changes of this unit (as --mac or as the operand)");
   cmd->add_flag("--json", o->json, "print one JSON object on stdout: {\"events\": [...]}");
   cmd->add_flag("--show-passwords", o->showPasswords, "show the passwords the records hold (hidden otherwise)");
   cmd->footer(

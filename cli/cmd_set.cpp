@@ -73,6 +73,7 @@ int Refused(CommandReport& report, const std::vector<std::string>& problems) {
 int RunSet(SetOptions& o) {
   CommandReport report(o.output.json);
   if (o.password.fromStdin && o.from == "-") return report.Fail(kExitUsage, std::nullopt, kStdinTwice);
+  if (auto why = MacFromOperands(o.mac, o.assignments)) return report.Fail(kExitUsage, std::nullopt, *why);
   const auto gathered = GatherEdits(o);
   if (const auto* problems = std::get_if<std::vector<std::string>>(&gathered)) return Refused(report, *problems);
   const Edits& edits = std::get<Edits>(gathered);
@@ -145,7 +146,7 @@ std::string SetFooter() {
 void AddSetCommand(CLI::App& app, int& status) {
   auto o = std::make_shared<SetOptions>();
   CLI::App* cmd = app.add_subcommand("set", "write settings to a unit: FIELD=VALUE edits or a backup");
-  AddUnitOptions(*cmd, o->mac, o->hostIp);
+  AddUnitOptions(*cmd, o->mac, o->hostIp, MacOperand::FirstOfMany);
   AddPasswordOptions(*cmd, o->password, true);
   AddOutputOptions(*cmd, o->output);
   CLI::Option* from =
@@ -155,7 +156,8 @@ void AddSetCommand(CLI::App& app, int& status) {
       ->needs(from);
   cmd->add_flag("--dry-run", o->dryRun, "show what would change and send nothing");
   AddNoJournalOption(*cmd, o->journal);
-  cmd->add_option("edits", o->assignments, "FIELD=VALUE, one or more")->type_name("FIELD=VALUE");
+  cmd->add_option("edits", o->assignments, "[MAC] FIELD=VALUE...: the unit (unless --mac names it), then the edits")
+      ->type_name("FIELD=VALUE");
   cmd->footer(SetFooter());
   cmd->callback([o, &status] { status = RunSet(*o); });
 }

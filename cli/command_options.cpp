@@ -39,19 +39,30 @@ void AddOutputOptions(CLI::App& command, OutputOptions& output) {
   AddVerboseOption(command);
 }
 
-void AddMacOption(CLI::App& command, std::string& mac, bool required, const std::string& help) {
-  command.add_option("--mac,mac", mac, help)
-      ->type_name("MAC")
-      ->required(required)
-      ->check(CLI::Validator(
-          [](const std::string& text) {
-            return ParseMac(text) ? std::string() : "\"" + text + "\" is not a MAC address (" + kMacForms + ")";
-          },
-          "", "mac"));
+namespace {
+
+std::string NotAMac(const std::string& text) {
+  return "\"" + text + "\" is not a MAC address (" + kMacForms + ")";
 }
 
-void AddUnitOptions(CLI::App& command, std::string& mac, std::string& hostIp) {
-  AddMacOption(command, mac, true, "the unit's MAC address (as --mac or as the first operand)");
+}  // namespace
+
+void AddMacFilterOption(CLI::App& command, std::string& mac, const std::string& help) {
+  command.add_option("--mac,mac", mac, help)
+      ->type_name("MAC")
+      ->check(CLI::Validator([](const std::string& text) { return ParseMac(text) ? std::string() : NotAMac(text); },
+                             "", "mac"));
+}
+
+void AddUnitOptions(CLI::App& command, std::string& mac, std::string& hostIp, MacOperand operand) {
+  const bool only = operand == MacOperand::Only;
+  CLI::Option* option =
+      command.add_option(only ? "--mac,mac" : "--mac", mac, only ? "the unit's MAC address (or the operand)"
+                                                                  : "the unit's MAC address (or the first operand)")
+          ->type_name("MAC")
+          ->check(CLI::Validator([](const std::string& text) { return ParseMac(text) ? std::string() : NotAMac(text); },
+                                 "", "mac"));
+  if (only) option->required();
   command
       .add_option("--host-ip", hostIp,
                   "where the MAC answers in more than one place: the one heard through this address of this computer")
@@ -75,4 +86,13 @@ std::optional<std::uint32_t> HostIpOf(const std::string& checked) {
 
 void AddYesOption(CLI::App& command, bool& yes) {
   command.add_flag("-y,--yes", yes, "do it without asking (needed when stdin is not a terminal)");
+}
+
+std::optional<std::string> MacFromOperands(std::string& mac, std::vector<std::string>& operands) {
+  if (!mac.empty()) return std::nullopt;
+  if (operands.empty()) return std::string("the unit's MAC is required: give it first, or as --mac MAC");
+  if (!ParseMac(operands.front())) return NotAMac(operands.front()) + "; the unit's MAC comes first, or as --mac MAC";
+  mac = operands.front();
+  operands.erase(operands.begin());
+  return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/parser_fwd.h"
 
@@ -21,12 +22,19 @@ struct OutputOptions {
 void AddOutputOptions(CLI::App& command, OutputOptions& output);
 // -v/--verbose: every exchange traced on stderr, as LN48R_TRACE=1 does.
 void AddVerboseOption(CLI::App& command);
-// --mac MAC or the command's first operand, checked.
-void AddMacOption(CLI::App& command, std::string& mac, bool required, const std::string& help);
-// The unit's MAC, required: --mac MAC or the command's first operand; and
-// --host-ip ADDRESS: where that MAC answers in more than one place, the
-// place heard through this address of this computer.
-void AddUnitOptions(CLI::App& command, std::string& mac, std::string& hostIp);
+// --mac MAC or the command's one operand, checked; optional.
+void AddMacFilterOption(CLI::App& command, std::string& mac, const std::string& help);
+// Where a command takes the unit's MAC from beside --mac: its one operand,
+// or the first of its operands (which the command takes on from there with
+// MacFromOperands), so `set port=1 --mac X` and `set X port=1` both read.
+enum class MacOperand { Only, FirstOfMany };
+// The unit's MAC, required: --mac MAC or the operand; and --host-ip
+// ADDRESS: where that MAC answers in more than one place, the place heard
+// through this address of this computer.
+void AddUnitOptions(CLI::App& command, std::string& mac, std::string& hostIp, MacOperand operand = MacOperand::Only);
+// With MacOperand::FirstOfMany: when no --mac was given, the first operand
+// is the MAC and is taken out of `operands`. Returns the usage error.
+std::optional<std::string> MacFromOperands(std::string& mac, std::vector<std::string>& operands);
 // The address a checked --mac names.
 MacAddress MacOf(const std::string& checked);
 // The address a checked --host-ip names, network order; nothing when none

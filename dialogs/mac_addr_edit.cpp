@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string>
 
+#include "diagnostics/callback_barrier.h"
+
 namespace {
 constexpr UINT_PTR kSubclassId = 0x4D41;  // "MA"
 }
@@ -32,11 +34,17 @@ bool CMACAddrEdit::GetMACAddress(std::uint8_t mac[6]) const {
 
 LRESULT CALLBACK CMACAddrEdit::SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR self) {
   auto* edit = reinterpret_cast<CMACAddrEdit*>(self);
-  if (msg == WM_NCDESTROY) {
-    edit->Detach();
-    return ::DefSubclassProc(hwnd, msg, wp, lp);
-  }
-  return edit->WindowProc(msg, wp, lp);
+  // A failed handler drops its message: the field keeps its form.
+  return CallbackBarrier(
+      "CMACAddrEdit: a message handler",
+      [&] {
+        if (msg == WM_NCDESTROY) {
+          edit->Detach();
+          return ::DefSubclassProc(hwnd, msg, wp, lp);
+        }
+        return edit->WindowProc(msg, wp, lp);
+      },
+      [] { return LRESULT{0}; });
 }
 
 LRESULT CMACAddrEdit::Default(UINT msg, WPARAM wp, LPARAM lp) { return ::DefSubclassProc(hwnd_, msg, wp, lp); }

@@ -53,8 +53,8 @@ BOOL DlgPassword::OnInitDialog() {
   field.SetText(saved ? ReadSavedPassword() : std::wstring());
   ui::Button(hwnd(), IDC_PASSWORD_SAVE).SetCheck(saved);
 
-  ::SetDlgItemTextW(hwnd(), IDC_PASSWORD_PROMPT, ui::LoadResString(IDS_PASSWORD_PROMPT).c_str());
-  ::SetDlgItemTextW(hwnd(), IDOK, ui::LoadResString(IDS_SEARCH_RUN).c_str());
+  SetItemText(IDC_PASSWORD_PROMPT, ui::LoadResString(IDS_PASSWORD_PROMPT));
+  SetItemText(IDOK, ui::LoadResString(IDS_SEARCH_RUN));
 
   maskChar_ = field.PasswordChar();
   ui::Button(hwnd(), IDC_PASSWORD_SHOW).SetCheck(ui::ProfileGetInt(kPasswordShow, 0) != 0);

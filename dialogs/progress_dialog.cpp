@@ -1,13 +1,20 @@
 #include "dialogs/progress_dialog.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <optional>
 
 #include "diagnostics/debug_trace.h"
+#include "dialogs/colour_static.h"
+#include "dialogs/report_messages.h"
+#include "dialogs/worker_launch.h"
+#include "dialogs/worker_thread.h"
 #include "protocol/discovery.h"
+#include "protocol/runner.h"
 #include "resources/resource.h"
-
-RunnerTestHooks g_RunnerTestHooks;
+#include "ui/dialog.h"
+#include "ui/gdi.h"
 
 namespace {
 
@@ -57,28 +64,123 @@ std::wstring LineText(const wchar_t* label, char line) {
   return label + std::wstring(1, static_cast<wchar_t>(static_cast<unsigned char>(line)));
 }
 
+// A visitor made of one lambda per request type.
+template <typename... Lambdas>
+struct PerRequest : Lambdas... {
+  using Lambdas::operator()...;
+};
+
+class DlgProcess : public ui::Dialog {
+public:
+  DlgProcess(const ProcessRequest& request, const ProcessTexts& texts);
+
+  std::int32_t Result() const { return result; }
+
+protected:
+  INT_PTR OnMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+  BOOL OnInitDialog() override;
+  bool OnTimer(UINT_PTR id) override;
+  void OnOK() override;
+  void OnCancel() override;
+  HBRUSH OnCtlColor(UINT msg, HDC dc, HWND control, HBRUSH brush) override;
+  void OnDpiChanged() override { CreateFonts(); }
+
+private:
+  void SetUpDisplay();
+  void CreateFonts();
+  void StartWorker();
+  void OnThreadProcEnd(WPARAM wp, LPARAM lp);
+  void OnStopButton();
+  void OnProgress(WPARAM sent, LPARAM total);
+  void OnPinStatus(WPARAM states, LPARAM time);
+  void ShowProgress(const ProgressReport& progress);
+  void ShowLineStatus(const LineStatus& status);
+  // Holds the reports for a spell after one was shown (PostedReports).
+  void HoldReports();
+  void OnHoldOver();
+
+  // The request, as the runner keeps it.
+  ProcessKind processKind = ProcessKind::Search;
+  std::string passwordText;  // Search
+  MacAddress resetMac{};     // FactoryReset
+  DeviceEntry* target = nullptr;
+  const std::uint8_t* imageData = nullptr;  // UpdateFirmware, owned by the command
+  std::int32_t imageLength = 0;
+  std::wstring msg1Text;  // headline
+  std::wstring msg2Text;  // notice
+  // The worker's result code; 0 until its end message arrives.
+  std::int32_t result = kResultOk;
+
+  COLORREF backColor_ = RGB(64, 64, 64);
+  ui::SolidBackground background_;
+  std::uint32_t tickCount_ = 0;
+  bool ended_ = false;
+
+  // One colour static per text control of the template, in the order of
+  // the table of their looks.
+  static constexpr std::size_t kTextCount = 10;
+  std::array<CStaticEx, kTextCount> statics_;
+
+  RunnerParams params{};
+  std::optional<PostedReports> reports_;  // to this window, once it exists
+  // The running worker (threadHandle); last, so that it ends before what
+  // it reads goes.
+  WorkerThread workerThread_;
+};
+
 }  // namespace
 
-DlgProcess::DlgProcess() : ui::Dialog(IDD_PROCESS) {}
-
-DlgProcess::~DlgProcess() {
-  // The worker reads params_ until it posts its end; never leave it behind.
-  if (threadHandle_) {
-    stop_.Request();
-    ::WaitForSingleObject(threadHandle_.get(), INFINITE);
-  }
+DlgProcess::DlgProcess(const ProcessRequest& request, const ProcessTexts& texts)
+    : ui::Dialog(IDD_PROCESS), msg1Text(texts.headline), msg2Text(texts.notice) {
+  // The request's kind and inputs, and the worker's copy of them in params
+  // (fields a kind does not use stay zero).
+  std::visit(PerRequest{
+                 [this](const request::Search& r) {
+                   processKind = ProcessKind::Search;
+                   passwordText = r.password;
+                   FormatSearchPassword(passwordText.c_str(), params.payload);
+                 },
+                 [this](const request::Write& r) {
+                   processKind = ProcessKind::WriteSettings;
+                   params.target = target = r.target;
+                 },
+                 [this](const request::Firmware& r) {
+                   processKind = ProcessKind::UpdateFirmware;
+                   params.target = target = r.target;
+                   params.imageData = imageData = r.image.data();
+                   params.imageLength = imageLength = static_cast<std::int32_t>(r.image.size());
+                 },
+                 [this](const request::LineWatch& r) {
+                   processKind = ProcessKind::PinStatus;
+                   params.target = target = r.target;
+                 },
+                 [this](const request::Reset& r) {
+                   processKind = ProcessKind::FactoryReset;
+                   resetMac = r.mac;
+                   std::copy(resetMac.begin(), resetMac.end(), params.payload);
+                 },
+             },
+             request);
 }
 
-std::wstring DlgProcess::ProgressPercentText(std::uint32_t sent, std::uint32_t total) {
+ProcessOutcome RunProcess(HWND owner, const ProcessRequest& request, const ProcessTexts& texts) {
+  DlgProcess dialog(request, texts);
+  ProcessOutcome outcome;
+  outcome.ended = dialog.DoModal(owner);
+  outcome.result = dialog.Result();
+  return outcome;
+}
+
+std::wstring ProgressPercentText(std::uint32_t sent, std::uint32_t total) {
   const std::uint64_t perMille = total ? std::uint64_t{sent} * 1000 / total : 0;
   return Format(L"%u.%u %%", static_cast<unsigned>(perMille / 10), static_cast<unsigned>(perMille % 10));
 }
 
-std::wstring DlgProcess::ProgressBytesText(std::uint32_t sent, std::uint32_t total) {
+std::wstring ProgressBytesText(std::uint32_t sent, std::uint32_t total) {
   return Format(L"(%u/%u\n)", sent, total);
 }
 
-std::wstring DlgProcess::DotsText(std::uint32_t tickCount) {
+std::wstring DotsText(std::uint32_t tickCount) {
   static constexpr int kDots[8] = {0, 1, 2, 3, 4, 3, 2, 1};
   const int dots = kDots[tickCount % 8];
   return std::wstring(dots, L'\u30FB') + std::wstring(4 - dots, L'\u3000');
@@ -114,7 +216,7 @@ BOOL DlgProcess::OnInitDialog() {
   SetUpDisplay();
   // Shown before the worker starts: the modal loop would show it only once
   // its queue is empty.
-  ::ShowWindow(hwnd(), SW_SHOW);
+  ui::Window(hwnd()).Show(true);
   StartWorker();
   return TRUE;
 }
@@ -133,31 +235,30 @@ void DlgProcess::SetUpDisplay() {
   CreateFonts();
   for (int id : {IDC_PROCESS_PERCENT, IDC_PROCESS_BYTES, IDC_PROCESS_TIME, IDC_PROCESS_CTS, IDC_PROCESS_DSR,
                  IDC_PROCESS_RI, IDC_PROCESS_DCD}) {
-    ::SetDlgItemTextW(hwnd(), id, L"");
+    SetItemText(id, L"");
   }
-  ::SetDlgItemTextW(hwnd(), IDC_PROCESS_HEADLINE, msg1Text.c_str());
-  ::SetDlgItemTextW(hwnd(), IDC_PROCESS_DOTS, L"");
-  ::SetDlgItemTextW(hwnd(), IDC_PROCESS_NOTICE, msg2Text.c_str());
+  SetItemText(IDC_PROCESS_HEADLINE, msg1Text);
+  SetItemText(IDC_PROCESS_DOTS, L"");
+  SetItemText(IDC_PROCESS_NOTICE, msg2Text);
 
-  auto show = [this](int id, bool on) { ::ShowWindow(Item(id), on ? SW_SHOW : SW_HIDE); };
   for (int id : {IDOK, IDC_PROCESS_CTS, IDC_PROCESS_DSR, IDC_PROCESS_RI, IDC_PROCESS_DCD, IDC_PROCESS_TIME}) {
-    show(id, false);
+    ShowItem(id, false);
   }
   switch (processKind) {
     case ProcessKind::UpdateFirmware:
-      show(IDC_PROCESS_PERCENT, true);
-      show(IDC_PROCESS_BYTES, true);
+      ShowItem(IDC_PROCESS_PERCENT, true);
+      ShowItem(IDC_PROCESS_BYTES, true);
       break;
     case ProcessKind::PinStatus:
-      show(IDC_PROCESS_HEADLINE, true);
-      for (int id : {IDC_PROCESS_DOTS, IDC_PROCESS_NOTICE, IDC_PROCESS_PERCENT, IDC_PROCESS_BYTES}) show(id, false);
+      ShowItem(IDC_PROCESS_HEADLINE, true);
+      for (int id : {IDC_PROCESS_DOTS, IDC_PROCESS_NOTICE, IDC_PROCESS_PERCENT, IDC_PROCESS_BYTES}) ShowItem(id, false);
       for (int id : {IDC_PROCESS_CTS, IDC_PROCESS_DSR, IDC_PROCESS_RI, IDC_PROCESS_DCD, IDC_PROCESS_TIME, IDOK}) {
-        show(id, true);
+        ShowItem(id, true);
       }
       break;
     default:
-      show(IDC_PROCESS_PERCENT, false);
-      show(IDC_PROCESS_BYTES, false);
+      ShowItem(IDC_PROCESS_PERCENT, false);
+      ShowItem(IDC_PROCESS_BYTES, false);
       break;
   }
 }
@@ -167,42 +268,15 @@ void DlgProcess::CreateFonts() {
 }
 
 void DlgProcess::StartWorker() {
-  reports_.emplace(hwnd(), g_RunnerTestHooks.post);
-  params_ = RunnerParams{};
-  params_.report = &*reports_;
-  params_.stop = stop_.Token();
-  switch (processKind) {
-    case ProcessKind::Search:
-      FormatSearchPassword(passwordText.c_str(), params_.payload);
-      break;
-    case ProcessKind::FactoryReset:
-      std::copy(resetMac.begin(), resetMac.end(), params_.payload);
-      break;
-    case ProcessKind::UpdateFirmware:
-      params_.imageData = imageData;
-      params_.imageLength = imageLength;
-      break;
-    default:
-      break;
-  }
-  if (processKind != ProcessKind::FactoryReset) params_.target = target;
+  const WorkerLaunch& launch = CurrentWorkerLaunch();
+  reports_.emplace(hwnd(), launch.post);
+  params.report = &*reports_;
+  params.stop = workerThread_.Token();
   if (processKind != ProcessKind::PinStatus) ::SetTimer(hwnd(), kDotsTimer, kDotsPeriodMs, nullptr);
 
-  procedure_ = g_RunnerTestHooks.procedure ? g_RunnerTestHooks.procedure : WorkerProcedureFor(processKind);
-  if (procedure_ && !g_RunnerTestHooks.failThreadCreation) {
-    threadHandle_.Reset(::CreateThread(nullptr, 0, &DlgProcess::ThreadStart, this, CREATE_SUSPENDED, nullptr));
-  }
   ::SetTimer(hwnd(), kEndWatchTimer, kEndWatchMs, nullptr);
-  if (!threadHandle_) {
-    reports_->OnEnd(-1);
-    return;
-  }
-  ::ResumeThread(threadHandle_.get());
-}
-
-DWORD WINAPI DlgProcess::ThreadStart(void* self) {
-  auto* dialog = static_cast<DlgProcess*>(self);
-  return dialog->procedure_(&dialog->params_);
+  const WorkerProcedure procedure = launch.procedure ? launch.procedure : WorkerProcedureFor(processKind);
+  if (!workerThread_.Start(procedure, params, launch)) reports_->OnEnd(kResultNoReply);
 }
 
 void DlgProcess::OnThreadProcEnd(WPARAM wp, LPARAM lp) {
@@ -211,31 +285,28 @@ void DlgProcess::OnThreadProcEnd(WPARAM wp, LPARAM lp) {
   if (ended_) return;  // the pin monitor's stop button has closed the dialog already
   ended_ = true;
   result = ResultFromMessage(wp);
-  // The worker has made its last use of params_; wait out its return so
+  // The worker has made its last use of params; wait out its return so
   // no thread outlives the dialog object.
-  if (threadHandle_) ::WaitForSingleObject(threadHandle_.get(), INFINITE);
-  threadHandle_.Reset();
+  workerThread_.Join();
   EndDialog(IDOK);
 }
 
-// IDOK is the pin monitor's close button.
 void DlgProcess::OnOK() { OnStopButton(); }
 
 void DlgProcess::OnCancel() {
   DebugTrace(L"... DlgProcess::OnCancel() ...\n");
   // Escape and Alt+F4 close the monitor as its close button does.
   if (processKind == ProcessKind::PinStatus) OnStopButton();
-  else stop_.Request();
+  else workerThread_.RequestStop();
 }
 
 void DlgProcess::OnStopButton() {
-  stop_.Request();
+  workerThread_.RequestStop();
   if (processKind != ProcessKind::PinStatus || ended_) return;
-  if (threadHandle_) {
+  if (workerThread_.Running()) {
     DebugTrace(L" [PIN_STATUS Thread] ---> WaitForSingleObject() --->\n");
-    const DWORD waited = ::WaitForSingleObject(threadHandle_.get(), INFINITE);
+    const DWORD waited = workerThread_.Join();
     DebugTrace(L" WaitForSingleObject() ---> %u\n", static_cast<unsigned>(waited));
-    threadHandle_.Reset();
   }
   ended_ = true;
   EndDialog(IDOK);
@@ -252,7 +323,7 @@ bool DlgProcess::OnTimer(UINT_PTR id) {
   }
   if (id != kDotsTimer) return false;
   ++tickCount_;
-  ::SetDlgItemTextW(hwnd(), IDC_PROCESS_DOTS, DotsText(tickCount_).c_str());
+  SetItemText(IDC_PROCESS_DOTS, DotsText(tickCount_));
   return true;
 }
 
@@ -278,17 +349,17 @@ void DlgProcess::OnHoldOver() {
 }
 
 void DlgProcess::ShowProgress(const ProgressReport& progress) {
-  ::SetDlgItemTextW(hwnd(), IDC_PROCESS_BYTES, ProgressBytesText(progress.sent, progress.total).c_str());
-  ::SetDlgItemTextW(hwnd(), IDC_PROCESS_PERCENT, ProgressPercentText(progress.sent, progress.total).c_str());
+  SetItemText(IDC_PROCESS_BYTES, ProgressBytesText(progress.sent, progress.total));
+  SetItemText(IDC_PROCESS_PERCENT, ProgressPercentText(progress.sent, progress.total));
 }
 
 void DlgProcess::ShowLineStatus(const LineStatus& status) {
-  ::SetDlgItemTextW(hwnd(), IDC_PROCESS_CTS, LineText(L" CTS: ", status.lines.cts).c_str());
-  ::SetDlgItemTextW(hwnd(), IDC_PROCESS_DSR, LineText(L" DSR: ", status.lines.dsr).c_str());
-  ::SetDlgItemTextW(hwnd(), IDC_PROCESS_RI, LineText(L" RI: ", status.lines.ri).c_str());
-  ::SetDlgItemTextW(hwnd(), IDC_PROCESS_DCD, LineText(L" DCD: ", status.lines.dcd).c_str());
+  SetItemText(IDC_PROCESS_CTS, LineText(L" CTS: ", status.lines.cts));
+  SetItemText(IDC_PROCESS_DSR, LineText(L" DSR: ", status.lines.dsr));
+  SetItemText(IDC_PROCESS_RI, LineText(L" RI: ", status.lines.ri));
+  SetItemText(IDC_PROCESS_DCD, LineText(L" DCD: ", status.lines.dcd));
   const std::string clock = ClockText(status.time);  // the brackets are the dialog's own
-  ::SetDlgItemTextW(hwnd(), IDC_PROCESS_TIME, (L"(" + std::wstring(clock.begin(), clock.end()) + L")").c_str());
+  SetItemText(IDC_PROCESS_TIME, (L"(" + std::wstring(clock.begin(), clock.end()) + L")"));
 }
 
 HBRUSH DlgProcess::OnCtlColor(UINT msg, HDC dc, HWND control, HBRUSH brush) {

@@ -31,6 +31,9 @@ void PostedReports::OnLineStatus(const LineStatus& status) {
 void PostedReports::OnEnd(std::int32_t result) {
   {
     std::lock_guard lock(mutex_);
+    // A worker ends once: a later end (its barrier's, after a throw) is not
+    // the result.
+    if (end_) return;
     end_ = result;
   }
   post_(window_, WM_SLR_THREAD_PROC_END, static_cast<std::uint32_t>(result), 0);

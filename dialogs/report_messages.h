@@ -41,7 +41,7 @@ public:
   void OnProgress(std::uint32_t sent, std::uint32_t total) override;
   void OnLineStatus(const LineStatus& status) override;
   // Kept here as well: should the message be refused, the window still
-  // finds the end (End).
+  // finds the end (End). Only the first end counts.
   void OnEnd(std::int32_t result) override;
 
   // The latest report of the kind not yet taken. The kind stays held: its

@@ -1,5 +1,5 @@
-// Kept apart from runner.cpp: only the program's runner needs every worker
-// procedure, so nothing else links all the exchanges.
+// The worker procedure of each kind of operation, in one place: the
+// progress dialog starts the one its request's kind names.
 #include "protocol/runner.h"
 
 WorkerProcedure WorkerProcedureFor(ProcessKind kind) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "diagnostics/callback_barrier.h"
 #include "protocol/result_codes.h"
 #include "sim/simulator.h"
 #include "sim/unit_definition.h"
@@ -120,7 +121,10 @@ int Usage(const std::string& message) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+// The program; main puts the barrier around it.
+int Main(int argc, char** argv) {
   std::optional<std::string> controlDir;
   sim::SimSetup initial;
   for (int i = 1; i < argc; ++i) {
@@ -171,4 +175,14 @@ int main(int argc, char** argv) {
   // The option units first; a units file, once it appears, takes over.
   simulator.Apply(initial);
   return simulator.Run(g_stop);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return CallbackBarrier("ln48r-sim", [&] { return Main(argc, argv); },
+                         [](const char* what) {
+                           std::fprintf(stderr, "ln48r-sim: stopped after an internal error: %s\n", what);
+                           return 1;
+                         });
 }

@@ -2,9 +2,9 @@
 
 #include <commctrl.h>
 
-#include <exception>
-
+#include "diagnostics/callback_barrier.h"
 #include "diagnostics/debug_trace.h"
+#include "ui/controls.h"
 #include "ui/dialog_template.h"
 #include "ui/gdi.h"
 
@@ -18,11 +18,16 @@ constexpr wchar_t kReflectProp[] = L"ln48r.ui.reflect";
 // before its object takes the link with it, as a window must shed its
 // properties before it is gone.
 LRESULT CALLBACK ReflectingControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR) {
-  if (msg == WM_NCDESTROY) {
-    if (::GetPropW(hwnd, kReflectProp) == reinterpret_cast<HANDLE>(id)) ::RemovePropW(hwnd, kReflectProp);
-    ::RemoveWindowSubclass(hwnd, &ReflectingControlProc, id);
-  }
-  return ::DefSubclassProc(hwnd, msg, wp, lp);
+  return CallbackBarrier(
+      "ui: a reflecting control's procedure",
+      [&] {
+        if (msg == WM_NCDESTROY) {
+          if (::GetPropW(hwnd, kReflectProp) == reinterpret_cast<HANDLE>(id)) ::RemovePropW(hwnd, kReflectProp);
+          ::RemoveWindowSubclass(hwnd, &ReflectingControlProc, id);
+        }
+        return ::DefSubclassProc(hwnd, msg, wp, lp);
+      },
+      [] { return LRESULT{0}; });
 }
 
 }  // namespace
@@ -83,6 +88,12 @@ bool Dialog::AddTemplateControls(UINT templateId) {
   return true;
 }
 
+void Dialog::EnableItem(int id, bool on) const { Window(hwnd_, id).Enable(on); }
+bool Dialog::IsItemEnabled(int id) const { return Window(hwnd_, id).IsEnabled(); }
+void Dialog::ShowItem(int id, bool on) const { Window(hwnd_, id).Show(on); }
+void Dialog::SetItemText(int id, const std::wstring& text) const { Window(hwnd_, id).SetText(text); }
+std::wstring Dialog::ItemText(int id) const { return Window(hwnd_, id).Text(); }
+
 void Dialog::EndDialog(INT_PTR result) {
   if (hwnd_ && modal_) ::EndDialog(hwnd_, result);
 }
@@ -98,17 +109,17 @@ INT_PTR CALLBACK Dialog::DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     self = reinterpret_cast<Dialog*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   }
   if (!self) return FALSE;
-  // No exception may unwind through the system's frames above us: a failed
-  // handler (an allocation, say) ends its dialog here instead.
-  INT_PTR r = FALSE;
-  try {
-    if (msg == WM_INITDIALOG) self->layout_.Open(hwnd, self->dpi_);
-    r = self->OnMessage(msg, wp, lp);
-  } catch (const std::exception& e) {
-    self->EndAfterFailure(msg, e.what());
-  } catch (...) {
-    self->EndAfterFailure(msg, "unknown exception");
-  }
+  // A failed handler (an allocation, say) ends its dialog.
+  const INT_PTR r = CallbackBarrier(
+      "ui::Dialog: a message handler",
+      [&] {
+        if (msg == WM_INITDIALOG) self->layout_.Open(hwnd, self->dpi_);
+        return self->OnMessage(msg, wp, lp);
+      },
+      [&]() -> INT_PTR {
+        self->EndAfterFailure(msg);
+        return FALSE;
+      });
   if (msg == WM_NCDESTROY) {
     ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
     self->hwnd_ = nullptr;
@@ -117,10 +128,10 @@ INT_PTR CALLBACK Dialog::DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return r;
 }
 
-void Dialog::EndAfterFailure(UINT msg, const char* what) {
-  DebugTrace(L"ui::Dialog: handler of message 0x%04X failed (%S); the dialog ends\n", msg, what);
+void Dialog::EndAfterFailure(UINT msg) {
   // A window on its way out is ending already.
   if (msg == WM_DESTROY || msg == WM_NCDESTROY) return;
+  DebugTrace(L"ui::Dialog: the dialog ends after its handler of message 0x%04X failed\n", msg);
   if (modal_) {
     ::EndDialog(hwnd_, -1);
   } else {

@@ -35,6 +35,13 @@ public:
   UINT templateId() const { return templateId_; }
   HWND Item(int id) const { return ::GetDlgItem(hwnd_, id); }
 
+  // The dialog's items by id: the one set of enable/show/text helpers.
+  void EnableItem(int id, bool on) const;
+  bool IsItemEnabled(int id) const;
+  void ShowItem(int id, bool on) const;
+  void SetItemText(int id, const std::wstring& text) const;
+  std::wstring ItemText(int id) const;
+
   // The DPI the dialog is laid out for: its window's when it opened, then
   // the one each DPI change brought.
   UINT Dpi() const { return dpi_; }
@@ -101,8 +108,9 @@ protected:
 
 private:
   static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-  // A handler threw: trace it and end the dialog (a modal one with -1).
-  void EndAfterFailure(UINT msg, const char* what);
+  // A handler threw (traced by the barrier): end the dialog, a modal one
+  // with -1.
+  void EndAfterFailure(UINT msg);
 
   UINT templateId_;
   HWND hwnd_ = nullptr;

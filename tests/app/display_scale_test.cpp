@@ -155,7 +155,7 @@ protected:
     auto window = std::make_unique<LN48ConfigToolDlg>(L"LN48R_ConfigTool");
     EXPECT_NE(window->CreateModeless(nullptr), nullptr);
     SearchFindingThreeUnits(*window);
-    EXPECT_EQ(window->UnitList().Count(), 3);
+    EXPECT_EQ(ui::ListView(window->hwnd(), IDC_MAIN_UNIT_LIST).Count(), 3);
     g_MaskSetting = hidden;
     for (int i = 0; i < 6; ++i) ::SendMessageW(window->hwnd(), WM_RBUTTONDBLCLK, 0, 0);
     EXPECT_EQ(g_ShowHiddenSettings, hidden ? 1 : 0);
@@ -208,26 +208,26 @@ TEST_F(DisplayScaleTest, PasswordDialogShowsWholeTexts) {
 TEST_F(DisplayScaleTest, ProgressDialogShowsWholeTextsInEveryLook) {
   const struct {
     const char* name;
-    ProcessKind kind;
+    ProcessRequest request;
     WorkerProcedure worker;
     UINT msg1, msg2;
     int shownItem;  // filled in once the worker's report has arrived
     int closeId;
   } looks[] = {
-      {"search progress", ProcessKind::Search, WaitForStop, IDS_SEARCHING, IDS_PLEASE_WAIT, IDC_PROCESS_HEADLINE,
+      {"search progress", request::Search{}, WaitForStop, IDS_SEARCHING, IDS_PLEASE_WAIT, IDC_PROCESS_HEADLINE,
        IDCANCEL},
-      {"settings write progress", ProcessKind::WriteSettings, WaitForStop, IDS_SETTINGS_WRITING, IDS_PLEASE_WAIT,
+      {"settings write progress", request::Write{}, WaitForStop, IDS_SETTINGS_WRITING, IDS_PLEASE_WAIT,
        IDC_PROCESS_HEADLINE, IDCANCEL},
-      {"firmware progress", ProcessKind::UpdateFirmware, FirmwareWorker, IDS_FIRMWARE_WRITING, IDS_FIRMWARE_NOTICE,
+      {"firmware progress", request::Firmware{}, FirmwareWorker, IDS_FIRMWARE_WRITING, IDS_FIRMWARE_NOTICE,
        IDC_PROCESS_BYTES, IDCANCEL},
-      {"factory reset progress", ProcessKind::FactoryReset, WaitForStop, IDS_RESET_RUNNING, IDS_PLEASE_WAIT,
+      {"factory reset progress", request::Reset{}, WaitForStop, IDS_RESET_RUNNING, IDS_PLEASE_WAIT,
        IDC_PROCESS_HEADLINE, IDCANCEL},
-      {"pin monitor", ProcessKind::PinStatus, PinWorker, IDS_PIN_MONITOR, 0, IDC_PROCESS_TIME, IDOK},
+      {"pin monitor", request::LineWatch{}, PinWorker, IDS_PIN_MONITOR, 0, IDC_PROCESS_TIME, IDOK},
   };
   for (const auto& look : looks) {
     SCOPED_TRACE(look.name);
     CheckModal(
-        look.name, [&] { RunProgressDialog(look.kind, look.worker, look.msg1, look.msg2); },
+        look.name, [&] { RunProgressDialog(look.request, look.worker, look.msg1, look.msg2); },
         [](DWORD ui) { return gui::WaitForDialogWithItem(ui, IDC_PROCESS_HEADLINE); }, look.closeId,
         [&](HWND window) { return !gui::ItemText(window, look.shownItem).empty(); });
   }
@@ -255,7 +255,7 @@ TEST_F(DisplayScaleTest, MainWindowFollowsADpiChange) {
   const HWND main = window->hwnd();
   const UINT from = window->Dpi();
   const UINT to = OtherDpi(from);
-  const ui::ListView list = window->UnitList();
+  const ui::ListView list = ui::ListView(window->hwnd(), IDC_MAIN_UNIT_LIST);
   const RECT listBefore = ui::PlaceInParent(list.hwnd());
   const LONG labelHeight = FontDesc(::GetDlgItem(main, IDC_MAIN_SELECTION_LABEL)).lfHeight;
 
@@ -274,8 +274,9 @@ TEST_F(DisplayScaleTest, MainWindowFollowsADpiChange) {
   EXPECT_EQ(FontDesc(::GetDlgItem(main, IDC_MAIN_APPLY)).lfHeight, ui::PointsToHeight(11, to));
   EXPECT_EQ(FontDesc(::GetDlgItem(main, IDC_MAIN_VERSION)).lfHeight, ui::PointsToHeight(10, to));
   EXPECT_EQ(FontDesc(::GetDlgItem(main, IDC_MAIN_SELECTION_LABEL)).lfHeight, scaled(labelHeight));
-  EXPECT_EQ(FontDesc(::GetDlgItem(window->Pages()[0]->hwnd(), IDC_NET_LOCAL_PORT)).lfHeight, ui::PointsToHeight(10, to));
-  EXPECT_EQ(window->Pages()[0]->Dpi(), to);
+  const HWND networkPage = gui::MainWindowPage(main, 0);
+  ASSERT_NE(networkPage, nullptr);
+  EXPECT_EQ(FontDesc(::GetDlgItem(networkPage, IDC_NET_LOCAL_PORT)).lfHeight, ui::PointsToHeight(10, to));
   // The columns' paddings follow the new scale: 18 and 65 pixels at 100 %
   // beside the titles' own widths.
   const int noPadding = to == 144 ? 27 : to == 192 ? 36 : 18;
@@ -322,7 +323,7 @@ TEST_F(DisplayScaleTest, OpenDialogFollowsADpiChange) {
 TEST_F(DisplayScaleTest, ProgressDialogKeepsItsCloseButtonStripOutOfTheDragArea) {
   // The strip along the bottom where the pin monitor's close button sits is
   // 25 pixels at 96 dpi: a click there is a click, above it a drag.
-  gui::RunWithDriver([] { RunProgressDialog(ProcessKind::PinStatus, PinWorker, IDS_PIN_MONITOR, 0); },
+  gui::RunWithDriver([] { RunProgressDialog(request::LineWatch{}, PinWorker, IDS_PIN_MONITOR, 0); },
                      [](DWORD ui) {
                        const HWND window = gui::WaitForDialogWithItem(ui, IDC_PROCESS_CTS);
                        if (!window) {

@@ -1,6 +1,6 @@
 // The factory reset command from the main window's system menu, with the
 // real dialog, against a simulated unit.
-#include "app/factory_reset_command.h"
+#include "app/commands.h"
 
 #include <windows.h>
 
@@ -40,7 +40,7 @@ protected:
     return false;
   }
   void ExpectNoUnitState() const {
-    EXPECT_EQ(window->UnitList().Count(), 0);
+    EXPECT_EQ(ui::ListView(window->hwnd(), IDC_MAIN_UNIT_LIST).Count(), 0);
     EXPECT_EQ(g_DeviceTable.unitCount, 0);
     EXPECT_FALSE(ListEnabled());
     EXPECT_FALSE(::IsWindowEnabled(window->Item(IDC_MAIN_FIRMWARE)));
@@ -96,7 +96,7 @@ TEST_F(FactoryResetCommandTest, NoAtTheConfirmationChangesNothing) {
   ASSERT_EQ(boxes->boxes().size(), 1u);
   ASSERT_TRUE(net.Barrier()) << net.LastError();
   EXPECT_TRUE(net.Received("REST", mark).empty());
-  EXPECT_EQ(window->UnitList().Count(), 1);
+  EXPECT_EQ(ui::ListView(window->hwnd(), IDC_MAIN_UNIT_LIST).Count(), 1);
   EXPECT_EQ(window->SelectedPosition(), 0);
   EXPECT_TRUE(ListEnabled());
 }

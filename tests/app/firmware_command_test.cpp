@@ -14,7 +14,7 @@ TEST_F(FirmwareCommandTest, UpdateSendsThePayloadShowsProgressAndSearchesWithThe
   g_chosen = path;
 
   std::wstring percent, bytes, headline;
-  gui::RunWithDriver([&] { RunFirmwareUpdate(*window); },
+  gui::RunWithDriver([&] { OnFirmwareUpdate(*window); },
                      [&](DWORD ui) {
                        const HWND dialog = gui::WaitForDialogWithItem(ui, IDC_PROCESS_BYTES);
                        if (!dialog) {
@@ -47,8 +47,7 @@ TEST_F(FirmwareCommandTest, UpdateSendsThePayloadShowsProgressAndSearchesWithThe
   const auto fond = net.Received("FOND", mark);
   ASSERT_FALSE(fond.empty());
   EXPECT_EQ(std::string(fond.back().bytes.begin() + 4, fond.back().bytes.begin() + 12), "pw      ");
-  EXPECT_EQ(window->UnitList().Count(), 1);
-  ExpectImageFreed();
+  EXPECT_EQ(ui::ListView(window->hwnd(), IDC_MAIN_UNIT_LIST).Count(), 1);
 }
 
 TEST_F(FirmwareCommandTest, FiveByteImageSendsOneByte) {
@@ -67,7 +66,7 @@ TEST_F(FirmwareCommandTest, StopMidTransferShows154TheNoUnitLookThenSearches) {
   g_chosen = path;
 
   bool progressShown = false, stopped = false, noUnitLook = false;
-  gui::RunWithDriver([&] { RunFirmwareUpdate(*window); },
+  gui::RunWithDriver([&] { OnFirmwareUpdate(*window); },
                      [&](DWORD ui) {
                        const HWND dialog = gui::WaitForDialogWithItem(ui, IDC_PROCESS_BYTES);
                        if (!dialog) {
@@ -94,9 +93,8 @@ TEST_F(FirmwareCommandTest, StopMidTransferShows154TheNoUnitLookThenSearches) {
   EXPECT_EQ(boxes->boxes()[1].text, L"ファームウェアの書き込みを中断しました。");
   EXPECT_EQ(boxes->boxes()[1].icon, static_cast<UINT>(MB_ICONERROR));
   EXPECT_TRUE(SearchedSince(mark));
-  EXPECT_EQ(window->UnitList().Count(), 1);
+  EXPECT_EQ(ui::ListView(window->hwnd(), IDC_MAIN_UNIT_LIST).Count(), 1);
   EXPECT_TRUE(ListEnabled());
-  ExpectImageFreed();
 }
 
 TEST_F(FirmwareCommandTest, UnitVanishingDuringTransferShows133AndTheWindowStaysUsable) {
@@ -109,9 +107,8 @@ TEST_F(FirmwareCommandTest, UnitVanishingDuringTransferShows133AndTheWindowStays
   EXPECT_EQ(boxes->boxes()[1].text, L"ファームのアップデート中に問題が発生しました。");
   EXPECT_EQ(boxes->boxes()[1].icon, static_cast<UINT>(MB_ICONWARNING));
   EXPECT_TRUE(SearchedSince(mark));
-  EXPECT_EQ(window->UnitList().Count(), 1);
+  EXPECT_EQ(ui::ListView(window->hwnd(), IDC_MAIN_UNIT_LIST).Count(), 1);
   EXPECT_TRUE(ListEnabled());
-  ExpectImageFreed();
 }
 
 // Answers the password dialog of a search with `typed`, or cancels it when
@@ -131,7 +128,7 @@ TEST_F(FirmwareCommandTest, ASearchAfterAnUpdateWhoseSearchHadToAskAsksAgain) {
   ASSERT_TRUE(SearchListsTheUnit());
   // A cancelled search forgets the password and leaves the unit listed.
   bool asked = false;
-  gui::RunWithDriver([&] { window->OnSearch(); }, AnswerPassword(asked, nullptr));
+  gui::RunWithDriver([&] { OnSearch(*window); }, AnswerPassword(asked, nullptr));
   ASSERT_TRUE(asked);
   ASSERT_EQ(window->SelectedPosition(), 0);
 
@@ -139,14 +136,14 @@ TEST_F(FirmwareCommandTest, ASearchAfterAnUpdateWhoseSearchHadToAskAsksAgain) {
   const std::size_t mark = net.Mark();
   g_chosen = path;
   asked = false;
-  gui::RunWithDriver([&] { RunFirmwareUpdate(*window); }, AnswerPassword(asked, L"pw"));
+  gui::RunWithDriver([&] { OnFirmwareUpdate(*window); }, AnswerPassword(asked, L"pw"));
   ASSERT_TRUE(asked);
   ASSERT_TRUE(SentFirmware(mark));
   ASSERT_EQ(window->SelectedPosition(), 0);
 
   // The search button asks as always.
   asked = false;
-  gui::RunWithDriver([&] { window->OnSearch(); }, AnswerPassword(asked, nullptr));
+  gui::RunWithDriver([&] { OnSearch(*window); }, AnswerPassword(asked, nullptr));
   EXPECT_TRUE(asked);
 }
 

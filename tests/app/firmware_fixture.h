@@ -39,7 +39,7 @@ protected:
     const std::size_t mark = net.Mark();
     MarkFirmware();
     g_chosen = path;
-    RunFirmwareUpdate(*window);
+    OnFirmwareUpdate(*window);
     return mark;
   }
   // The transfer ends on our side before the sim has read it all: note the
@@ -56,9 +56,6 @@ protected:
   bool SearchedSince(std::size_t mark) {
     EXPECT_TRUE(net.Barrier()) << net.LastError();
     return !net.Received("FOND", mark).empty();
-  }
-  void ExpectImageFreed() const {
-    EXPECT_FALSE(window->HoldsFirmwareImage());
   }
 
   long long firmwareBefore = 0;

@@ -20,7 +20,6 @@ TEST_F(FirmwareCommandTest, WrongFilesAreRefusedAndNothingIsSent) {
     EXPECT_EQ(boxes->boxes()[0].icon, static_cast<UINT>(MB_ICONERROR));
     EXPECT_FALSE(SentFirmware(mark));
     EXPECT_FALSE(SearchedSince(mark));
-    ExpectImageFreed();
   }
 }
 
@@ -63,7 +62,6 @@ TEST_F(FirmwareCommandTest, FileThatCannotBeReadCompletelyEndsTheCommand) {
   EXPECT_NE(boxes->boxes()[0].text.find(L"Win32 ErrorCode : 38"), std::wstring::npos) << boxes->boxes()[0].text;
   EXPECT_FALSE(SentFirmware(mark));
   EXPECT_FALSE(SearchedSince(mark));
-  ExpectImageFreed();
 }
 
 TEST_F(FirmwareCommandTest, NoAtTheConfirmationFreesTheImageAndDoesNotSearch) {
@@ -73,13 +71,12 @@ TEST_F(FirmwareCommandTest, NoAtTheConfirmationFreesTheImageAndDoesNotSearch) {
   EXPECT_EQ(boxes->boxes()[0].icon, static_cast<UINT>(MB_ICONQUESTION));
   EXPECT_FALSE(SentFirmware(mark));
   EXPECT_FALSE(SearchedSince(mark));
-  EXPECT_EQ(window->UnitList().Count(), 1);
-  ExpectImageFreed();
+  EXPECT_EQ(ui::ListView(window->hwnd(), IDC_MAIN_UNIT_LIST).Count(), 1);
 }
 
 TEST_F(FirmwareCommandTest, NoSelectedUnitShows120) {
   g_chosen = WriteFile(L"ln48R_nounit.bin", FirmwareFile(10));
-  RunFirmwareUpdate(*window);
+  OnFirmwareUpdate(*window);
   ASSERT_EQ(boxes->boxes().size(), 1u);
   EXPECT_EQ(boxes->boxes()[0].text, L"検索結果の中から設定するデバイスを選択してください。");
   EXPECT_EQ(boxes->boxes()[0].icon, static_cast<UINT>(MB_ICONINFORMATION));

@@ -7,10 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "app/main_window.h"
@@ -29,7 +27,7 @@ protected:
   }
 
   HWND Tabs() const { return ::GetDlgItem(window->hwnd(), IDC_MAIN_TABS); }
-  // The page windows made so far, found as windows (Pages() would make them).
+  // The page windows made so far.
   std::vector<HWND> MadePages() const {
     std::vector<HWND> pages;
     for (HWND page = nullptr; (page = ::FindWindowExW(Tabs(), page, WC_DIALOG, nullptr));) pages.push_back(page);
@@ -70,7 +68,7 @@ TEST_F(FirstFrameTest, TheWindowIsWholeWhenItFirstShows) {
   EXPECT_EQ(field.lfWeight, 600);
   EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(page, IDC_NET_LOCAL_PORT)));  // no unit yet
 
-  const HWND list = window->UnitList().hwnd();
+  const HWND list = ui::ListView(window->hwnd(), IDC_MAIN_UNIT_LIST).hwnd();
   const HWND header = reinterpret_cast<HWND>(::SendMessageW(list, LVM_GETHEADER, 0, 0));
   EXPECT_EQ(::SendMessageW(header, HDM_GETITEMCOUNT, 0, 0), 2);
   for (int column : {0, 1}) EXPECT_GT(::SendMessageW(list, LVM_GETCOLUMNWIDTH, column, 0), 0);
@@ -116,28 +114,6 @@ TEST_F(FirstFrameTest, TheOtherPagesComeWithoutAnyAction) {
   for (HWND page : MadePages()) visible += ::IsWindowVisible(page) ? 1 : 0;
   EXPECT_EQ(visible, 1);
   EXPECT_NE(::GetDlgItem(VisiblePage(), IDC_NET_LOCAL_IP), nullptr);  // the first page still in front
-}
-
-// A test's driver thread may ask for the pages first: they are still made
-// on the window's thread, whose messages run them.
-TEST_F(FirstFrameTest, PagesAskedForFromAnotherThreadBelongToTheWindowsThread) {
-  ASSERT_EQ(MadePages().size(), 1u);
-  std::atomic<bool> asked = false;
-  std::thread driver([&] {
-    window->Pages();
-    asked = true;
-  });
-  // Only messages sent from the driver run here: the window's own timer,
-  // which would make the pages too, waits.
-  const DWORD start = ::GetTickCount();
-  while (!asked && ::GetTickCount() - start < 60000) {
-    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_SENDMESSAGE);
-    MSG msg;
-    ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-  }
-  driver.join();
-  ASSERT_EQ(MadePages().size(), 3u);
-  for (HWND page : MadePages()) EXPECT_EQ(::GetWindowThreadProcessId(page, nullptr), ::GetCurrentThreadId());
 }
 
 }  // namespace

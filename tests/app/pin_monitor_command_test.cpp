@@ -1,6 +1,6 @@
 // The pin monitor command with the real main window against a simulated
 // unit that pushes its line states.
-#include "app/pin_monitor_command.h"
+#include "app/commands.h"
 
 #include <winsock2.h>
 #include <windows.h>
@@ -38,7 +38,7 @@ TEST_F(PinMonitorCommandTest, ShowsTheStatesTheUnitSendsAndClosesPromptly) {
 
   std::wstring cts, dsr, ri, dcd, time, headline;
   bool closed = false;
-  gui::RunWithDriver([&] { RunPinMonitor(*window); },
+  gui::RunWithDriver([&] { OnPinMonitor(*window); },
                      [&](DWORD ui) {
                        const HWND dialog = gui::WaitForDialogWithItem(ui, IDC_PROCESS_CTS);
                        if (!dialog) {
@@ -70,7 +70,7 @@ TEST_F(PinMonitorCommandTest, ShowsTheStatesTheUnitSendsAndClosesPromptly) {
   EXPECT_EQ(time[time.size() - 5], L'.');
   EXPECT_TRUE(closed);
   EXPECT_TRUE(boxes->boxes().empty());
-  EXPECT_EQ(window->UnitList().Count(), 1);
+  EXPECT_EQ(ui::ListView(window->hwnd(), IDC_MAIN_UNIT_LIST).Count(), 1);
   EXPECT_EQ(window->SelectedPosition(), 0);
 }
 
@@ -87,7 +87,7 @@ TEST_F(PinMonitorCommandTest, UnderAFloodTheMonitorShowsTheStatesAndEscapeCloses
 
   std::wstring cts, dsr, ri, dcd;
   bool closed = false, floodAtEscape = false;
-  gui::RunWithDriver([&] { RunPinMonitor(*window); },
+  gui::RunWithDriver([&] { OnPinMonitor(*window); },
                      [&](DWORD ui) {
                        // Shown within a few seconds (bench/README.md); the bound only catches a hang.
                        const HWND dialog = gui::WaitForDialogWithItem(ui, IDC_PROCESS_CTS);
@@ -117,7 +117,7 @@ TEST_F(PinMonitorCommandTest, UnderAFloodTheMonitorShowsTheStatesAndEscapeCloses
 }
 
 TEST_F(PinMonitorCommandTest, NoSelectedUnitShows120) {
-  RunPinMonitor(*window);
+  OnPinMonitor(*window);
   ASSERT_EQ(boxes->boxes().size(), 1u);
   EXPECT_EQ(boxes->boxes()[0].text, L"検索結果の中から設定するデバイスを選択してください。");
   EXPECT_EQ(boxes->boxes()[0].icon, static_cast<UINT>(MB_ICONINFORMATION));
@@ -135,7 +135,7 @@ TEST_F(PinMonitorCommandTest, TakenPortShowsMessage135) {
   at.sin_addr.s_addr = net.HostIp();
   ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
 
-  RunPinMonitor(*window);
+  OnPinMonitor(*window);
   ::closesocket(holder);
 
   ASSERT_EQ(boxes->boxes().size(), 1u);

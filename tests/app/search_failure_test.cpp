@@ -4,10 +4,11 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 
 #include "app/firmware_command.h"
-#include "app/pin_monitor_command.h"
-#include "dialogs/progress_dialog.h"
+#include "app/commands.h"
+#include "dialogs/worker_launch.h"
 #include "tests/support/win/main_window_fixture.h"
 #include "protocol/result_codes.h"
 #include "resources/resource.h"
@@ -34,30 +35,32 @@ class SearchFailureTest : public MainWindowFixture {
 protected:
   void SetUp() override {
     MainWindowFixture::SetUp();
-    g_RunnerTestHooks.procedure = &OneUnitThenResult;
+    launch.emplace(WorkerLaunch{.procedure = &OneUnitThenResult});
     g_FirmwareFileChooser = &NoFileChosen;
   }
   void TearDown() override {
     g_FirmwareFileChooser = nullptr;
-    g_RunnerTestHooks = RunnerTestHooks{};
+    launch.reset();
     MainWindowFixture::TearDown();
   }
 
   void Search(std::int32_t result) {
     g_scanResult = result;
-    window->SearchWith("        ");
+    SearchWith(*window, "        ");
   }
+
+  std::optional<WorkerLaunchScope> launch;
 };
 
 TEST_F(SearchFailureTest, FailedSearchLeavesNoUnitToActOn) {
   Search(kResultOk);
-  ASSERT_EQ(window->UnitList().Count(), 1);
+  ASSERT_EQ(ui::ListView(window->hwnd(), IDC_MAIN_UNIT_LIST).Count(), 1);
   ASSERT_EQ(window->SelectedPosition(), 0);
   boxes->Clear();
 
   Search(kResultBind);
   EXPECT_TRUE(boxes->boxes().empty()) << "a failed search is silent";
-  EXPECT_EQ(window->UnitList().Count(), 0);
+  EXPECT_EQ(ui::ListView(window->hwnd(), IDC_MAIN_UNIT_LIST).Count(), 0);
   EXPECT_FALSE(ListEnabled());
   EXPECT_EQ(window->SelectedPosition(), -1);
   EXPECT_EQ(g_DeviceTable.unitCount, 0);
@@ -65,9 +68,9 @@ TEST_F(SearchFailureTest, FailedSearchLeavesNoUnitToActOn) {
   const struct {
     const char* name;
     std::function<void()> run;
-  } commands[] = {{"pin monitor", [&] { RunPinMonitor(*window); }},
-                  {"firmware update", [&] { RunFirmwareUpdate(*window); }},
-                  {"apply settings", [&] { window->OnApplySettings(); }}};
+  } commands[] = {{"pin monitor", [&] { OnPinMonitor(*window); }},
+                  {"firmware update", [&] { OnFirmwareUpdate(*window); }},
+                  {"apply settings", [&] { OnApplySettings(*window); }}};
   for (const auto& command : commands) {
     SCOPED_TRACE(command.name);
     boxes->Clear();

@@ -1,6 +1,6 @@
 #include "tests/app/stand_in_workers.h"
 
-#include "dialogs/progress_dialog.h"
+#include "dialogs/worker_launch.h"
 #include "protocol/device_table.h"
 #include "tests/support/sample_record.h"
 #include "ui/strings.h"
@@ -23,22 +23,18 @@ unsigned FindThreeSampleUnits(RunnerParams* params) {
 
 // Puts a stand-in in place of every runner's worker for its lifetime.
 struct StandIn {
-  explicit StandIn(WorkerProcedure worker) { g_RunnerTestHooks.procedure = worker; }
-  ~StandIn() { g_RunnerTestHooks = RunnerTestHooks{}; }
+  explicit StandIn(WorkerProcedure worker) : launch(WorkerLaunch{.procedure = worker}) {}
+  WorkerLaunchScope launch;
 };
 
 }  // namespace
 
 void SearchFindingThreeUnits(LN48ConfigToolDlg& window) {
   const StandIn standIn(&FindThreeSampleUnits);
-  window.SearchWith("        ");
+  SearchWith(window, "        ");
 }
 
-void RunProgressDialog(ProcessKind kind, WorkerProcedure worker, UINT msg1, UINT msg2) {
+void RunProgressDialog(const ProcessRequest& request, WorkerProcedure worker, UINT msg1, UINT msg2) {
   const StandIn standIn(worker);
-  DlgProcess dialog;
-  dialog.processKind = kind;
-  dialog.msg1Text = ui::LoadResString(msg1);
-  if (msg2) dialog.msg2Text = ui::LoadResString(msg2);
-  dialog.DoModal(nullptr);
+  RunProcess(nullptr, request, {ui::LoadResString(msg1), msg2 ? ui::LoadResString(msg2) : L""});
 }

@@ -5,7 +5,9 @@
 
 #include <windows.h>
 
+#include "app/commands.h"
 #include "app/main_window.h"
+#include "dialogs/progress_dialog.h"
 #include "protocol/runner.h"
 
 // Searches in `window` as the search button does after the password; the
@@ -13,6 +15,6 @@
 // which the window lists, unit 1 selected.
 void SearchFindingThreeUnits(LN48ConfigToolDlg& window);
 
-// Runs the progress dialog modally in the look of `kind` with its texts
-// (string ids; 0 for none) while `worker` stands in for the exchange.
-void RunProgressDialog(ProcessKind kind, WorkerProcedure worker, UINT msg1, UINT msg2);
+// Runs the progress dialog modally in the look of `request`'s kind with its
+// texts (string ids; 0 for none) while `worker` stands in for the exchange.
+void RunProgressDialog(const ProcessRequest& request, WorkerProcedure worker, UINT msg1, UINT msg2);

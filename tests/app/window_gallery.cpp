@@ -78,10 +78,10 @@ int wmain(int argc, wchar_t** argv) {
   CaptureMainWindow(folder + L"\\main-window.bmp");
 
   Capture(
-      [] { RunProgressDialog(ProcessKind::UpdateFirmware, FirmwareWorker, IDS_FIRMWARE_WRITING, IDS_FIRMWARE_NOTICE); },
+      [] { RunProgressDialog(request::Firmware{}, FirmwareWorker, IDS_FIRMWARE_WRITING, IDS_FIRMWARE_NOTICE); },
           [](DWORD ui) { return gui::WaitForDialogWithItem(ui, IDC_PROCESS_BYTES, 20000); },
           folder + L"\\tools-firmware-progress.bmp", IDCANCEL, 2500);
-  Capture([] { RunProgressDialog(ProcessKind::PinStatus, PinWorker, IDS_PIN_MONITOR, 0); },
+  Capture([] { RunProgressDialog(request::LineWatch{}, PinWorker, IDS_PIN_MONITOR, 0); },
           [](DWORD ui) { return gui::WaitForDialogWithItem(ui, IDC_PROCESS_CTS, 20000); },
           folder + L"\\tools-pin-monitor.bmp", IDOK);
   Capture(

@@ -53,17 +53,27 @@ TEST_F(CliUsage, TheMacIsTakenAsTheOperandInEveryCommonFormAndAsOption) {
     EXPECT_EQ(get.status, good ? 0 : 2) << form << ": " << get.err;
     if (good) EXPECT_EQ(ParsedOut(get)["unit"]["mac"], kShown) << form;
   }
-  // Operand or option, for each command that names a unit; these refusals
-  // come before anything is sent, so no search runs.
-  const CliResult set = RunCli({"set", "0200.0000.0a01", "noSuchField=1"});
-  EXPECT_EQ(set.status, 2);
-  EXPECT_NE(set.err.find("noSuchField: no such field"), std::string::npos) << set.err;
-  const CliResult firmware = RunCli({"firmware", "0200.0000.0a01", "/nonexistent/ln48R_x.bin"});
-  EXPECT_EQ(firmware.status, 2);
-  EXPECT_NE(firmware.err.find("/nonexistent/ln48R_x.bin"), std::string::npos) << firmware.err;
-  const CliResult monitor = RunCli({"monitor", "--json"});
-  EXPECT_EQ(monitor.status, 2);
-  EXPECT_NE(ParsedOut(monitor)["error"].get<std::string>().find("mac"), std::string::npos) << monitor.out;
+  // Operand or option, before or after the rest, for each command that
+  // names a unit; these refusals come before anything is sent.
+  const std::size_t mark = net.Mark();
+  const struct {
+    std::vector<std::string> args;
+    const char* said;
+  } refusals[] = {
+      {{"set", "0200.0000.0a01", "noSuchField=1"}, "noSuchField: no such field"},
+      {{"set", "noSuchField=1", "--mac", "0200.0000.0a01"}, "noSuchField: no such field"},
+      {{"set", "port=1"}, "\"port=1\" is not a MAC address"},
+      {{"firmware", "0200.0000.0a01", "/nonexistent/ln48R_x.bin"}, "/nonexistent/ln48R_x.bin"},
+      {{"firmware", "/nonexistent/ln48R_x.bin", "--mac", kMac}, "/nonexistent/ln48R_x.bin"},
+      {{"firmware", "/nonexistent/ln48R_x.bin"}, "is not a MAC address"},
+      {{"monitor"}, "mac"},
+  };
+  for (const auto& r : refusals) {
+    const CliResult refused = RunCli(r.args);
+    EXPECT_EQ(refused.status, 2) << r.args[1];
+    EXPECT_NE(refused.err.find(r.said), std::string::npos) << refused.err;
+  }
+  EXPECT_EQ(Sent("", mark), 0u);
 }
 
 TEST_F(CliUsage, VerboseTracesTheExchangesOnStderrAsTheEnvironmentSwitchDoes) {

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 
 #include "dialogs/report_messages.h"
+#include "dialogs/worker_launch.h"
 #include "tests/support/win/gui_driver.h"
 #include "resources/resource.h"
+#include "tests/support/trace_capture.h"
 #include "ui/controls.h"
 
 namespace {
@@ -37,13 +40,14 @@ unsigned EndAtOnceWorker(RunnerParams* params) {
   return 0;
 }
 
+HANDLE NoThread(LPTHREAD_START_ROUTINE, void*) { return nullptr; }
+
+// `procedure` in place of every kind's worker; a thread that cannot be made
+// when `fail`; `post` in place of PostMessageW.
 struct HookScope {
-  explicit HookScope(WorkerProcedure procedure, bool fail = false, PostedReports::PostFunction post = nullptr) {
-    g_RunnerTestHooks.procedure = procedure;
-    g_RunnerTestHooks.failThreadCreation = fail;
-    g_RunnerTestHooks.post = post;
-  }
-  ~HookScope() { g_RunnerTestHooks = RunnerTestHooks{}; }
+  explicit HookScope(WorkerProcedure procedure, bool fail = false, PostedReports::PostFunction post = nullptr)
+      : launch({.procedure = procedure, .createSuspended = fail ? &NoThread : nullptr, .post = post}) {}
+  WorkerLaunchScope launch;
 };
 
 // A flood of reports: how many of the dialog's report messages were posted
@@ -107,8 +111,8 @@ TEST(ProgressTexts, PercentAndBytes) {
     const wchar_t* percent;
   } cases[] = {{2560, 12000, L"21.3 %"}, {12000, 12000, L"100.0 %"}, {0, 7, L"0.0 %"},
                {0xFFFFFFFFu, 0xFFFFFFFFu, L"100.0 %"}, {0x80000000u, 0xFFFFFFFFu, L"50.0 %"}};
-  for (const auto& c : cases) EXPECT_EQ(DlgProcess::ProgressPercentText(c.sent, c.total), c.percent);
-  EXPECT_EQ(DlgProcess::ProgressBytesText(2560, 12000), L"(2560/12000\n)");
+  for (const auto& c : cases) EXPECT_EQ(ProgressPercentText(c.sent, c.total), c.percent);
+  EXPECT_EQ(ProgressBytesText(2560, 12000), L"(2560/12000\n)");
 }
 
 TEST(ReportMessages, ALineStatusTravelsPackedToTheHundredth) {
@@ -130,18 +134,14 @@ TEST(ProgressTexts, DotsGrowToFourAndShrink) {
                                L"\u30FB\u30FB\u30FB\u3000", L"\u30FB\u30FB\u30FB\u30FB", L"\u30FB\u30FB\u30FB\u3000",
                                L"\u30FB\u30FB\u3000\u3000", L"\u30FB\u3000\u3000\u3000", L"\u3000\u3000\u3000\u3000"};
   for (std::uint32_t tick = 0; tick < std::size(expected); ++tick) {
-    EXPECT_EQ(DlgProcess::DotsText(tick), expected[tick]) << tick;
+    EXPECT_EQ(DotsText(tick), expected[tick]) << tick;
   }
 }
 
 TEST_F(ProgressDialogTest, StopRequestWaitsForTheWorkerAndHandsBackItsResult) {
   HookScope hooks(ProgressThenStopWorker);
-  DlgProcess dialog;
-  dialog.processKind = ProcessKind::UpdateFirmware;
-  dialog.msg1Text = L"headline";
-  dialog.msg2Text = L"notice";
-  INT_PTR ended = 0;
-  gui::RunWithDriver([&] { ended = dialog.DoModal(nullptr); },
+  ProcessOutcome outcome;
+  gui::RunWithDriver([&] { outcome = RunProcess(nullptr, request::Firmware{}, {L"headline", L"notice"}); },
                      [&](DWORD ui) {
                        const HWND window = gui::WaitForDialogWithItem(ui, IDC_PROCESS_PERCENT);
                        ASSERT_NE(window, nullptr);
@@ -159,16 +159,14 @@ TEST_F(ProgressDialogTest, StopRequestWaitsForTheWorkerAndHandsBackItsResult) {
                        ::PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
                        EXPECT_TRUE(gui::WaitUntil([&] { return !::IsWindow(window); }));
                      });
-  EXPECT_EQ(ended, IDOK);
-  EXPECT_EQ(dialog.result, 6);  // the worker saw the stop request before its end
+  EXPECT_EQ(outcome.ended, IDOK);
+  EXPECT_EQ(outcome.result, 6);  // the worker saw the stop request before its end
 }
 
 TEST_F(ProgressDialogTest, PinMonitorShowsLinesAndItsCloseButtonNeverReportsAnError) {
   HookScope hooks(PinWorker);
-  DlgProcess dialog;
-  dialog.processKind = ProcessKind::PinStatus;
-  INT_PTR ended = 0;
-  gui::RunWithDriver([&] { ended = dialog.DoModal(nullptr); },
+  ProcessOutcome outcome;
+  gui::RunWithDriver([&] { outcome = RunProcess(nullptr, request::LineWatch{}, {}); },
                      [&](DWORD ui) {
                        const HWND window = gui::WaitForDialogWithItem(ui, IDC_PROCESS_CTS);
                        ASSERT_NE(window, nullptr);
@@ -184,16 +182,45 @@ TEST_F(ProgressDialogTest, PinMonitorShowsLinesAndItsCloseButtonNeverReportsAnEr
                        gui::Click(window, IDOK);
                        EXPECT_TRUE(gui::WaitUntil([&] { return !::IsWindow(window); }));
                      });
-  EXPECT_EQ(ended, IDOK);
-  EXPECT_EQ(dialog.result, 0);
+  EXPECT_EQ(outcome.ended, IDOK);
+  EXPECT_EQ(outcome.result, 0);
 }
 
 TEST_F(ProgressDialogTest, WorkerThatCannotStartGivesMinusOne) {
   HookScope hooks(EndAtOnceWorker, /*fail=*/true);
-  DlgProcess dialog;
-  dialog.processKind = ProcessKind::WriteSettings;
-  EXPECT_EQ(dialog.DoModal(nullptr), IDOK);
-  EXPECT_EQ(dialog.result, -1);
+  const ProcessOutcome outcome = RunProcess(nullptr, request::Write{}, {});
+  EXPECT_EQ(outcome.ended, IDOK);
+  EXPECT_EQ(outcome.result, -1);
+}
+
+// A worker that throws, before or after its end: the barrier at the thread's
+// entry traces it and the dialog ends as on a failed exchange.
+TEST_F(ProgressDialogTest, AWorkerThatThrowsReportsFailure) {
+  const struct {
+    const char* name;
+    WorkerProcedure worker;
+    std::int32_t result;
+    const wchar_t* traced;
+  } cases[] = {
+      {"at once",
+       [](RunnerParams*) -> unsigned { throw std::runtime_error("worker broke"); }, -1, L"worker broke"},
+      {"after its end",
+       [](RunnerParams* params) -> unsigned {
+         params->report->OnEnd(6);
+         throw 7;
+       },
+       6, L"unknown exception"},
+  };
+  const TraceCapture trace;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TraceCapture::Clear();
+    HookScope hooks(c.worker);
+    const ProcessOutcome outcome = RunProcess(nullptr, request::Write{}, {});
+    EXPECT_EQ(outcome.ended, IDOK);
+    EXPECT_EQ(outcome.result, c.result);
+    EXPECT_EQ(TraceCapture::Count({L"worker thread failed", c.traced}), 1);
+  }
 }
 
 TEST_F(ProgressDialogTest, SearchHandsThePaddedPasswordToTheWorker) {
@@ -203,33 +230,30 @@ TEST_F(ProgressDialogTest, SearchHandsThePaddedPasswordToTheWorker) {
     params->report->OnEnd(0);
     return 0;
   });
-  DlgProcess dialog;
-  dialog.processKind = ProcessKind::Search;
-  dialog.passwordText = "abc";
-  EXPECT_EQ(dialog.DoModal(nullptr), IDOK);
-  EXPECT_EQ(dialog.result, 0);
+  const ProcessOutcome outcome = RunProcess(nullptr, request::Search{"abc"}, {});
+  EXPECT_EQ(outcome.ended, IDOK);
+  EXPECT_EQ(outcome.result, 0);
   EXPECT_EQ(std::string(seen, seen + 8), "abc     ");
 }
 
 TEST_F(ProgressDialogTest, AFloodOfReportsKeepsOneOfEachKindInFlightAndShowsTheLatest) {
   const struct {
-    ProcessKind kind;
+    const char* name;
+    ProcessRequest request;
     int item;
     const wchar_t* last;
-  } cases[] = {{ProcessKind::UpdateFirmware, IDC_PROCESS_BYTES, L"(20000/20000\n)"},
-               {ProcessKind::PinStatus, IDC_PROCESS_DCD, L" DCD: 1"}};
+  } cases[] = {{"firmware", request::Firmware{}, IDC_PROCESS_BYTES, L"(20000/20000\n)"},
+               {"line watch", request::LineWatch{}, IDC_PROCESS_DCD, L" DCD: 1"}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.kind));
+    SCOPED_TRACE(c.name);
     HookScope hooks(FloodWorker, false, CountingPost);
     g_uiThread = ::GetCurrentThreadId();
     g_shownAtWorkerStart = false;
     g_posted = g_retrieved = g_mostInFlight = 0;
     const HHOOK hook = ::SetWindowsHookExW(WH_GETMESSAGE, CountRetrieved, nullptr, g_uiThread);
     ASSERT_NE(hook, nullptr);
-    DlgProcess dialog;
-    dialog.processKind = c.kind;
-    INT_PTR ended = 0;
-    gui::RunWithDriver([&] { ended = dialog.DoModal(nullptr); },
+    ProcessOutcome outcome;
+    gui::RunWithDriver([&] { outcome = RunProcess(nullptr, c.request, {}); },
                        [&](DWORD ui) {
                          const HWND window = gui::WaitForDialogWithItem(ui, c.item);
                          ASSERT_NE(window, nullptr);
@@ -239,7 +263,7 @@ TEST_F(ProgressDialogTest, AFloodOfReportsKeepsOneOfEachKindInFlightAndShowsTheL
                        });
     ::UnhookWindowsHookEx(hook);
     EXPECT_TRUE(g_shownAtWorkerStart) << "the dialog was not on screen when its worker started";
-    EXPECT_EQ(ended, IDOK);
+    EXPECT_EQ(outcome.ended, IDOK);
     // A progress and a line status at most; one message per report would
     // leave thousands queued.
     EXPECT_LE(g_mostInFlight.load(), 2);
@@ -249,10 +273,9 @@ TEST_F(ProgressDialogTest, AFloodOfReportsKeepsOneOfEachKindInFlightAndShowsTheL
 
 TEST_F(ProgressDialogTest, TheEndArrivesWhenEveryPostIsRefused) {
   HookScope hooks(EndWithSixWorker, false, RefusingPost);
-  DlgProcess dialog;
-  dialog.processKind = ProcessKind::WriteSettings;
-  EXPECT_EQ(dialog.DoModal(nullptr), IDOK);
-  EXPECT_EQ(dialog.result, 6);
+  const ProcessOutcome outcome = RunProcess(nullptr, request::Write{}, {});
+  EXPECT_EQ(outcome.ended, IDOK);
+  EXPECT_EQ(outcome.result, 6);
 }
 
 TEST_F(ProgressDialogTest, EscapeAndAltF4CloseThePinMonitorAsItsButtonDoes) {
@@ -264,10 +287,8 @@ TEST_F(ProgressDialogTest, EscapeAndAltF4CloseThePinMonitorAsItsButtonDoes) {
   for (const auto& c : closes) {
     SCOPED_TRACE(c.name);
     HookScope hooks(PinWorker);
-    DlgProcess dialog;
-    dialog.processKind = ProcessKind::PinStatus;
-    INT_PTR ended = 0;
-    gui::RunWithDriver([&] { ended = dialog.DoModal(nullptr); },
+    ProcessOutcome outcome;
+    gui::RunWithDriver([&] { outcome = RunProcess(nullptr, request::LineWatch{}, {}); },
                        [&](DWORD ui) {
                          const HWND window = gui::WaitForDialogWithItem(ui, IDC_PROCESS_CTS);
                          ASSERT_NE(window, nullptr);
@@ -277,7 +298,7 @@ TEST_F(ProgressDialogTest, EscapeAndAltF4CloseThePinMonitorAsItsButtonDoes) {
                          else ::PostMessageW(window, c.msg, c.wp, 0);
                          EXPECT_TRUE(gui::WaitUntil([&] { return !::IsWindow(window); }));
                        });
-    EXPECT_EQ(ended, IDOK);
-    EXPECT_EQ(dialog.result, 0);  // the worker's -1 is not taken: no error for a close
+    EXPECT_EQ(outcome.ended, IDOK);
+    EXPECT_EQ(outcome.result, 0);  // the worker's -1 is not taken: no error for a close
   }
 }

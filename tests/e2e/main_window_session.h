@@ -32,8 +32,12 @@ struct MainWindowView {
   DWORD ui = 0;
   LN48ConfigToolDlg* dialog = nullptr;
 
+  // Waits for the page: the window makes the serial and option pages after
+  // its first frame.
   HWND Page(int tab) const {
-    return dialog->Pages()[static_cast<std::size_t>(tab)]->hwnd();
+    HWND page = nullptr;
+    gui::WaitUntil([&] { return (page = gui::MainWindowPage(window, tab)) != nullptr; });
+    return page;
   }
   int RowCount() const { return static_cast<int>(::SendDlgItemMessageW(window, IDC_MAIN_UNIT_LIST, LVM_GETITEMCOUNT, 0, 0)); }
   std::wstring Cell(int row, int column) const { return ui::ListView(window, IDC_MAIN_UNIT_LIST).ItemText(row, column); }

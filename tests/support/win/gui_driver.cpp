@@ -4,7 +4,10 @@
 
 #include <atomic>
 #include <cstdio>
+#include <iterator>
 #include <vector>
+
+#include "resources/resource.h"
 
 namespace gui {
 
@@ -104,6 +107,25 @@ std::wstring Text(HWND window) {
   wchar_t buffer[1024] = {};
   ::SendMessageW(window, WM_GETTEXT, std::size(buffer), reinterpret_cast<LPARAM>(buffer));
   return buffer;
+}
+
+HWND MainWindowPage(HWND mainWindow, int tab) {
+  // Ids repeat across the pages: a control's id with its class is the mark.
+  static constexpr struct {
+    int id;
+    const wchar_t* className;
+  } kOnlyOnPage[] = {{IDC_NET_LOCAL_IP, WC_IPADDRESSW}, {IDC_SER_BAUD, WC_COMBOBOXW}, {IDC_OPT_SEARCH_PW, WC_EDITW}};
+  if (tab < 0 || tab >= static_cast<int>(std::size(kOnlyOnPage))) return nullptr;
+  const HWND tabs = ::GetDlgItem(mainWindow, IDC_MAIN_TABS);
+  for (HWND page = nullptr; tabs && (page = ::FindWindowExW(tabs, page, WC_DIALOG, nullptr));) {
+    const HWND control = ::GetDlgItem(page, kOnlyOnPage[tab].id);
+    wchar_t className[64] = {};
+    if (control && ::GetClassNameW(control, className, 64) > 0 &&
+        ::CompareStringOrdinal(className, -1, kOnlyOnPage[tab].className, -1, TRUE) == CSTR_EQUAL) {
+      return page;
+    }
+  }
+  return nullptr;
 }
 
 std::wstring ItemText(HWND dialog, int id) { return Text(::GetDlgItem(dialog, id)); }

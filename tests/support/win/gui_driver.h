@@ -25,6 +25,11 @@ HWND FindDialogWithItem(DWORD thread, int itemId);
 HWND WaitForMessageBox(DWORD thread, int timeoutMs = 60000);
 HWND WaitForDialogWithItem(DWORD thread, int itemId, int timeoutMs = 60000);
 
+// The main window's settings page of `tab` (0 network, 1 serial, 2 option),
+// found among its tab control's children by a control only that page has;
+// nullptr until the page is made.
+HWND MainWindowPage(HWND mainWindow, int tab);
+
 std::wstring Text(HWND window);
 std::wstring ItemText(HWND dialog, int id);
 std::wstring MessageBoxText(HWND box);

@@ -36,8 +36,8 @@ void MainWindowFixture::TearDown() {
 bool MainWindowFixture::SearchListsTheUnit() {
   std::string password = kUnitPassword;
   password.resize(8, ' ');
-  window->SearchWith(password);
-  return window->UnitList().Count() == 1 && window->SelectedPosition() == 0;
+  SearchWith(*window, password);
+  return ui::ListView(window->hwnd(), IDC_MAIN_UNIT_LIST).Count() == 1 && window->SelectedPosition() == 0;
 }
 
 std::wstring MainWindowFixture::WriteFile(const std::wstring& name, const std::vector<std::uint8_t>& bytes) {

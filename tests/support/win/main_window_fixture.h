@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands.h"
 #include "app/main_window.h"
 #include "tests/support/sim_lan.h"
 #include "tests/support/win/message_box_observer.h"
@@ -32,7 +33,7 @@ protected:
   // A file in the test's temporary folder with these bytes; its path.
   std::wstring WriteFile(const std::wstring& name, const std::vector<std::uint8_t>& bytes);
 
-  bool ListEnabled() const { return ::IsWindowEnabled(window->UnitList().hwnd()) != FALSE; }
+  bool ListEnabled() const { return ::IsWindowEnabled(ui::ListView(window->hwnd(), IDC_MAIN_UNIT_LIST).hwnd()) != FALSE; }
   // The texts of the boxes seen so far.
   std::vector<std::wstring> BoxTexts() const;
 
