@@ -1,5 +1,6 @@
 // The apply-settings command: stores the pages into the selected unit's
 // record and writes it to the unit.
+#include "app/change_journaling.h"
 #include "app/commands.h"
 #include "dialogs/progress_dialog.h"
 #include "resources/resource.h"
@@ -9,11 +10,15 @@
 
 void OnApplySettings(CommandHost& host) {
   DeviceEntry* entry = SelectedUnitOrWarn(host);
-  if (!entry || !host.StorePages(*entry)) return;
+  if (!entry) return;
+  Bytes before = RecordOf(*entry);
+  if (!host.StorePages(*entry)) return;
 
-  const bool written = RunProcess(host.Owner(), request::Write{entry},
-                                  {ui::LoadResString(IDS_SETTINGS_WRITING), ui::LoadResString(IDS_PLEASE_WAIT)})
-                           .Done();
+  DesktopChange change("write", entry->macAddress, entry, std::move(before));
+  const ProcessOutcome outcome = RunProcess(host.Owner(), request::Write{entry},
+                                            {ui::LoadResString(IDS_SETTINGS_WRITING), ui::LoadResString(IDS_PLEASE_WAIT)});
+  change.End(outcome, RecordOf(*entry));  // the record the unit answered with
+  const bool written = outcome.Done();
   if (!written) {
     ui::ShowMessage(ui::LoadResString(IDS_SETTINGS_FAILED), MB_OK | MB_ICONWARNING);
   } else {

@@ -1,6 +1,7 @@
 // The factory reset command of the main window's system menu: asks for the
 // unit's MAC address, confirms, empties the list and resets the unit by
 // broadcast under the progress dialog.
+#include "app/change_journaling.h"
 #include "app/commands.h"
 #include "dialogs/factory_reset_dialog.h"
 #include "dialogs/progress_dialog.h"
@@ -22,13 +23,18 @@ std::wstring WithMac(UINT id, const MacAddress& mac) {
 
 void OnFactoryReset(CommandHost& host) {
   DlgFactoryReset dialog;
-  if (const DeviceEntry* selected = host.SelectedUnit()) dialog.targetMac = selected->macAddress;
+  const DeviceEntry* selected = host.SelectedUnit();
+  if (selected) dialog.targetMac = selected->macAddress;
   if (dialog.DoModal(host.Owner()) != IDOK) return;
   const MacAddress mac = dialog.targetMac;
   if (ui::ShowMessage(WithMac(IDS_RESET_CONFIRM, mac), MB_YESNO | MB_DEFBUTTON2 | MB_ICONINFORMATION) != IDYES) {
     return;
   }
 
+  // The record before the reset, when the unit reset is the one the list
+  // shows (the list is emptied next).
+  const DeviceEntry* heard = selected && selected->macAddress == mac ? selected : nullptr;
+  DesktopChange change("reset", mac, heard, heard ? RecordOf(*heard) : Bytes{});
   ui::WaitCursor wait;
   host.ClearUnitList();
   host.ShowNoUnit(true);
@@ -36,6 +42,7 @@ void OnFactoryReset(CommandHost& host) {
 
   const ProcessOutcome outcome = RunProcess(host.Owner(), request::Reset{mac},
                                             {ui::LoadResString(IDS_RESET_RUNNING), ui::LoadResString(IDS_PLEASE_WAIT)});
+  change.End(outcome);
   if (!outcome.Done()) {
     ui::ShowMessage(WithMac(IDS_RESET_FAILED, mac), MB_OK | MB_ICONWARNING);
   } else {

@@ -3,13 +3,16 @@
 #include <commdlg.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <vector>
 
+#include "app/change_journaling.h"
 #include "app/commands.h"
 #include "diagnostics/error_information.h"
 #include "dialogs/mac_text.h"
 #include "dialogs/progress_dialog.h"
+#include "journal/sha256.h"
 #include "protocol/firmware_image.h"
 #include "protocol/result_codes.h"
 #include "resources/resource.h"
@@ -152,9 +155,13 @@ std::optional<TransferEnd> SendImage(CommandHost& host, DeviceEntry& entry, cons
                                 ui::LoadResString(IDS_CONFIRM_TAIL);
   if (ui::ShowMessage(question, MB_YESNO | MB_ICONQUESTION) != IDYES) return std::nullopt;
 
+  DesktopChange change("firmware", entry.macAddress, &entry, RecordOf(entry),
+                      JournalFirmware{ui::ToUtf8(std::filesystem::path(path).filename().wstring()), image.size(),
+                                      Sha256Hex(image)});
   const ProcessOutcome outcome =
       RunProcess(host.Owner(), request::Firmware{&entry, *payload},
                  {ui::LoadResString(IDS_FIRMWARE_WRITING), ui::LoadResString(IDS_FIRMWARE_NOTICE)});
+  change.End(outcome);
 
   if (outcome.Done()) {
     ui::ShowMessage(ui::LoadResString(IDS_FIRMWARE_DONE), MB_OK | MB_ICONINFORMATION);

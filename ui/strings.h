@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 namespace ui {
 
@@ -17,5 +18,8 @@ std::wstring Format(const wchar_t* format, ...);
 // Replaces the first "%s" of a text by `value` (used for the page messages,
 // whose only insertion point is the page name).
 std::wstring ReplacePercentS(const std::wstring& text, const std::wstring& value);
+
+// UTF-8 of a wide text (a file name for the change journal, say).
+std::string ToUtf8(std::wstring_view text);
 
 }  // namespace ui

@@ -1,0 +1,25 @@
+#include "app/change_journaling.h"
+
+#include "diagnostics/debug_trace.h"
+#include "protocol/address_text.h"
+#include "protocol/result_codes.h"
+#include "version.h"
+
+DesktopChange::DesktopChange(const char* action, const MacAddress& mac, const DeviceEntry* unit, Bytes before,
+                             std::optional<JournalFirmware> firmware)
+    : record_("LN48R_ConfigTool", LN48R_VERSION_TEXT) {
+  if (const auto why = record_.Begin(action, mac, unit ? FormatIpv4(unit->unitIp) : std::string(),
+                                     unit ? unit->hostIp : 0, std::move(before), std::move(firmware)))
+    DebugTrace(L"change journal: the intent of a %S was not written: %S\n", action, why->c_str());
+}
+
+void DesktopChange::End(const ProcessOutcome& outcome, Bytes after) {
+  const char* result = outcome.Done()                          ? "done"
+                       : outcome.result == kResultStopped      ? "stopped"
+                       : outcome.result == kResultNoReply      ? "unknown"
+                                                               : "failed";
+  const std::string detail = outcome.ended == -1 ? "the progress dialog could not run"
+                                                 : "result " + std::to_string(outcome.result);
+  if (const auto why = record_.End(result, detail, outcome.Done() ? std::move(after) : Bytes{}))
+    DebugTrace(L"change journal: an outcome was not written: %S\n", why->c_str());
+}
