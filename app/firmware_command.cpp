@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "app/change_journaling.h"
@@ -21,9 +22,10 @@
 #include "ui/strings.h"
 #include "ui/wait_cursor.h"
 
-std::optional<std::wstring> (*g_FirmwareFileChooser)(HWND owner) = nullptr;
-
 namespace {
+
+// The chooser lent by a FirmwareFileChooserScope; none: the dialog.
+FirmwareFileChooser g_lentChooser = nullptr;
 
 // Result of a transfer that timed out on the network; the transfer reports
 // its time-outs as send failures today, but the command knows this code.
@@ -97,8 +99,12 @@ int FileOpenCause(std::uint32_t systemError) {
   }
 }
 
+FirmwareFileChooserScope::FirmwareFileChooserScope(FirmwareFileChooser chooser)
+    : previous_(std::exchange(g_lentChooser, chooser)) {}
+FirmwareFileChooserScope::~FirmwareFileChooserScope() { g_lentChooser = previous_; }
+
 std::optional<std::wstring> ChooseFirmwareFile(HWND owner) {
-  if (g_FirmwareFileChooser) return g_FirmwareFileChooser(owner);
+  if (g_lentChooser) return g_lentChooser(owner);
   const std::wstring title = ui::LoadResString(IDS_FIRMWARE_CHOOSE);
   // One file type; the filter list ends with two zero characters.
   static constexpr wchar_t kFilter[] = L"LN48 firm data file (ln48R_*.bin)\0ln48R_*.bin\0";

@@ -16,5 +16,17 @@ std::optional<std::wstring> ChooseFirmwareFile(HWND owner);
 // bad path, 5 = access denied, 11 = sharing violation, ...; 1 = other).
 int FileOpenCause(std::uint32_t systemError);
 
-// For tests: replaces the open-file dialog while set.
-extern std::optional<std::wstring> (*g_FirmwareFileChooser)(HWND owner);
+// How the command asks for the image: the open-file dialog, unless a
+// stand-in (a test that chooses for the user) is lent for a scope, while
+// no command runs.
+using FirmwareFileChooser = std::optional<std::wstring> (*)(HWND owner);
+class FirmwareFileChooserScope {
+public:
+  explicit FirmwareFileChooserScope(FirmwareFileChooser chooser);
+  ~FirmwareFileChooserScope();
+  FirmwareFileChooserScope(const FirmwareFileChooserScope&) = delete;
+  FirmwareFileChooserScope& operator=(const FirmwareFileChooserScope&) = delete;
+
+private:
+  FirmwareFileChooser previous_;
+};

@@ -22,12 +22,13 @@ class FirmwareCommandTest : public MainWindowFixture {
 protected:
   void SetUp() override {
     MainWindowFixture::SetUp();
-    g_FirmwareFileChooser = &Chosen;
+    chooser.emplace(&Chosen);
   }
   void TearDown() override {
-    g_FirmwareFileChooser = nullptr;
+    chooser.reset();
     MainWindowFixture::TearDown();
   }
+  std::optional<FirmwareFileChooserScope> chooser;
 
   // Runs the command on `path`, searching first unless the unit is listed
   // and selected already; returns the sim's log mark from before the run.

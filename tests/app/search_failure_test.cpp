@@ -36,10 +36,10 @@ protected:
   void SetUp() override {
     MainWindowFixture::SetUp();
     launch.emplace(WorkerLaunch{.procedure = &OneUnitThenResult});
-    g_FirmwareFileChooser = &NoFileChosen;
+    chooser.emplace(&NoFileChosen);
   }
   void TearDown() override {
-    g_FirmwareFileChooser = nullptr;
+    chooser.reset();
     launch.reset();
     MainWindowFixture::TearDown();
   }
@@ -50,6 +50,7 @@ protected:
   }
 
   std::optional<WorkerLaunchScope> launch;
+  std::optional<FirmwareFileChooserScope> chooser;
 };
 
 TEST_F(SearchFailureTest, FailedSearchLeavesNoUnitToActOn) {
