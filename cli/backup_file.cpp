@@ -7,14 +7,20 @@
 std::variant<Backup, std::string> ReadBackup(const std::string& path) {
   const auto read = ReadTextFile(path);
   if (const auto* why = std::get_if<std::string>(&read)) return *why;
-  auto parsed = ParseJsonInput(std::get<InputText>(read).utf8);
-  if (const auto* why = std::get_if<std::string>(&parsed)) return path + ": " + *why;
+  auto backup = ParseBackup(std::get<InputText>(read).utf8);
+  if (const auto* why = std::get_if<std::string>(&backup)) return path + ": " + *why;
+  return backup;
+}
+
+std::variant<Backup, std::string> ParseBackup(const std::string& text) {
+  auto parsed = ParseJsonInput(text);
+  if (const auto* why = std::get_if<std::string>(&parsed)) return *why;
   const Json& file = std::get<Json>(parsed);
-  if (!file.is_object()) return path + ": not a JSON object";
+  if (!file.is_object()) return std::string("not a JSON object");
 
   // A misspelt key would leave a field out of the restore without a word.
-  const auto unknown = [&](const std::string& key, const char* where) {
-    return path + ": unknown key \"" + key + "\" " + where;
+  const auto unknown = [](const std::string& key, const char* where) {
+    return "unknown key \"" + key + "\" " + where;
   };
   const Json* unit = &file;
   if (file.contains("unit")) {
@@ -33,16 +39,16 @@ std::variant<Backup, std::string> ReadBackup(const std::string& path) {
       fields.erase("recordLength");
     }
   }
-  if (!fields.is_object()) return path + ": holds no unit's fields";
+  if (!fields.is_object()) return std::string("holds no unit's fields");
 
   Backup backup;
   if (fields.contains("macAddress")) {
     const Json& mac = fields["macAddress"];
     backup.mac = mac.is_string() ? ParseMac(mac.get<std::string>()) : std::nullopt;
-    if (!backup.mac) return path + ": macAddress " + mac.dump() + " is not a MAC address";
+    if (!backup.mac) return "macAddress " + mac.dump() + " is not a MAC address";
   }
   auto edits = EditsFromFields(fields);
-  if (const auto* why = std::get_if<std::string>(&edits)) return path + ": " + *why;
+  if (const auto* why = std::get_if<std::string>(&edits)) return *why;
   backup.edits = std::move(std::get<Edits>(edits));
   return backup;
 }

@@ -14,4 +14,9 @@ struct Backup {
   Edits edits;                    // every writable field it holds
 };
 
+// The file (cli/input_file.h: its size and encoding checked), or why it is
+// refused, naming the file.
 std::variant<Backup, std::string> ReadBackup(const std::string& path);
+// The backup in UTF-8 `text`: unknown keys, keys given twice and nesting
+// beyond the JSON limit are refused (cli/json_input.h).
+std::variant<Backup, std::string> ParseBackup(const std::string& text);

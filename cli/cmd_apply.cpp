@@ -240,13 +240,14 @@ int RunApply(ApplyOptions& o) {
   if (o.dryRun) report.payload()["summary"]["wouldChange"] = out.wouldChange;
   if (!report.json()) {
     const char* units = plan.size() == 1 ? "unit" : "units";
-    if (o.dryRun)
+    if (o.dryRun) {
       std::printf("%zu %s: %d would change, %d unchanged, %d not found, %d failed\n", plan.size(), units,
                   out.wouldChange, out.unchanged, out.notFound, out.failed);
-    else
+    } else {
       std::printf("%zu %s: %d written, %d kept, %d unchanged, %d not found, %d failed", plan.size(), units,
                   out.written, out.kept, out.unchanged, out.notFound, out.failed);
-    if (!o.dryRun) std::printf(out.notWritten ? ", %d not written (stopped)\n" : "\n", out.notWritten);
+      std::printf(out.notWritten ? ", %d not written (stopped)\n" : "\n", out.notWritten);
+    }
     FlushOutput();
   }
   if (out.notWritten > 0)
@@ -283,13 +284,14 @@ void AddApplyCommand(CLI::App& app, int& status) {
       "takes them): a plan with any problem, or with no unit, sends nothing and every problem is listed with\n"
       "its line. Then one search, ended as soon as every unit of the plan has answered; a plan that gives a\n"
       "unit a localIp another unit of it ends with too is refused then, before anything is sent (units that\n"
-      "share an address already and keep it are a warning). --dry-run counts the units that would change.\n"
-      "and the units are written, up to 16 at once (each waits only for its own unit's answer), and reported\n"
-      "in the plan's order; a unit whose plan changes nothing is not written. A unit is written when its answer holds every value sent; one that answers with others\n"
-      "has kept them (\"kept\", each field sent -> now). Exit 0 when every unit was written or unchanged, 1 when\n"
-      "any was not found, failed or kept (the others are still written), 2 for a refused plan. A stop (Ctrl-C,\n"
-      "SIGTERM, SIGHUP, a closed output) lets the writes under way finish and starts no more (exit 130); the\n"
-      "summary says which were written and which not.\n"
-      "On a terminal it asks before the first write, with the counts of the plan (--yes: without asking).");
+      "share an address already and keep it are a warning). Then the units are written, up to 16 at once\n"
+      "(each waits only for its own unit's answer), and reported in the plan's order; a unit whose plan\n"
+      "changes nothing is not written. A unit is written when its answer holds every value sent; one that\n"
+      "answers with others has kept them (\"kept\", each field sent -> now). Exit 0 when every unit was\n"
+      "written or unchanged, 1 when any was not found, failed or kept (the others are still written), 2 for a\n"
+      "refused plan. A stop (Ctrl-C, SIGTERM, SIGHUP, a closed output) lets the writes under way finish and\n"
+      "starts no more (exit 130); the summary says which were written and which not. --dry-run writes\n"
+      "nothing and counts what would change. On a terminal it asks before the first write, with the counts\n"
+      "of the plan (--yes: without asking).");
   cmd->callback([o, &status] { status = RunApply(*o); });
 }

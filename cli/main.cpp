@@ -45,10 +45,10 @@ int UsageFailure(const std::vector<std::string>& args, const std::string& why, c
 
 // The barrier for what no command expected: traced, and reported as the
 // failure every command reports (the one JSON object with --json).
-int UnexpectedFailure(const std::vector<std::string>& args, const char* what) noexcept {
+int UnexpectedFailure(int argc, char** argv, const char* what) noexcept {
   DebugTrace(L"ln48r: unexpected exception: %S\n", what);
   try {
-    CommandReport report(AsksForJson(args));
+    CommandReport report(AsksForJson(std::vector<std::string>(argv + 1, argv + argc)));
     return report.Fail(kExitFailed, std::nullopt, std::string("internal error: ") + what + "; the command was left there");
   } catch (...) {
     std::fputs("ln48r: internal error\n", stderr);  // not even the report could be made
@@ -142,9 +142,9 @@ int main(int argc, char** argv) {
   try {
     status = RunProgram(argc, argv);
   } catch (const std::exception& e) {
-    status = UnexpectedFailure(std::vector<std::string>(argv + 1, argv + argc), e.what());
+    status = UnexpectedFailure(argc, argv, e.what());
   } catch (...) {
-    status = UnexpectedFailure(std::vector<std::string>(argv + 1, argv + argc), "an exception of unknown type");
+    status = UnexpectedFailure(argc, argv, "an exception of unknown type");
   }
   return FinalStatus(status);
 }

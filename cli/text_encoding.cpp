@@ -46,6 +46,8 @@ std::variant<Utf8, std::string> FromUtf16(std::span<const std::uint8_t> units, b
       i += 2;
     } else if (u >= 0xDC00 && u <= 0xDFFF) {
       return std::string(name) + ": a lone surrogate" + At(i + 2);
+    } else if (u == 0) {
+      return std::string(name) + ": a zero character" + At(i + 2) + ", which no plan or backup holds";
     }
     AppendUtf8(out.text, c);
   }

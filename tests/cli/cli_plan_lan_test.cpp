@@ -419,7 +419,8 @@ TEST_F(CliPlan, AStopDuringTheWritesLetsThoseUnderWayEndAndStartsNoMore) {
 // `apply plan | head -1` once head has gone: Y is written, its report
 // cannot be, and that ends the run as a stop: the silent units under way
 // end, Z after them is never sent anything, and stderr says which were
-// written and which not.
+// written and which not. The reader goes before the run starts, so the
+// first report is the one that finds it gone whatever the machine's pace.
 TEST_F(CliPlan, AClosedOutputDuringTheWritesIsAStopReportedOnStderr) {
   std::vector<ln48r::test::SimUnit> units{{.mac = kMacY, .ip = a.UnitIp(1)}};
   const std::string csv = "mac,localPort\n" + std::string(kMacY) + ",9000\n" + SilentUnits(a, 16, units) + kMacZ +
@@ -432,8 +433,6 @@ TEST_F(CliPlan, AClosedOutputDuringTheWritesIsAStopReportedOnStderr) {
   const std::size_t markA = a.Mark(), markB = b.Mark();
   CliProcess p({"apply", plan}, {}, {}, ends[1]);
   close(ends[1]);
-  // The reader goes while the search runs, before the first report.
-  ASSERT_TRUE(SimNetwork::WaitUntil([&] { return !a.Received("FOND", markA).empty(); }, std::chrono::seconds(90)));
   close(ends[0]);
   ASSERT_EQ(p.Wait(std::chrono::seconds(90)), 130) << p.Err();
   std::remove(plan.c_str());
