@@ -8,6 +8,8 @@
 
 namespace {
 
+using Bytes = std::vector<std::uint8_t>;
+
 DATA_BLOB InputBlob(const Bytes& bytes) {
   return DATA_BLOB{static_cast<DWORD>(bytes.size()), const_cast<BYTE*>(bytes.data())};
 }
