@@ -213,7 +213,7 @@ void LN48ConfigToolDlg::ShowNoUnit(bool disableFirmware) {
 void LN48ConfigToolDlg::ClearUnitList() {
   for (SettingsPage* page : Pages()) page->EnableControls(false);
   UnitList().DeleteAll();
-  g_DeviceTable.unitCount = 0;
+  g_DeviceTable.Clear();
   ::SetDlgItemTextW(hwnd(), IDC_MAIN_SELECTION_LABEL, L"");
   ::SetDlgItemTextW(hwnd(), IDC_MAIN_VERSION, L"");
 }

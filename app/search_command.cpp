@@ -52,7 +52,7 @@ void LN48ConfigToolDlg::SearchWith(std::string password) {
   if (runner.result != 0) {
     // A scan that failed part-way may have recorded units; they are not
     // listed, so no command may reach them through an old selection.
-    g_DeviceTable.unitCount = 0;
+    g_DeviceTable.Clear();
     selectedIndex_ = -1;
     ShowNoUnit(false);
     return;

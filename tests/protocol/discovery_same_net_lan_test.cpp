@@ -31,8 +31,8 @@ TEST(DiscoverySameNet, AUnitReachableThroughTwoInterfacesIsRecordedOnceWithTheFi
   TraceCapture capture;
   EXPECT_EQ(ScanLN48(password, table), kResultOk);
 
-  ASSERT_EQ(table.unitCount, 1);
-  EXPECT_EQ(table.entries[0].hostIp, first);
+  ASSERT_EQ(table.Count(), 1);
+  EXPECT_EQ(table.Units()[0].hostIp, first);
   // It did answer through both: five requests from each host address, and
   // every reply but the first was traced as already detected.
   int fromA = 0, fromB = 0;
