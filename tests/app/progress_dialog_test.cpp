@@ -10,6 +10,7 @@
 #include "gui_driver.h"
 #include "resources/resource.h"
 #include "ui/controls.h"
+#include "ui/handles.h"
 
 namespace {
 
@@ -224,8 +225,8 @@ TEST_F(ProgressDialogTest, AFloodOfReportsKeepsOneOfEachKindInFlightAndShowsTheL
     g_uiThread = ::GetCurrentThreadId();
     g_shownAtWorkerStart = false;
     g_posted = g_retrieved = g_mostInFlight = 0;
-    const HHOOK hook = ::SetWindowsHookExW(WH_GETMESSAGE, CountRetrieved, nullptr, g_uiThread);
-    ASSERT_NE(hook, nullptr);
+    ui::Hook hook(::SetWindowsHookExW(WH_GETMESSAGE, CountRetrieved, nullptr, g_uiThread));
+    ASSERT_TRUE(hook);
     DlgProcess dialog;
     dialog.processKind = c.kind;
     INT_PTR ended = 0;
@@ -237,7 +238,7 @@ TEST_F(ProgressDialogTest, AFloodOfReportsKeepsOneOfEachKindInFlightAndShowsTheL
                          ::PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
                          EXPECT_TRUE(gui::WaitUntil([&] { return !::IsWindow(window); }));
                        });
-    ::UnhookWindowsHookEx(hook);
+    hook.Reset();
     EXPECT_TRUE(g_shownAtWorkerStart) << "the dialog was not on screen when its worker started";
     EXPECT_EQ(ended, IDOK);
     // A progress and a line status at most; one message per report would
