@@ -152,12 +152,9 @@ void DlgNetwork::LoadSettings(DeviceEntry& entry) {
 bool DlgNetwork::StoreSettings(DeviceEntry& entry, bool showMessages) {
   MakeHiddenSettings();
   DeviceConfigBlock record = entry.Config();
-  if (IsEnabled(IDC_NET_LOCAL_PORT)) {
-    const std::uint32_t port = fields::ReadDecimalField(Text(IDC_NET_LOCAL_PORT));
-    if (!rec::AcceptsNumber(rec::kLocalPort, port))
-      return Refuse(kLocalPortMessage, IDC_NET_LOCAL_PORT, true, showMessages);
-    record.SetWord(rec::kLocalPort, static_cast<std::uint16_t>(port));
-  }
+  if (IsEnabled(IDC_NET_LOCAL_PORT) &&
+      !StoreNumber(record, rec::kLocalPort, IDC_NET_LOCAL_PORT, kLocalPortMessage, showMessages))
+    return false;
 
   if (IsEnabled(IDC_NET_DHCP)) {
     if (IsChecked(IDC_NET_DHCP)) {
@@ -186,12 +183,9 @@ bool DlgNetwork::StoreSettings(DeviceEntry& entry, bool showMessages) {
       } else if (IsChecked(IDC_NET_TCP_CLIENT) || IsChecked(IDC_NET_MIXED)) {
         record.SetByte(rec::kOpMode, IsChecked(IDC_NET_TCP_CLIENT) ? rec::kModeTcpClient : rec::kModeMixed);
         if (IsEnabled(IDC_NET_SERVER_IP)) record.SetIp(rec::kServerIp, ui::IpAddress(hwnd(), IDC_NET_SERVER_IP).Get());
-        if (IsEnabled(IDC_NET_SERVER_PORT)) {
-          const std::uint32_t port = fields::ReadDecimalField(Text(IDC_NET_SERVER_PORT));
-          if (!rec::AcceptsNumber(rec::kServerPort, port))
-            return Refuse(kServerPortMessage, IDC_NET_SERVER_PORT, true, showMessages);
-          record.SetWord(rec::kServerPort, static_cast<std::uint16_t>(port));
-        }
+        if (IsEnabled(IDC_NET_SERVER_PORT) &&
+            !StoreNumber(record, rec::kServerPort, IDC_NET_SERVER_PORT, kServerPortMessage, showMessages))
+          return false;
       }
     }
   }

@@ -154,17 +154,11 @@ bool DlgOption::StoreSettings(DeviceEntry& entry, bool showMessages) {
     }
   }
 
-  if (IsEnabled(IDC_OPT_DISCONNECT)) {
-    const std::uint32_t seconds = fields::ReadDecimalField(Text(IDC_OPT_DISCONNECT));
-    if (!rec::AcceptsNumber(rec::kDisconnectTime, seconds))
-      return Refuse(kDisconnectMessage, IDC_OPT_DISCONNECT, true, showMessages);
-    record.SetWord(rec::kDisconnectTime, static_cast<std::uint16_t>(seconds));
-  }
-  if (IsEnabled(IDC_OPT_KEEPALIVE)) {
-    const std::uint32_t seconds = fields::ReadDecimalField(Text(IDC_OPT_KEEPALIVE));
-    if (!rec::AcceptsNumber(rec::kKeepAliveInterval, seconds))
-      return Refuse(kKeepAliveMessage, IDC_OPT_KEEPALIVE, true, showMessages);
-    record.SetWord(rec::kKeepAliveInterval, static_cast<std::uint16_t>(seconds));
-  }
+  if (IsEnabled(IDC_OPT_DISCONNECT) &&
+      !StoreNumber(record, rec::kDisconnectTime, IDC_OPT_DISCONNECT, kDisconnectMessage, showMessages))
+    return false;
+  if (IsEnabled(IDC_OPT_KEEPALIVE) &&
+      !StoreNumber(record, rec::kKeepAliveInterval, IDC_OPT_KEEPALIVE, kKeepAliveMessage, showMessages))
+    return false;
   return true;
 }

@@ -43,6 +43,11 @@ protected:
   // "%s" replaced by the page name), then for an edit box its whole text
   // selected, then the focus on the control. Always returns false.
   bool Refuse(const wchar_t* message, int controlId, bool isEdit, bool showMessages) const;
+  // Reads the decimal edit box `editId` (fields::ReadDecimalField) and, when
+  // the record's word `field` accepts the number, writes it there; else
+  // refuses the box with `message` (see Refuse) and writes nothing.
+  bool StoreNumber(DeviceConfigBlock& record, const rec::Field& field, int editId, const wchar_t* message,
+                   bool showMessages) const;
 
   // Small helpers over this page's controls.
   void Enable(int id, bool on) const { ::EnableWindow(Item(id), on ? TRUE : FALSE); }
