@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "diagnostics/debug_trace.h"
+#include "ui/controls.h"
 #include "ui/dialog_template.h"
 #include "ui/gdi.h"
 
@@ -82,6 +83,12 @@ bool Dialog::AddTemplateControls(UINT templateId) {
   }
   return true;
 }
+
+void Dialog::EnableItem(int id, bool on) const { Window(hwnd_, id).Enable(on); }
+bool Dialog::IsItemEnabled(int id) const { return Window(hwnd_, id).IsEnabled(); }
+void Dialog::ShowItem(int id, bool on) const { Window(hwnd_, id).Show(on); }
+void Dialog::SetItemText(int id, const std::wstring& text) const { Window(hwnd_, id).SetText(text); }
+std::wstring Dialog::ItemText(int id) const { return Window(hwnd_, id).Text(); }
 
 void Dialog::EndDialog(INT_PTR result) {
   if (hwnd_ && modal_) ::EndDialog(hwnd_, result);

@@ -35,6 +35,13 @@ public:
   UINT templateId() const { return templateId_; }
   HWND Item(int id) const { return ::GetDlgItem(hwnd_, id); }
 
+  // The dialog's items by id: the one set of enable/show/text helpers.
+  void EnableItem(int id, bool on) const;
+  bool IsItemEnabled(int id) const;
+  void ShowItem(int id, bool on) const;
+  void SetItemText(int id, const std::wstring& text) const;
+  std::wstring ItemText(int id) const;
+
   // The DPI the dialog is laid out for: its window's when it opened, then
   // the one each DPI change brought.
   UINT Dpi() const { return dpi_; }
