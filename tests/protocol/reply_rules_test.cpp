@@ -77,7 +77,8 @@ TEST(DiscoveryReply, TheSixteenthUnitFillsTheTableAndTheSeventeenthIsNotRecorded
   EXPECT_EQ(table.Count(), 16);
   EXPECT_EQ(HandleDiscoveryReply(Reply(17, 191), kHost, 0, table), ReplyVerdict::Done);
   EXPECT_EQ(table.Count(), 16);
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(table.Units()[static_cast<std::size_t>(i)].macAddress[5], i + 1);
+  int macLast = 1;  // in the order found
+  for (const DeviceEntry& e : table.Units()) EXPECT_EQ(e.macAddress[5], macLast++);
 }
 
 struct PasswordCase {
