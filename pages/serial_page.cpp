@@ -35,7 +35,8 @@ constexpr int ListPosition(const rec::Field& field, std::uint8_t value) {
   return -1;
 }
 
-static_assert(std::ranges::all_of(kLists, [](const ListField& list) { return ListPosition(*list.field, list.fallback) >= 0; }),
+static_assert(std::ranges::all_of(kLists,
+                                   [](const ListField& list) { return ListPosition(*list.field, list.fallback) >= 0; }),
               "every list holds the code it falls back to");
 
 constexpr wchar_t kTimeMessage[] = L"[%s]－「時間」（ミリ秒）の指定が無効または範囲外です。";
@@ -74,7 +75,7 @@ void DlgSerial::ApplyHiddenSettings() {
   const bool show = g_ShowHiddenSettings == 1;
   for (int id : {IDC_SER_DEBUG_MODE, IDC_SER_CONFIG_MODE, IDC_SER_TRIGGER_LABEL, IDC_SER_TRIGGER_0, IDC_SER_TRIGGER_1,
                  IDC_SER_TRIGGER_2})
-    Show(id, show);
+    ShowItem(id, show);
 }
 
 void DlgSerial::EnableControls(bool enable) {
@@ -82,14 +83,14 @@ void DlgSerial::EnableControls(bool enable) {
                  IDC_SER_PARITY, IDC_SER_STOP_BITS_LABEL, IDC_SER_STOP_BITS, IDC_SER_FLOW_LABEL, IDC_SER_FLOW,
                  IDC_SER_TIME_LABEL, IDC_SER_TIME, IDC_SER_TIME_RANGE, IDC_SER_SIZE_LABEL, IDC_SER_SIZE,
                  IDC_SER_SIZE_RANGE, IDC_SER_CHAR_LABEL, IDC_SER_CHAR, IDC_SER_CHAR_RANGE})
-    Enable(id, enable);
+    EnableItem(id, enable);
 }
 
 void DlgSerial::LoadSettings(DeviceEntry& entry) {
   const DeviceConfigBlock record = entry.Config();
-  SetText(IDC_SER_TIME, fields::DecimalText(record.Word(rec::kRxTime)));
-  SetText(IDC_SER_SIZE, fields::DecimalText(record.Word(rec::kRxSize)));
-  SetText(IDC_SER_CHAR, fields::HexByteText(record.Byte(rec::kRxChar)));
+  SetItemText(IDC_SER_TIME, fields::DecimalText(record.Word(rec::kRxTime)));
+  SetItemText(IDC_SER_SIZE, fields::DecimalText(record.Word(rec::kRxSize)));
+  SetItemText(IDC_SER_CHAR, fields::HexByteText(record.Byte(rec::kRxChar)));
   for (const ListField& list : kLists) {
     const int position = ListPosition(*list.field, record.Byte(*list.field));
     ui::ComboBox(hwnd(), list.id).SetCurSel(position >= 0 ? position : ListPosition(*list.field, list.fallback));
@@ -97,18 +98,18 @@ void DlgSerial::LoadSettings(DeviceEntry& entry) {
   SetChecked(IDC_SER_DEBUG_MODE, record.Byte(rec::kDebugModeOff) == 0);
   SetChecked(IDC_SER_CONFIG_MODE, record.Byte(rec::kSerialConfigMode) != 0);
   const auto trigger = record.TriggerCode();
-  for (std::size_t i = 0; i < trigger.size(); ++i) SetText(kTriggerIds[i], fields::HexByteText(trigger[i]));
+  for (std::size_t i = 0; i < trigger.size(); ++i) SetItemText(kTriggerIds[i], fields::HexByteText(trigger[i]));
 }
 
 bool DlgSerial::StoreSettings(DeviceEntry& entry, bool showMessages) {
   DeviceConfigBlock record = entry.Config();
-  if (IsEnabled(IDC_SER_TIME) && !StoreNumber(record, rec::kRxTime, IDC_SER_TIME, kTimeMessage, showMessages))
+  if (IsItemEnabled(IDC_SER_TIME) && !StoreNumber(record, rec::kRxTime, IDC_SER_TIME, kTimeMessage, showMessages))
     return false;
-  if (IsEnabled(IDC_SER_SIZE) && !StoreNumber(record, rec::kRxSize, IDC_SER_SIZE, kSizeMessage, showMessages))
+  if (IsItemEnabled(IDC_SER_SIZE) && !StoreNumber(record, rec::kRxSize, IDC_SER_SIZE, kSizeMessage, showMessages))
     return false;
-  if (IsEnabled(IDC_SER_CHAR)) {
+  if (IsItemEnabled(IDC_SER_CHAR)) {
     std::uint8_t value = 0;
-    switch (fields::ReadHexField(Text(IDC_SER_CHAR), value)) {
+    switch (fields::ReadHexField(ItemText(IDC_SER_CHAR), value)) {
     case fields::HexField::NotHex: return Refuse(kCharNotHexMessage, IDC_SER_CHAR, true, showMessages);
     case fields::HexField::OutOfRange: return Refuse(kCharRangeMessage, IDC_SER_CHAR, true, showMessages);
     case fields::HexField::Ok: break;
@@ -116,7 +117,7 @@ bool DlgSerial::StoreSettings(DeviceEntry& entry, bool showMessages) {
     record.SetByte(rec::kRxChar, value);
   }
   for (const ListField& list : kLists) {
-    if (!IsEnabled(list.id)) continue;
+    if (!IsItemEnabled(list.id)) continue;
     const std::span<const rec::Code> codes = list.field->codes;
     const int position = ui::ComboBox(hwnd(), list.id).CurSel();
     if (position < 0 || position >= static_cast<int>(codes.size()))
@@ -128,7 +129,7 @@ bool DlgSerial::StoreSettings(DeviceEntry& entry, bool showMessages) {
     record.SetFlag(rec::kSerialConfigMode, IsChecked(IDC_SER_CONFIG_MODE));
     auto trigger = record.TriggerCode();
     for (std::size_t i = 0; i < trigger.size(); ++i) {
-      switch (fields::ReadHexField(Text(kTriggerIds[i]), trigger[i])) {
+      switch (fields::ReadHexField(ItemText(kTriggerIds[i]), trigger[i])) {
       case fields::HexField::NotHex: return Refuse(kTriggerNotHexMessage, kTriggerIds[i], true, showMessages);
       case fields::HexField::OutOfRange: return Refuse(kTriggerRangeMessage, kTriggerIds[i], true, showMessages);
       case fields::HexField::Ok: break;
