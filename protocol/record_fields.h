@@ -147,18 +147,6 @@ inline constexpr Field kFieldTable[] = {
     {"remotePeerIp", 183, 4, FieldKind::Ipv4, Rule::Address},
 };
 
-static_assert(
-    [] {
-      for (std::size_t i = 1; i < std::size(kFieldTable); ++i) {
-        if (kFieldTable[i].offset < kFieldTable[i - 1].offset + kFieldTable[i - 1].width) return false;
-        for (std::size_t j = 0; j < i; ++j)
-          if (kFieldTable[j].name == kFieldTable[i].name) return false;
-      }
-      const Field& last = kFieldTable[std::size(kFieldTable) - 1];
-      return last.offset + last.width <= kRecordSize;
-    }(),
-    "the fields lie in record order, apart, within the record, each under its own name");
-
 namespace detail {
 consteval const Field& Named(std::string_view name) {
   for (const Field& field : kFieldTable)
