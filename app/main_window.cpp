@@ -219,7 +219,7 @@ void LN48ConfigToolDlg::ShowNoUnit(bool disableFirmware) {
 void LN48ConfigToolDlg::ClearUnitList() {
   for (SettingsPage* page : Pages()) page->EnableControls(false);
   UnitList().DeleteAll();
-  g_DeviceTable.unitCount = 0;
+  g_DeviceTable.Clear();
   SetItemText(IDC_MAIN_SELECTION_LABEL, L"");
   SetItemText(IDC_MAIN_VERSION, L"");
 }
@@ -243,7 +243,7 @@ bool LN48ConfigToolDlg::ListFoundUnits() {
 }
 
 void LN48ConfigToolDlg::DropFoundUnits() {
-  g_DeviceTable.unitCount = 0;
+  g_DeviceTable.Clear();
   selectedIndex_ = -1;
 }
 

@@ -44,7 +44,7 @@ Run TimedScan() {
   const auto t0 = std::chrono::steady_clock::now();
   const std::int32_t result = ScanLN48(password, table);
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  return {wall, CpuSeconds() - cpu0, result, table.unitCount};
+  return {wall, CpuSeconds() - cpu0, result, table.Count()};
 }
 
 // The host namespace's count of UDP datagrams dropped for a full receive

@@ -110,8 +110,9 @@ long ReceiveBufferDrops() {
 
 // From one search request to the last of `expected` replies on `net`.
 double SimAnswerTime(const SimNetwork& net, int expected) {
-  platform::Socket socket = platform::kInvalidSocket;
-  if (OpenExchangeSocket(net.HostIp(), 0, nullptr, socket) != kResultOk) return -1;
+  ExchangeSocket owned;
+  if (OpenExchangeSocket(net.HostIp(), 0, nullptr, owned) != kResultOk) return -1;
+  const platform::Socket socket = owned.get();
   platform::SetNonBlocking(socket, true);
   platform::GrowReceiveBuffer(socket, kBurstReceiveBuffer);  // as the search's sockets do
   std::uint8_t password[kSearchPasswordLength];
@@ -130,7 +131,6 @@ double SimAnswerTime(const SimNetwork& net, int expected) {
       last = std::chrono::steady_clock::now();
     }
   }
-  CloseExchangeSocket(socket);
   return replies == expected ? Seconds(last - t0).count() : -1;
 }
 

@@ -36,7 +36,7 @@ Timed Time(const std::function<void(DeviceTable&)>& search) {
   DeviceTable table;
   const auto t0 = std::chrono::steady_clock::now();
   search(table);
-  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), table.unitCount};
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), table.Count()};
 }
 
 void Print(const char* what, const Timed& t, double nominal, const char* against) {

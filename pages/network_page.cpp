@@ -62,15 +62,15 @@ void DlgNetwork::OnCancel() { DebugTrace(L"DlgNetwork::OnCancel()\n"); }
 void DlgNetwork::ApplyHiddenSettings() {
   const bool show = g_ShowHiddenSettings == 1;
   if (show && !hiddenSettingsMade_) return MakeHiddenSettings();  // which comes back here
-  Show(IDC_NET_MIXED, show);
-  Enable(IDC_NET_MIXED, show);
+  ShowItem(IDC_NET_MIXED, show);
+  EnableItem(IDC_NET_MIXED, show);
   if (!hiddenSettingsMade_) return;  // made later, hidden as they start
   for (int id : {IDC_NET_UDP_MODE, IDC_NET_PEER_IP_LABEL, IDC_NET_PEER_IP}) {
-    Show(id, show);
-    Enable(id, show);
+    ShowItem(id, show);
+    EnableItem(id, show);
   }
   for (int id : {IDC_NET_DNS_CONNECT, IDC_NET_DNS_IP_LABEL, IDC_NET_DNS_IP, IDC_NET_DOMAIN_LABEL, IDC_NET_DOMAIN})
-    Show(id, show);
+    ShowItem(id, show);
 }
 
 bool DlgNetwork::OnButtonClicked(int id) {
@@ -94,33 +94,33 @@ bool DlgNetwork::OnButtonClicked(int id) {
 void DlgNetwork::OnManual() {
   SetChecked(IDC_NET_MANUAL, true);
   SetChecked(IDC_NET_DHCP, false);
-  for (int id : kAddressControls) Enable(id, true);
+  for (int id : kAddressControls) EnableItem(id, true);
 }
 
 void DlgNetwork::OnDhcp() {
   SetChecked(IDC_NET_DHCP, true);
   SetChecked(IDC_NET_MANUAL, false);
-  for (int id : kAddressControls) Enable(id, false);
+  for (int id : kAddressControls) EnableItem(id, false);
 }
 
 void DlgNetwork::OnMode(int modeId) {
   for (int id : {IDC_NET_TCP_SERVER, IDC_NET_TCP_CLIENT, IDC_NET_MIXED}) SetChecked(id, id == modeId);
   const bool server = modeId == IDC_NET_TCP_SERVER;
-  for (int id : kServerControls) Enable(id, !server);
+  for (int id : kServerControls) EnableItem(id, !server);
   if (owner_) {
     if (DlgOption* option = owner_->OptionPage()) option->SetServerMode(server);
   }
 }
 
 void DlgNetwork::EnableControls(bool enable) {
-  Enable(IDC_NET_MANUAL, enable);
-  Enable(IDC_NET_DHCP, enable);
+  EnableItem(IDC_NET_MANUAL, enable);
+  EnableItem(IDC_NET_DHCP, enable);
   const bool manual = IsChecked(IDC_NET_MANUAL);
-  for (int id : kAddressControls) Enable(id, enable && manual);
+  for (int id : kAddressControls) EnableItem(id, enable && manual);
   for (int id : {IDC_NET_LOCAL_PORT_LABEL, IDC_NET_LOCAL_PORT, IDC_NET_TCP_SERVER, IDC_NET_TCP_CLIENT, IDC_NET_MIXED})
-    Enable(id, enable);
+    EnableItem(id, enable);
   const bool client = IsChecked(IDC_NET_TCP_CLIENT);
-  for (int id : kServerControls) Enable(id, enable && client);
+  for (int id : kServerControls) EnableItem(id, enable && client);
 }
 
 void DlgNetwork::LoadSettings(DeviceEntry& entry) {
@@ -128,7 +128,7 @@ void DlgNetwork::LoadSettings(DeviceEntry& entry) {
   DeviceConfigBlock record = entry.Config();
   if (record.Flag(rec::kDhcp)) OnDhcp();
   else OnManual();
-  SetText(IDC_NET_LOCAL_PORT, fields::DecimalText(record.Word(rec::kLocalPort)));
+  SetItemText(IDC_NET_LOCAL_PORT, fields::DecimalText(record.Word(rec::kLocalPort)));
   ui::IpAddress(hwnd(), IDC_NET_LOCAL_IP).Set(record.Ip(rec::kLocalIp));
   ui::IpAddress(hwnd(), IDC_NET_MASK).Set(record.Ip(rec::kSubnetMask));
   ui::IpAddress(hwnd(), IDC_NET_GATEWAY).Set(record.Ip(rec::kGateway));
@@ -139,7 +139,7 @@ void DlgNetwork::LoadSettings(DeviceEntry& entry) {
   case rec::kModeMixed: OnMode(IDC_NET_MIXED); break;
   default: break;  // an unknown mode keeps the buttons as they are
   }
-  SetText(IDC_NET_SERVER_PORT, fields::DecimalText(record.Word(rec::kServerPort)));
+  SetItemText(IDC_NET_SERVER_PORT, fields::DecimalText(record.Word(rec::kServerPort)));
   ui::IpAddress(hwnd(), IDC_NET_SERVER_IP).Set(record.Ip(rec::kServerIp));
 
   SetChecked(IDC_NET_UDP_MODE, record.Flag(rec::kUdpMode));
@@ -147,52 +147,47 @@ void DlgNetwork::LoadSettings(DeviceEntry& entry) {
   SetChecked(IDC_NET_DNS_CONNECT, record.Flag(rec::kDnsConnect));
   ui::IpAddress(hwnd(), IDC_NET_DNS_IP).Set(record.Ip(rec::kDnsServerIp));
   const std::wstring domain = fields::FromAscii(record.LoadText(rec::kDomainName));
-  SetText(IDC_NET_DOMAIN, std::wstring(Trimmed(domain)));
+  SetItemText(IDC_NET_DOMAIN, std::wstring(Trimmed(domain)));
 }
 
 bool DlgNetwork::StoreSettings(DeviceEntry& entry, bool showMessages) {
   MakeHiddenSettings();
   DeviceConfigBlock record = entry.Config();
-  if (IsEnabled(IDC_NET_LOCAL_PORT)) {
-    const std::uint32_t port = fields::ReadDecimalField(Text(IDC_NET_LOCAL_PORT));
-    if (!rec::AcceptsNumber(rec::kLocalPort, port))
-      return Refuse(kLocalPortMessage, IDC_NET_LOCAL_PORT, true, showMessages);
-    record.SetWord(rec::kLocalPort, static_cast<std::uint16_t>(port));
-  }
+  if (IsItemEnabled(IDC_NET_LOCAL_PORT) &&
+      !StoreNumber(record, rec::kLocalPort, IDC_NET_LOCAL_PORT, kLocalPortMessage, showMessages))
+    return false;
 
-  if (IsEnabled(IDC_NET_DHCP)) {
+  if (IsItemEnabled(IDC_NET_DHCP)) {
     if (IsChecked(IDC_NET_DHCP)) {
       record.SetFlag(rec::kDhcp, true);
     } else {
       record.SetFlag(rec::kDhcp, false);
-      if (IsEnabled(IDC_NET_LOCAL_IP)) {
+      if (IsItemEnabled(IDC_NET_LOCAL_IP)) {
         const Ipv4 ip = ui::IpAddress(hwnd(), IDC_NET_LOCAL_IP).Get();
         if (!rec::AcceptsAddress(rec::kLocalIp, ip))
           return Refuse(kLocalIpMessage, IDC_NET_LOCAL_IP, false, showMessages);
         record.SetIp(rec::kLocalIp, ip);
         entry.unitIp = ip;
       }
-      if (IsEnabled(IDC_NET_MASK)) {
+      if (IsItemEnabled(IDC_NET_MASK)) {
         const Ipv4 mask = ui::IpAddress(hwnd(), IDC_NET_MASK).Get();
         if (!rec::AcceptsAddress(rec::kSubnetMask, mask))
           return Refuse(kMaskMessage, IDC_NET_MASK, false, showMessages);
         record.SetIp(rec::kSubnetMask, mask);
       }
-      if (IsEnabled(IDC_NET_GATEWAY)) record.SetIp(rec::kGateway, ui::IpAddress(hwnd(), IDC_NET_GATEWAY).Get());
+      if (IsItemEnabled(IDC_NET_GATEWAY)) record.SetIp(rec::kGateway, ui::IpAddress(hwnd(), IDC_NET_GATEWAY).Get());
     }
 
-    if (IsEnabled(IDC_NET_TCP_SERVER) && IsEnabled(IDC_NET_TCP_CLIENT)) {
+    if (IsItemEnabled(IDC_NET_TCP_SERVER) && IsItemEnabled(IDC_NET_TCP_CLIENT)) {
       if (IsChecked(IDC_NET_TCP_SERVER)) {
         record.SetByte(rec::kOpMode, rec::kModeTcpServer);
       } else if (IsChecked(IDC_NET_TCP_CLIENT) || IsChecked(IDC_NET_MIXED)) {
         record.SetByte(rec::kOpMode, IsChecked(IDC_NET_TCP_CLIENT) ? rec::kModeTcpClient : rec::kModeMixed);
-        if (IsEnabled(IDC_NET_SERVER_IP)) record.SetIp(rec::kServerIp, ui::IpAddress(hwnd(), IDC_NET_SERVER_IP).Get());
-        if (IsEnabled(IDC_NET_SERVER_PORT)) {
-          const std::uint32_t port = fields::ReadDecimalField(Text(IDC_NET_SERVER_PORT));
-          if (!rec::AcceptsNumber(rec::kServerPort, port))
-            return Refuse(kServerPortMessage, IDC_NET_SERVER_PORT, true, showMessages);
-          record.SetWord(rec::kServerPort, static_cast<std::uint16_t>(port));
-        }
+        if (IsItemEnabled(IDC_NET_SERVER_IP))
+          record.SetIp(rec::kServerIp, ui::IpAddress(hwnd(), IDC_NET_SERVER_IP).Get());
+        if (IsItemEnabled(IDC_NET_SERVER_PORT) &&
+            !StoreNumber(record, rec::kServerPort, IDC_NET_SERVER_PORT, kServerPortMessage, showMessages))
+          return false;
       }
     }
   }
@@ -203,7 +198,7 @@ bool DlgNetwork::StoreSettings(DeviceEntry& entry, bool showMessages) {
     if (udp) record.SetIp(rec::kRemotePeerIp, ui::IpAddress(hwnd(), IDC_NET_PEER_IP).Get());
     record.SetFlag(rec::kDnsConnect, IsChecked(IDC_NET_DNS_CONNECT));
     record.SetIp(rec::kDnsServerIp, ui::IpAddress(hwnd(), IDC_NET_DNS_IP).Get());
-    record.SetText(rec::kDomainName, fields::ReadDomainField(Text(IDC_NET_DOMAIN)));
+    record.SetText(rec::kDomainName, fields::ReadDomainField(ItemText(IDC_NET_DOMAIN)));
   }
   return true;
 }

@@ -32,8 +32,8 @@ BOOL DlgOption::OnInitDialog() {
   connect.SetLimit(rec::kConnectPassword.width);
   searchMaskChar_ = search.PasswordChar();
   connectMaskChar_ = connect.PasswordChar();
-  SetText(IDC_OPT_KEEPALIVE_NOTE, ui::LoadResString(IDS_KEEPALIVE_NOTE));
-  SetText(IDC_OPT_DISCONNECT_NOTE, ui::LoadResString(IDS_DISCONNECT_NOTE));
+  SetItemText(IDC_OPT_KEEPALIVE_NOTE, ui::LoadResString(IDS_KEEPALIVE_NOTE));
+  SetItemText(IDC_OPT_DISCONNECT_NOTE, ui::LoadResString(IDS_DISCONNECT_NOTE));
 
   CreateFonts();
 
@@ -60,23 +60,23 @@ void DlgOption::ApplyHiddenSettings() {
   const bool show = g_ShowHiddenSettings == 1;
   for (int id : {IDC_OPT_CONNECT_PW_GROUP, IDC_OPT_CONNECT_PW_ENABLED, IDC_OPT_CONNECT_PW_LABEL,
                  IDC_OPT_CONNECT_PW, IDC_OPT_CONNECT_PW_SHOW})
-    Show(id, show);
+    ShowItem(id, show);
 }
 
 void DlgOption::EnableControls(bool enable) {
   for (int id : {IDC_OPT_DISCONNECT_LABEL, IDC_OPT_DISCONNECT, IDC_OPT_DISCONNECT_RANGE, IDC_OPT_DISCONNECT_NOTE,
                  IDC_OPT_KEEPALIVE_LABEL, IDC_OPT_KEEPALIVE, IDC_OPT_KEEPALIVE_RANGE, IDC_OPT_KEEPALIVE_NOTE,
                  IDC_OPT_SEARCH_PW_LABEL, IDC_OPT_SEARCH_PW, IDC_OPT_SEARCH_PW_SHOW, IDC_OPT_CONNECT_PW_ENABLED})
-    Enable(id, enable);
+    EnableItem(id, enable);
   EnablePasswordControls(enable && IsChecked(IDC_OPT_CONNECT_PW_ENABLED));
 }
 
 void DlgOption::EnablePasswordControls(bool on) {
-  for (int id : {IDC_OPT_CONNECT_PW_LABEL, IDC_OPT_CONNECT_PW, IDC_OPT_CONNECT_PW_SHOW}) Enable(id, on);
+  for (int id : {IDC_OPT_CONNECT_PW_LABEL, IDC_OPT_CONNECT_PW, IDC_OPT_CONNECT_PW_SHOW}) EnableItem(id, on);
 }
 
 void DlgOption::SetServerMode(bool tcpServer) {
-  Enable(IDC_OPT_CONNECT_PW_ENABLED, tcpServer);
+  EnableItem(IDC_OPT_CONNECT_PW_ENABLED, tcpServer);
   EnablePasswordControls(tcpServer && IsChecked(IDC_OPT_CONNECT_PW_ENABLED));
 }
 
@@ -116,12 +116,12 @@ bool DlgOption::OnButtonClicked(int id) {
 
 void DlgOption::LoadSettings(DeviceEntry& entry) {
   DeviceConfigBlock record = entry.Config();
-  SetText(IDC_OPT_DISCONNECT, fields::DecimalText(record.Word(rec::kDisconnectTime)));
-  SetText(IDC_OPT_KEEPALIVE, fields::DecimalText(record.Word(rec::kKeepAliveInterval)));
+  SetItemText(IDC_OPT_DISCONNECT, fields::DecimalText(record.Word(rec::kDisconnectTime)));
+  SetItemText(IDC_OPT_KEEPALIVE, fields::DecimalText(record.Word(rec::kKeepAliveInterval)));
   const std::wstring search = fields::FromAscii(record.LoadText(rec::kSearchPassword));
-  SetText(IDC_OPT_SEARCH_PW, std::wstring(TrimmedRight(search)));
+  SetItemText(IDC_OPT_SEARCH_PW, std::wstring(TrimmedRight(search)));
   const std::wstring connect = fields::FromAscii(record.LoadText(rec::kConnectPassword));
-  SetText(IDC_OPT_CONNECT_PW, std::wstring(TrimmedRight(connect)));
+  SetItemText(IDC_OPT_CONNECT_PW, std::wstring(TrimmedRight(connect)));
   const bool enabled = record.Flag(rec::kConnectPasswordEnabled);
   SetChecked(IDC_OPT_CONNECT_PW_ENABLED, enabled);
   EnablePasswordControls(enabled);
@@ -131,23 +131,22 @@ void DlgOption::LoadSettings(DeviceEntry& entry) {
 bool DlgOption::StorePassword(const rec::Field& field, int editId, const wchar_t* message, DeviceEntry& entry,
                               bool showMessages) {
   std::string password;
-  if (!fields::ReadPasswordField(Text(editId), password)) return Refuse(message, editId, true, showMessages);
+  if (!fields::ReadPasswordField(ItemText(editId), password)) return Refuse(message, editId, true, showMessages);
   entry.Config().SetText(field, password);
   return true;
 }
 
 bool DlgOption::StoreSettings(DeviceEntry& entry, bool showMessages) {
   DeviceConfigBlock record = entry.Config();
-  if (IsEnabled(IDC_OPT_SEARCH_PW) &&
+  if (IsItemEnabled(IDC_OPT_SEARCH_PW) &&
       !StorePassword(rec::kSearchPassword, IDC_OPT_SEARCH_PW, kSearchPasswordMessage, entry, showMessages))
     return false;
 
   // The connection password counts only while its box is on the screen.
-  const HWND enabledBox = Item(IDC_OPT_CONNECT_PW_ENABLED);
-  if (::IsWindowVisible(enabledBox) && ::IsWindowEnabled(enabledBox)) {
+  if (ui::Window(hwnd(), IDC_OPT_CONNECT_PW_ENABLED).IsVisible() && IsItemEnabled(IDC_OPT_CONNECT_PW_ENABLED)) {
     if (IsChecked(IDC_OPT_CONNECT_PW_ENABLED)) {
       record.SetFlag(rec::kConnectPasswordEnabled, true);
-      if (IsEnabled(IDC_OPT_CONNECT_PW) &&
+      if (IsItemEnabled(IDC_OPT_CONNECT_PW) &&
           !StorePassword(rec::kConnectPassword, IDC_OPT_CONNECT_PW, kConnectPasswordMessage, entry, showMessages))
         return false;
     } else {
@@ -155,17 +154,11 @@ bool DlgOption::StoreSettings(DeviceEntry& entry, bool showMessages) {
     }
   }
 
-  if (IsEnabled(IDC_OPT_DISCONNECT)) {
-    const std::uint32_t seconds = fields::ReadDecimalField(Text(IDC_OPT_DISCONNECT));
-    if (!rec::AcceptsNumber(rec::kDisconnectTime, seconds))
-      return Refuse(kDisconnectMessage, IDC_OPT_DISCONNECT, true, showMessages);
-    record.SetWord(rec::kDisconnectTime, static_cast<std::uint16_t>(seconds));
-  }
-  if (IsEnabled(IDC_OPT_KEEPALIVE)) {
-    const std::uint32_t seconds = fields::ReadDecimalField(Text(IDC_OPT_KEEPALIVE));
-    if (!rec::AcceptsNumber(rec::kKeepAliveInterval, seconds))
-      return Refuse(kKeepAliveMessage, IDC_OPT_KEEPALIVE, true, showMessages);
-    record.SetWord(rec::kKeepAliveInterval, static_cast<std::uint16_t>(seconds));
-  }
+  if (IsItemEnabled(IDC_OPT_DISCONNECT) &&
+      !StoreNumber(record, rec::kDisconnectTime, IDC_OPT_DISCONNECT, kDisconnectMessage, showMessages))
+    return false;
+  if (IsItemEnabled(IDC_OPT_KEEPALIVE) &&
+      !StoreNumber(record, rec::kKeepAliveInterval, IDC_OPT_KEEPALIVE, kKeepAliveMessage, showMessages))
+    return false;
   return true;
 }

@@ -1,5 +1,6 @@
 #include "pages/serial_page.h"
 
+#include <algorithm>
 #include <array>
 #include <span>
 
@@ -11,21 +12,32 @@
 namespace {
 
 // One drop-down list: its field (whose codes are the list, in order), the
-// position shown for a value that has no code, and its message.
+// code shown for a value that has none, and its message.
 struct ListField {
   int id;
   const rec::Field* field;
-  int fallback;
+  std::uint8_t fallback;
   const wchar_t* message;
 };
 
-const std::array<ListField, 5> kLists{{
-    {IDC_SER_BAUD, &rec::kBaudCode, 6, L"[%s]－「ボーレート」の指定が無効です。"},
-    {IDC_SER_DATA_BITS, &rec::kDataBits, 1, L"[%s]－「データビット」の指定が無効です。"},
+constexpr std::array<ListField, 5> kLists{{
+    {IDC_SER_BAUD, &rec::kBaudCode, rec::BaudCodeForRate(57600), L"[%s]－「ボーレート」の指定が無効です。"},
+    {IDC_SER_DATA_BITS, &rec::kDataBits, 8, L"[%s]－「データビット」の指定が無効です。"},
     {IDC_SER_PARITY, &rec::kParity, 0, L"[%s]－「パリティー」の指定が無効です。"},
-    {IDC_SER_STOP_BITS, &rec::kStopBits, 0, L"[%s]－「ストップビット」の指定が無効です。"},
+    {IDC_SER_STOP_BITS, &rec::kStopBits, 1, L"[%s]－「ストップビット」の指定が無効です。"},
     {IDC_SER_FLOW, &rec::kFlowControl, 0, L"[%s]－「フロー制御」の指定が無効です。"},
 }};
+
+// A code's position in its field's list; -1 when the field has no such code.
+constexpr int ListPosition(const rec::Field& field, std::uint8_t value) {
+  for (std::size_t i = 0; i < field.codes.size(); ++i)
+    if (field.codes[i].value == value) return static_cast<int>(i);
+  return -1;
+}
+
+static_assert(std::ranges::all_of(kLists,
+                                   [](const ListField& list) { return ListPosition(*list.field, list.fallback) >= 0; }),
+              "every list holds the code it falls back to");
 
 constexpr wchar_t kTimeMessage[] = L"[%s]－「時間」（ミリ秒）の指定が無効または範囲外です。";
 constexpr wchar_t kSizeMessage[] = L"[%s]－「受信データサイズ」 の指定が無効または範囲外です。";
@@ -63,7 +75,7 @@ void DlgSerial::ApplyHiddenSettings() {
   const bool show = g_ShowHiddenSettings == 1;
   for (int id : {IDC_SER_DEBUG_MODE, IDC_SER_CONFIG_MODE, IDC_SER_TRIGGER_LABEL, IDC_SER_TRIGGER_0, IDC_SER_TRIGGER_1,
                  IDC_SER_TRIGGER_2})
-    Show(id, show);
+    ShowItem(id, show);
 }
 
 void DlgSerial::EnableControls(bool enable) {
@@ -71,42 +83,33 @@ void DlgSerial::EnableControls(bool enable) {
                  IDC_SER_PARITY, IDC_SER_STOP_BITS_LABEL, IDC_SER_STOP_BITS, IDC_SER_FLOW_LABEL, IDC_SER_FLOW,
                  IDC_SER_TIME_LABEL, IDC_SER_TIME, IDC_SER_TIME_RANGE, IDC_SER_SIZE_LABEL, IDC_SER_SIZE,
                  IDC_SER_SIZE_RANGE, IDC_SER_CHAR_LABEL, IDC_SER_CHAR, IDC_SER_CHAR_RANGE})
-    Enable(id, enable);
+    EnableItem(id, enable);
 }
 
 void DlgSerial::LoadSettings(DeviceEntry& entry) {
   const DeviceConfigBlock record = entry.Config();
-  SetText(IDC_SER_TIME, fields::DecimalText(record.Word(rec::kRxTime)));
-  SetText(IDC_SER_SIZE, fields::DecimalText(record.Word(rec::kRxSize)));
-  SetText(IDC_SER_CHAR, fields::HexByteText(record.Byte(rec::kRxChar)));
+  SetItemText(IDC_SER_TIME, fields::DecimalText(record.Word(rec::kRxTime)));
+  SetItemText(IDC_SER_SIZE, fields::DecimalText(record.Word(rec::kRxSize)));
+  SetItemText(IDC_SER_CHAR, fields::HexByteText(record.Byte(rec::kRxChar)));
   for (const ListField& list : kLists) {
-    const std::span<const rec::Code> codes = list.field->codes;
-    int position = list.fallback;
-    for (std::size_t i = 0; i < codes.size(); ++i)
-      if (codes[i].value == record.Byte(*list.field)) position = static_cast<int>(i);
-    ui::ComboBox(hwnd(), list.id).SetCurSel(position);
+    const int position = ListPosition(*list.field, record.Byte(*list.field));
+    ui::ComboBox(hwnd(), list.id).SetCurSel(position >= 0 ? position : ListPosition(*list.field, list.fallback));
   }
   SetChecked(IDC_SER_DEBUG_MODE, record.Byte(rec::kDebugModeOff) == 0);
   SetChecked(IDC_SER_CONFIG_MODE, record.Byte(rec::kSerialConfigMode) != 0);
   const auto trigger = record.TriggerCode();
-  for (std::size_t i = 0; i < trigger.size(); ++i) SetText(kTriggerIds[i], fields::HexByteText(trigger[i]));
+  for (std::size_t i = 0; i < trigger.size(); ++i) SetItemText(kTriggerIds[i], fields::HexByteText(trigger[i]));
 }
 
 bool DlgSerial::StoreSettings(DeviceEntry& entry, bool showMessages) {
   DeviceConfigBlock record = entry.Config();
-  if (IsEnabled(IDC_SER_TIME)) {
-    const std::uint32_t ms = fields::ReadDecimalField(Text(IDC_SER_TIME));
-    if (!rec::AcceptsNumber(rec::kRxTime, ms)) return Refuse(kTimeMessage, IDC_SER_TIME, true, showMessages);
-    record.SetWord(rec::kRxTime, static_cast<std::uint16_t>(ms));
-  }
-  if (IsEnabled(IDC_SER_SIZE)) {
-    const std::uint32_t size = fields::ReadDecimalField(Text(IDC_SER_SIZE));
-    if (!rec::AcceptsNumber(rec::kRxSize, size)) return Refuse(kSizeMessage, IDC_SER_SIZE, true, showMessages);
-    record.SetWord(rec::kRxSize, static_cast<std::uint16_t>(size));
-  }
-  if (IsEnabled(IDC_SER_CHAR)) {
+  if (IsItemEnabled(IDC_SER_TIME) && !StoreNumber(record, rec::kRxTime, IDC_SER_TIME, kTimeMessage, showMessages))
+    return false;
+  if (IsItemEnabled(IDC_SER_SIZE) && !StoreNumber(record, rec::kRxSize, IDC_SER_SIZE, kSizeMessage, showMessages))
+    return false;
+  if (IsItemEnabled(IDC_SER_CHAR)) {
     std::uint8_t value = 0;
-    switch (fields::ReadHexField(Text(IDC_SER_CHAR), value)) {
+    switch (fields::ReadHexField(ItemText(IDC_SER_CHAR), value)) {
     case fields::HexField::NotHex: return Refuse(kCharNotHexMessage, IDC_SER_CHAR, true, showMessages);
     case fields::HexField::OutOfRange: return Refuse(kCharRangeMessage, IDC_SER_CHAR, true, showMessages);
     case fields::HexField::Ok: break;
@@ -114,7 +117,7 @@ bool DlgSerial::StoreSettings(DeviceEntry& entry, bool showMessages) {
     record.SetByte(rec::kRxChar, value);
   }
   for (const ListField& list : kLists) {
-    if (!IsEnabled(list.id)) continue;
+    if (!IsItemEnabled(list.id)) continue;
     const std::span<const rec::Code> codes = list.field->codes;
     const int position = ui::ComboBox(hwnd(), list.id).CurSel();
     if (position < 0 || position >= static_cast<int>(codes.size()))
@@ -126,7 +129,7 @@ bool DlgSerial::StoreSettings(DeviceEntry& entry, bool showMessages) {
     record.SetFlag(rec::kSerialConfigMode, IsChecked(IDC_SER_CONFIG_MODE));
     auto trigger = record.TriggerCode();
     for (std::size_t i = 0; i < trigger.size(); ++i) {
-      switch (fields::ReadHexField(Text(kTriggerIds[i]), trigger[i])) {
+      switch (fields::ReadHexField(ItemText(kTriggerIds[i]), trigger[i])) {
       case fields::HexField::NotHex: return Refuse(kTriggerNotHexMessage, kTriggerIds[i], true, showMessages);
       case fields::HexField::OutOfRange: return Refuse(kTriggerRangeMessage, kTriggerIds[i], true, showMessages);
       case fields::HexField::Ok: break;

@@ -1,5 +1,6 @@
 #include "pages/settings_page.h"
 
+#include "pages/field_reading.h"
 #include "ui/controls.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
@@ -9,7 +10,13 @@ int g_ShowHiddenSettings = 0;
 SettingsPage::SettingsPage(UINT templateId, UINT nameStringId)
     : ui::Dialog(templateId), pageName_(ui::LoadResString(nameStringId)) {}
 
-std::wstring SettingsPage::Text(int id) const { return ui::Window(hwnd(), id).Text(); }
+bool SettingsPage::StoreNumber(DeviceConfigBlock& record, const rec::Field& field, int editId, const wchar_t* message,
+                               bool showMessages) const {
+  const std::uint32_t value = fields::ReadDecimalField(ItemText(editId));
+  if (!rec::AcceptsNumber(field, value)) return Refuse(message, editId, true, showMessages);
+  record.SetWord(field, static_cast<std::uint16_t>(value));
+  return true;
+}
 
 bool SettingsPage::Refuse(const wchar_t* message, int controlId, bool isEdit, bool showMessages) const {
   if (!showMessages) return false;

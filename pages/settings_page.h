@@ -43,15 +43,16 @@ protected:
   // "%s" replaced by the page name), then for an edit box its whole text
   // selected, then the focus on the control. Always returns false.
   bool Refuse(const wchar_t* message, int controlId, bool isEdit, bool showMessages) const;
+  // Reads the decimal edit box `editId` (fields::ReadDecimalField) and, when
+  // the record's word `field` accepts the number, writes it there; else
+  // refuses the box with `message` (see Refuse) and writes nothing.
+  bool StoreNumber(DeviceConfigBlock& record, const rec::Field& field, int editId, const wchar_t* message,
+                   bool showMessages) const;
 
-  // Small helpers over this page's controls.
-  void Enable(int id, bool on) const { ::EnableWindow(Item(id), on ? TRUE : FALSE); }
-  bool IsEnabled(int id) const { return ::IsWindowEnabled(Item(id)) != FALSE; }
-  void Show(int id, bool on) const { ::ShowWindow(Item(id), on ? SW_SHOW : SW_HIDE); }
+  // Check boxes and radio buttons of this page (the other item helpers are
+  // ui::Dialog's).
   bool IsChecked(int id) const { return ::IsDlgButtonChecked(hwnd(), id) == BST_CHECKED; }
   void SetChecked(int id, bool on) const { ::CheckDlgButton(hwnd(), id, on ? BST_CHECKED : BST_UNCHECKED); }
-  std::wstring Text(int id) const;
-  void SetText(int id, const std::wstring& text) const { ::SetDlgItemTextW(hwnd(), id, text.c_str()); }
 
 private:
   std::wstring pageName_;

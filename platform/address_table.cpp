@@ -30,19 +30,20 @@ std::optional<HostInterfaceList> GetHostInterfaces() {
 #include <net/if.h>
 #include <netinet/in.h>
 
+#include "platform/handles.h"
+
 namespace platform {
 
 std::optional<HostInterfaceList> GetHostInterfaces() {
-  ifaddrs* addrs = nullptr;
-  if (getifaddrs(&addrs) != 0) return std::nullopt;
+  const InterfaceAddresses addrs = GetInterfaceAddresses();
+  if (!addrs) return std::nullopt;
   HostInterfaceList list;
-  for (const ifaddrs* a = addrs; a; a = a->ifa_next) {
+  for (const ifaddrs* a = addrs.get(); a; a = a->ifa_next) {
     if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET) continue;
     const bool live = (a->ifa_flags & IFF_UP) && (a->ifa_flags & IFF_RUNNING);
     const auto* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
     list.push_back({in->sin_addr.s_addr, static_cast<std::uint16_t>(live ? 0 : kAddrDisconnected)});
   }
-  freeifaddrs(addrs);
   if (list.empty()) return std::nullopt;
   return list;
 }

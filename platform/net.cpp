@@ -72,6 +72,8 @@ void StopSockets() { WSACleanup(); }
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "platform/handles.h"
+
 namespace platform {
 
 int LastSocketError() {
@@ -116,10 +118,9 @@ int SetSendTimeout(Socket s, unsigned ms) {
 }
 
 bool PinToInterfaceOf(Socket s, std::uint32_t hostAddress) {
-  ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return false;
+  const InterfaceAddresses list = GetInterfaceAddresses();
   bool pinned = false;
-  for (const ifaddrs* a = list; a; a = a->ifa_next) {
+  for (const ifaddrs* a = list.get(); a; a = a->ifa_next) {
     if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET) continue;
     const auto* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
     if (in->sin_addr.s_addr != hostAddress) continue;
@@ -127,7 +128,6 @@ bool PinToInterfaceOf(Socket s, std::uint32_t hostAddress) {
                         static_cast<socklen_t>(std::strlen(a->ifa_name) + 1)) == 0;
     break;
   }
-  freeifaddrs(list);
   return pinned;
 }
 

@@ -1,6 +1,7 @@
 #include "protocol/device_table.h"
 
 #include <algorithm>
+#include <utility>
 
 DeviceTable g_DeviceTable;
 
@@ -17,21 +18,26 @@ void DeviceEntry::TakeRecord(std::span<const std::uint8_t> tagged, std::uint32_t
   fwMinor = config.fwMinor();
 }
 
+DeviceEntry* DeviceTable::Find(const MacAddress& mac) {
+  return const_cast<DeviceEntry*>(std::as_const(*this).Find(mac));
+}
+
 const DeviceEntry* DeviceTable::Find(const MacAddress& mac) const {
   const auto units = Units();
   const auto row = std::ranges::find_if(units, [&](const DeviceEntry& e) { return e.state == kEntryInUse && e.macAddress == mac; });
   return row == units.end() ? nullptr : &*row;
 }
 
-const DeviceEntry& DeviceTable::Add(std::span<const std::uint8_t> tagged, std::uint32_t host) {
-  DeviceEntry& entry = entries[FoundCount()];
+DeviceEntry* DeviceTable::Add(std::span<const std::uint8_t> tagged, std::uint32_t host) {
+  if (Full()) return nullptr;
+  DeviceEntry& entry = entries_[Found()];
   entry.TakeRecord(tagged, host);
-  ++unitCount;
-  return entry;
+  ++unitCount_;
+  return &entry;
 }
 
-void ClearDeviceTable(DeviceTable& table) {
-  for (DeviceEntry& entry : table.entries)
+void DeviceTable::Clear() {
+  for (DeviceEntry& entry : entries_)
     if (entry.record && entry.recordLength != 0) entry = DeviceEntry{};
-  table.unitCount = 0;
+  unitCount_ = 0;
 }

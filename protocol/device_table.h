@@ -1,7 +1,6 @@
 // The found units: one process-wide table of at most 16 rows.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -29,30 +28,38 @@ struct DeviceEntry {
 constexpr std::uint8_t kEntryInUse = 2;
 constexpr int kMaxUnits = 16;
 
-struct DeviceTable {
-  std::array<DeviceEntry, kMaxUnits> entries;
-  std::int32_t unitCount = 0;
-
+// Rows 0 to Count() - 1 hold the units found, in the order found; a row is
+// reached only through the table, so nothing reads or writes past them.
+class DeviceTable {
+public:
   // The rows of the units found, in the order found.
-  std::span<DeviceEntry> Units() { return {entries.data(), FoundCount()}; }
-  std::span<const DeviceEntry> Units() const { return {entries.data(), FoundCount()}; }
+  std::span<DeviceEntry> Units() { return {entries_.data(), Found()}; }
+  std::span<const DeviceEntry> Units() const { return {entries_.data(), Found()}; }
+  int Count() const { return unitCount_; }
+  bool Full() const { return unitCount_ >= kMaxUnits; }
   // The row of the unit at list position `index`; nullptr when no unit was
   // found there (a negative index included).
-  DeviceEntry* At(int index) { return Holds(index) ? &entries[static_cast<std::size_t>(index)] : nullptr; }
-  const DeviceEntry* At(int index) const { return Holds(index) ? &entries[static_cast<std::size_t>(index)] : nullptr; }
+  DeviceEntry* At(int index) { return Holds(index) ? &entries_[static_cast<std::size_t>(index)] : nullptr; }
+  const DeviceEntry* At(int index) const { return Holds(index) ? &entries_[static_cast<std::size_t>(index)] : nullptr; }
   // The row of the found unit with this MAC; nullptr when there is none.
+  DeviceEntry* Find(const MacAddress& mac);
   const DeviceEntry* Find(const MacAddress& mac) const;
-  bool Full() const { return unitCount >= kMaxUnits; }
-  // Records a reply (tag to end) in the next row; the table is not full.
-  const DeviceEntry& Add(std::span<const std::uint8_t> tagged, std::uint32_t host);
+  // Records a reply (tag to end) in the next row and returns it; a full
+  // table refuses (nullptr) and stays as it was.
+  DeviceEntry* Add(std::span<const std::uint8_t> tagged, std::uint32_t host);
+  // Frees every row's record and zeroes the row (all 16, whatever the count
+  // says), then sets the count to 0.
+  void Clear();
 
 private:
-  std::size_t FoundCount() const { return static_cast<std::size_t>(std::clamp(unitCount, 0, kMaxUnits)); }
-  bool Holds(int index) const { return index >= 0 && static_cast<std::size_t>(index) < FoundCount(); }
+  std::size_t Found() const { return static_cast<std::size_t>(unitCount_); }
+  bool Holds(int index) const { return index >= 0 && index < unitCount_; }
+
+  std::array<DeviceEntry, kMaxUnits> entries_;
+  std::int32_t unitCount_ = 0;  // 0 to kMaxUnits
 };
 
 extern DeviceTable g_DeviceTable;
 
-// Frees every row's record and zeroes the row (all 16, whatever unitCount
-// says), then sets unitCount to 0.
-void ClearDeviceTable(DeviceTable& table = g_DeviceTable);
+// The table's Clear(), under the name the program's steps use.
+inline void ClearDeviceTable(DeviceTable& table = g_DeviceTable) { table.Clear(); }

@@ -94,7 +94,7 @@ ReplyVerdict HandleDiscoveryReply(std::span<const std::uint8_t> tagged, std::uin
 }
 
 std::int32_t ScanLN48(const std::uint8_t* password, DeviceTable& table, StopToken stop) {
-  table.unitCount = 0;
+  table.Clear();  // expected empty already; the scan fills from row 0
   std::int32_t result = kResultOk;
   DebugTrace(L"======== ScanLN48()  IN!!! ============\n");
 
@@ -126,18 +126,18 @@ std::int32_t ScanLN48(const std::uint8_t* password, DeviceTable& table, StopToke
             return true;
           },
           [&](std::span<const std::uint8_t> tagged, std::uint32_t polls) {
-            const int before = table.unitCount;
+            const int before = table.Count();
             const ReplyVerdict verdict = HandleDiscoveryReply(tagged, row.address, polls, table);
-            if (table.unitCount > before) result = kResultOk;
+            if (table.Count() > before) result = kResultOk;
             return verdict;
           });
       full = end == PollEnd::Done;  // only a full table ends the loop early
     }
-    return table.unitCount >= kMaxUnits ? WalkStep::Stop : WalkStep::Next;
+    return table.Full() ? WalkStep::Stop : WalkStep::Next;
   });
   if (opened != kResultOk) result = opened;
 
-  DebugTrace(L"-------- ScanLN48()  EXIT!   count = %d ------------\n", static_cast<int>(table.unitCount));
+  DebugTrace(L"-------- ScanLN48()  EXIT!   count = %d ------------\n", table.Count());
   return result;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "diagnostics/debug_trace.h"
 #include "platform/time.h"
@@ -26,10 +27,11 @@ std::optional<std::size_t> FindTag(std::span<const std::uint8_t> received, const
 }
 
 std::int32_t OpenExchangeSocket(std::uint32_t hostAddress, std::uint16_t localPort, const wchar_t* bindTrace,
-                                platform::Socket& out) {
-  out = platform::kInvalidSocket;
-  const platform::Socket s = socket(AF_INET, SOCK_DGRAM, 0);
-  if (s == platform::kInvalidSocket) {
+                                ExchangeSocket& out) {
+  out.Reset();
+  ExchangeSocket opened(socket(AF_INET, SOCK_DGRAM, 0));
+  const platform::Socket s = opened.get();
+  if (!opened) {
     DebugTrace(L" socket( AF_INET, SOCK_DGRAM, ..)   INVALID_SOCKET !!! \n");
     return kResultSocket;
   }
@@ -37,7 +39,6 @@ std::int32_t OpenExchangeSocket(std::uint32_t hostAddress, std::uint16_t localPo
   const int rc = setsockopt(s, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on), sizeof on);
   if (rc != 0) {
     DebugTrace(L" setsockopt()  Fail  %d \n", rc);
-    CloseExchangeSocket(s);
     return kResultBroadcastOption;
   }
   if (bindTrace) DebugTrace(bindTrace, DottedAddress(hostAddress).data());
@@ -47,18 +48,12 @@ std::int32_t OpenExchangeSocket(std::uint32_t hostAddress, std::uint16_t localPo
   local.sin_addr.s_addr = hostAddress;
   if (bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
     DebugTrace(L" bind()  SOCKET_ERROR  %d \n", -1);
-    CloseExchangeSocket(s);
     return kResultBind;
   }
   // Linux only: broadcasts follow the bound interface, as they do on Windows.
   platform::PinToInterfaceOf(s, hostAddress);
-  out = s;
+  out = std::move(opened);
   return kResultOk;
-}
-
-void CloseExchangeSocket(platform::Socket s) {
-  platform::ShutdownBoth(s);
-  platform::CloseSocket(s);
 }
 
 bool SendDatagram(platform::Socket s, std::uint32_t address, std::uint16_t port, const std::uint8_t* data,

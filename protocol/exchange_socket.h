@@ -1,6 +1,5 @@
 // Socket steps shared by every UDP exchange: open (create, broadcast
-// permission, bind), send, the non-blocking tagged receive, the poll loop
-// and close.
+// permission, bind), send, the non-blocking tagged receive and the poll loop.
 #pragma once
 
 #include <array>
@@ -9,8 +8,8 @@
 #include <functional>
 #include <optional>
 #include <span>
-#include <utility>
 
+#include "platform/handles.h"
 #include "platform/net.h"
 
 // Receive buffer: zeroed before every receive, at most 2047 bytes taken, so
@@ -29,45 +28,16 @@ constexpr std::uint32_t kPollLoopMarginMs = 250;
 // received bytes. Returns the tag's position.
 std::optional<std::size_t> FindTag(std::span<const std::uint8_t> received, const char (&tag)[5]);
 
+// One exchange's socket: shut down both ways, then closed, exactly once.
+using ExchangeSocket = platform::UniqueShutdownSocket;
+
 // Opens a UDP socket with broadcast permission bound to (hostAddress,
-// localPort). `bindTrace` (may be null) is traced with the dotted address
-// before binding. On failure returns kResultSocket, kResultBroadcastOption
-// or kResultBind and leaves nothing open.
+// localPort) into `out` (closing what it held). `bindTrace` (may be null) is
+// traced with the dotted address before binding. On failure returns
+// kResultSocket, kResultBroadcastOption or kResultBind and leaves `out`
+// owning nothing.
 std::int32_t OpenExchangeSocket(std::uint32_t hostAddress, std::uint16_t localPort, const wchar_t* bindTrace,
-                                platform::Socket& out);
-
-// shutdown in both directions, then close.
-void CloseExchangeSocket(platform::Socket s);
-
-// Owns one exchange socket; closes it exactly once.
-class ExchangeSocket {
-public:
-  ExchangeSocket() = default;
-  ExchangeSocket(const ExchangeSocket&) = delete;
-  ExchangeSocket& operator=(const ExchangeSocket&) = delete;
-  ExchangeSocket(ExchangeSocket&& other) noexcept : socket_(std::exchange(other.socket_, platform::kInvalidSocket)) {}
-  ExchangeSocket& operator=(ExchangeSocket&& other) noexcept {
-    if (this != &other) {
-      Close();
-      socket_ = std::exchange(other.socket_, platform::kInvalidSocket);
-    }
-    return *this;
-  }
-  ~ExchangeSocket() { Close(); }
-
-  std::int32_t Open(std::uint32_t hostAddress, std::uint16_t localPort, const wchar_t* bindTrace) {
-    Close();
-    return OpenExchangeSocket(hostAddress, localPort, bindTrace, socket_);
-  }
-  void Close() {
-    if (socket_ != platform::kInvalidSocket) CloseExchangeSocket(socket_);
-    socket_ = platform::kInvalidSocket;
-  }
-  platform::Socket get() const { return socket_; }
-
-private:
-  platform::Socket socket_ = platform::kInvalidSocket;
-};
+                                ExchangeSocket& out);
 
 // One sendto with flags 0 to (address, port); address in network order.
 // Traces " sendto( )  Fail ... %d  \n" on failure.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "diagnostics/debug_trace.h"
+#include "platform/handles.h"
 #include "platform/net.h"
 #include "platform/time.h"
 #include "protocol/exchange_socket.h"
@@ -33,24 +34,6 @@ constexpr int kStreamSendFlags = MSG_NOSIGNAL;
 #else
 constexpr int kStreamSendFlags = 0;
 #endif
-
-// The TCP connection of the stream: shut down both ways, then closed, once.
-class StreamSocket {
-public:
-  StreamSocket() : s_(socket(AF_INET, SOCK_STREAM, 0)) {}
-  StreamSocket(const StreamSocket&) = delete;
-  StreamSocket& operator=(const StreamSocket&) = delete;
-  ~StreamSocket() {
-    if (s_ == platform::kInvalidSocket) return;
-    platform::ShutdownBoth(s_);
-    platform::CloseSocket(s_);
-  }
-  bool valid() const { return s_ != platform::kInvalidSocket; }
-  platform::Socket get() const { return s_; }
-
-private:
-  platform::Socket s_;
-};
 
 // Non-blocking connect, back to blocking, then up to 10 s for the socket to
 // become ready. Ready is not connected (a refusal also wakes the wait on
@@ -164,7 +147,7 @@ std::int32_t SendFirmware_LN48(const DeviceEntry& entry, ExchangeObserver& repor
   const auto total = static_cast<std::uint32_t>(length);
 
   ExchangeSocket udp;
-  const std::int32_t opened = udp.Open(entry.hostIp, 0, nullptr);
+  const std::int32_t opened = OpenExchangeSocket(entry.hostIp, 0, nullptr, udp);
   if (opened != kResultOk) return opened;
   std::memcpy(request, "FIRM", 4);
   std::uint32_t unitAddress;
@@ -172,8 +155,9 @@ std::int32_t SendFirmware_LN48(const DeviceEntry& entry, ExchangeObserver& repor
   if (!SendDatagram(udp.get(), unitAddress, DevicePort, request, sizeof request)) return kResultSend;
   platform::SleepMs(kPauseBeforeConnectMs);
 
-  StreamSocket tcp;
-  if (!tcp.valid()) {
+  // The stream's connection: shut down both ways, then closed, once.
+  const platform::UniqueShutdownSocket tcp(socket(AF_INET, SOCK_STREAM, 0));
+  if (!tcp) {
     DebugTrace(L" TCP socket( AF_INET, SOCK_STREAM, 0 )   INVALID_SOCKET !!! \n");
     return kResultSocket;
   }

@@ -29,7 +29,7 @@ std::int32_t ForEachInterfaceSocket(const std::function<bool()>& stopRequested,
   ForEachUsableRow(stopRequested, [&](const HostInterface& row) {
     platform::SleepMs(kPauseBeforeSocketMs);
     ExchangeSocket socket;
-    result = socket.Open(row.address, 0, kBindTrace);
+    result = OpenExchangeSocket(row.address, 0, kBindTrace, socket);
     return result == kResultOk && visit(row, socket.get()) == WalkStep::Next;
   });
   return result;
@@ -40,7 +40,7 @@ std::int32_t OpenEveryInterfaceSocket(const std::function<bool()>& stopRequested
   ForEachUsableRow(stopRequested, [&](const HostInterface& row) {
     if (out.empty()) platform::SleepMs(kPauseBeforeSocketMs);
     ExchangeSocket socket;
-    result = socket.Open(row.address, 0, kBindTrace);
+    result = OpenExchangeSocket(row.address, 0, kBindTrace, socket);
     if (result == kResultOk) out.push_back({row, std::move(socket)});
     return result == kResultOk;
   });

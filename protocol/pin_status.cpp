@@ -48,7 +48,7 @@ std::optional<LineStates> PinStatusFromDatagram(std::span<const std::uint8_t> re
 std::int32_t PinStatus_LN48(const DeviceEntry& entry, ExchangeObserver& report, StopToken stop) {
   const std::int32_t result = kResultNoReply;
   ExchangeSocket socket;
-  const std::int32_t opened = socket.Open(entry.hostIp, DevicePort, L"NIC IP Address [%S] ...\n");
+  const std::int32_t opened = OpenExchangeSocket(entry.hostIp, DevicePort, L"NIC IP Address [%S] ...\n", socket);
   if (opened != kResultOk) return opened;
   platform::SetNonBlocking(socket.get(), true);
 

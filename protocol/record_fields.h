@@ -2,12 +2,14 @@
 // it sits, how its bytes encode it, which values may be written there and,
 // for coded fields, each code with its names. The settings pages, `ln48r`
 // and its JSON backups all take their rules from here, so a new field is its
-// line below plus its place in kAllFields, and a new code is one line.
+// line in kFieldTable (and a constant if the code names it), and a new code
+// is one line.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <span>
 #include <string_view>
 
@@ -105,50 +107,96 @@ inline constexpr Code kFlowControlCodes[] = {
 inline constexpr Range kPorts{1, 0xFFFF};
 inline constexpr Range kAnyWord{0, 0xFFFF};
 
+// Every named field, in record order: the one list of them. The constants
+// below are looked up here by name when the program is compiled, so no
+// field can be named in the code without being in this list.
+inline constexpr Field kFieldTable[] = {
+    {"tag", 0, 4, FieldKind::Tag},
+    {"macAddress", 4, 6, FieldKind::Mac},
+    {"opMode", 10, 1, FieldKind::Code, Rule::Code, {}, kOpModeCodes},
+    {"localIp", 11, 4, FieldKind::Ipv4, Rule::LocalAddress},
+    {"subnetMask", 15, 4, FieldKind::Ipv4, Rule::Mask},
+    {"gateway", 19, 4, FieldKind::Ipv4, Rule::Address},
+    {"localPort", 23, 2, FieldKind::Word, Rule::Number, kPorts},
+    {"serverIp", 25, 4, FieldKind::Ipv4, Rule::Address},
+    {"serverPort", 29, 2, FieldKind::Word, Rule::Number, kPorts},
+    {"baudCode", 31, 1, FieldKind::Code, Rule::Code, {}, kBaudCodes},
+    {"dataBits", 32, 1, FieldKind::Code, Rule::Code, {}, kDataBitsCodes},
+    {"parity", 33, 1, FieldKind::Code, Rule::Code, {}, kParityCodes},
+    {"stopBits", 34, 1, FieldKind::Code, Rule::Code, {}, kStopBitsCodes},
+    {"flowControl", 35, 1, FieldKind::Code, Rule::Code, {}, kFlowControlCodes},
+    {"rxChar", 36, 1, FieldKind::Code, Rule::HexByte},
+    {"rxSize", 37, 2, FieldKind::Word, Rule::Number, {0, 0xFF}},  // high byte always 0
+    {"rxTime", 39, 2, FieldKind::Word, Rule::Number, kAnyWord},
+    {"disconnectTime", 41, 2, FieldKind::Word, Rule::Number, kAnyWord},
+    {"debugModeOff", 43, 1, FieldKind::InvertedFlag, Rule::Flag},
+    {"fwMajor", 44, 1, FieldKind::Code},
+    {"fwMinor", 45, 1, FieldKind::Code},
+    {"dhcp", 46, 1, FieldKind::Flag, Rule::Flag},
+    {"udpMode", 47, 1, FieldKind::Flag, Rule::Flag},
+    {"deviceKind", 48, 1, FieldKind::Code},
+    {"dnsConnect", 49, 1, FieldKind::Flag, Rule::Flag},
+    {"dnsServerIp", 50, 4, FieldKind::Ipv4, Rule::Address},
+    {"domainName", 54, 32, FieldKind::Text, Rule::Text},
+    {"serialConfigMode", 86, 1, FieldKind::Flag, Rule::Flag},
+    {"triggerCode", 87, 3, FieldKind::Bytes, Rule::TriggerCode},
+    {"connectPasswordEnabled", 154, 1, FieldKind::Flag, Rule::Flag},
+    {"connectPassword", 155, 8, FieldKind::Text, Rule::Password},
+    {"searchPassword", 173, 8, FieldKind::Text, Rule::Password},
+    {"keepAliveInterval", 181, 2, FieldKind::Word, Rule::Number, kAnyWord},
+    {"remotePeerIp", 183, 4, FieldKind::Ipv4, Rule::Address},
+};
+
+namespace detail {
+consteval const Field& Named(std::string_view name) {
+  for (const Field& field : kFieldTable)
+    if (field.name == name) return field;
+  throw "no field of this name in kFieldTable";  // evaluated, it stops the compilation
+}
+}  // namespace detail
+
 // The named fields.
-inline constexpr Field kTag{"tag", 0, 4, FieldKind::Tag};
-inline constexpr Field kMacAddress{"macAddress", 4, 6, FieldKind::Mac};
-inline constexpr Field kOpMode{"opMode", 10, 1, FieldKind::Code, Rule::Code, {}, kOpModeCodes};
-inline constexpr Field kLocalIp{"localIp", 11, 4, FieldKind::Ipv4, Rule::LocalAddress};
-inline constexpr Field kSubnetMask{"subnetMask", 15, 4, FieldKind::Ipv4, Rule::Mask};
-inline constexpr Field kGateway{"gateway", 19, 4, FieldKind::Ipv4, Rule::Address};
-inline constexpr Field kLocalPort{"localPort", 23, 2, FieldKind::Word, Rule::Number, kPorts};
-inline constexpr Field kServerIp{"serverIp", 25, 4, FieldKind::Ipv4, Rule::Address};
-inline constexpr Field kServerPort{"serverPort", 29, 2, FieldKind::Word, Rule::Number, kPorts};
-inline constexpr Field kBaudCode{"baudCode", 31, 1, FieldKind::Code, Rule::Code, {}, kBaudCodes};
-inline constexpr Field kDataBits{"dataBits", 32, 1, FieldKind::Code, Rule::Code, {}, kDataBitsCodes};
-inline constexpr Field kParity{"parity", 33, 1, FieldKind::Code, Rule::Code, {}, kParityCodes};
-inline constexpr Field kStopBits{"stopBits", 34, 1, FieldKind::Code, Rule::Code, {}, kStopBitsCodes};
-inline constexpr Field kFlowControl{"flowControl", 35, 1, FieldKind::Code, Rule::Code, {}, kFlowControlCodes};
-inline constexpr Field kRxChar{"rxChar", 36, 1, FieldKind::Code, Rule::HexByte};
-inline constexpr Field kRxSize{"rxSize", 37, 2, FieldKind::Word, Rule::Number, {0, 0xFF}};  // high byte always 0
-inline constexpr Field kRxTime{"rxTime", 39, 2, FieldKind::Word, Rule::Number, kAnyWord};
-inline constexpr Field kDisconnectTime{"disconnectTime", 41, 2, FieldKind::Word, Rule::Number, kAnyWord};
-inline constexpr Field kDebugModeOff{"debugModeOff", 43, 1, FieldKind::InvertedFlag, Rule::Flag};
-inline constexpr Field kFwMajor{"fwMajor", 44, 1, FieldKind::Code};
-inline constexpr Field kFwMinor{"fwMinor", 45, 1, FieldKind::Code};
-inline constexpr Field kDhcp{"dhcp", 46, 1, FieldKind::Flag, Rule::Flag};
-inline constexpr Field kUdpMode{"udpMode", 47, 1, FieldKind::Flag, Rule::Flag};
-inline constexpr Field kDeviceKind{"deviceKind", 48, 1, FieldKind::Code};
-inline constexpr Field kDnsConnect{"dnsConnect", 49, 1, FieldKind::Flag, Rule::Flag};
-inline constexpr Field kDnsServerIp{"dnsServerIp", 50, 4, FieldKind::Ipv4, Rule::Address};
-inline constexpr Field kDomainName{"domainName", 54, 32, FieldKind::Text, Rule::Text};
-inline constexpr Field kSerialConfigMode{"serialConfigMode", 86, 1, FieldKind::Flag, Rule::Flag};
-inline constexpr Field kTriggerCode{"triggerCode", 87, 3, FieldKind::Bytes, Rule::TriggerCode};
-inline constexpr Field kConnectPasswordEnabled{"connectPasswordEnabled", 154, 1, FieldKind::Flag, Rule::Flag};
-inline constexpr Field kConnectPassword{"connectPassword", 155, 8, FieldKind::Text, Rule::Password};
-inline constexpr Field kSearchPassword{"searchPassword", 173, 8, FieldKind::Text, Rule::Password};
-inline constexpr Field kKeepAliveInterval{"keepAliveInterval", 181, 2, FieldKind::Word, Rule::Number, kAnyWord};
-inline constexpr Field kRemotePeerIp{"remotePeerIp", 183, 4, FieldKind::Ipv4, Rule::Address};
+inline constexpr const Field& kTag = detail::Named("tag");
+inline constexpr const Field& kMacAddress = detail::Named("macAddress");
+inline constexpr const Field& kOpMode = detail::Named("opMode");
+inline constexpr const Field& kLocalIp = detail::Named("localIp");
+inline constexpr const Field& kSubnetMask = detail::Named("subnetMask");
+inline constexpr const Field& kGateway = detail::Named("gateway");
+inline constexpr const Field& kLocalPort = detail::Named("localPort");
+inline constexpr const Field& kServerIp = detail::Named("serverIp");
+inline constexpr const Field& kServerPort = detail::Named("serverPort");
+inline constexpr const Field& kBaudCode = detail::Named("baudCode");
+inline constexpr const Field& kDataBits = detail::Named("dataBits");
+inline constexpr const Field& kParity = detail::Named("parity");
+inline constexpr const Field& kStopBits = detail::Named("stopBits");
+inline constexpr const Field& kFlowControl = detail::Named("flowControl");
+inline constexpr const Field& kRxChar = detail::Named("rxChar");
+inline constexpr const Field& kRxSize = detail::Named("rxSize");
+inline constexpr const Field& kRxTime = detail::Named("rxTime");
+inline constexpr const Field& kDisconnectTime = detail::Named("disconnectTime");
+inline constexpr const Field& kDebugModeOff = detail::Named("debugModeOff");
+inline constexpr const Field& kFwMajor = detail::Named("fwMajor");
+inline constexpr const Field& kFwMinor = detail::Named("fwMinor");
+inline constexpr const Field& kDhcp = detail::Named("dhcp");
+inline constexpr const Field& kUdpMode = detail::Named("udpMode");
+inline constexpr const Field& kDeviceKind = detail::Named("deviceKind");
+inline constexpr const Field& kDnsConnect = detail::Named("dnsConnect");
+inline constexpr const Field& kDnsServerIp = detail::Named("dnsServerIp");
+inline constexpr const Field& kDomainName = detail::Named("domainName");
+inline constexpr const Field& kSerialConfigMode = detail::Named("serialConfigMode");
+inline constexpr const Field& kTriggerCode = detail::Named("triggerCode");
+inline constexpr const Field& kConnectPasswordEnabled = detail::Named("connectPasswordEnabled");
+inline constexpr const Field& kConnectPassword = detail::Named("connectPassword");
+inline constexpr const Field& kSearchPassword = detail::Named("searchPassword");
+inline constexpr const Field& kKeepAliveInterval = detail::Named("keepAliveInterval");
+inline constexpr const Field& kRemotePeerIp = detail::Named("remotePeerIp");
 
 // Every named field, in record order.
-inline constexpr const Field* kAllFields[] = {
-    &kTag, &kMacAddress, &kOpMode, &kLocalIp, &kSubnetMask, &kGateway, &kLocalPort, &kServerIp,
-    &kServerPort, &kBaudCode, &kDataBits, &kParity, &kStopBits, &kFlowControl, &kRxChar, &kRxSize,
-    &kRxTime, &kDisconnectTime, &kDebugModeOff, &kFwMajor, &kFwMinor, &kDhcp, &kUdpMode, &kDeviceKind,
-    &kDnsConnect, &kDnsServerIp, &kDomainName, &kSerialConfigMode, &kTriggerCode,
-    &kConnectPasswordEnabled, &kConnectPassword, &kSearchPassword, &kKeepAliveInterval,
-    &kRemotePeerIp};
+inline constexpr auto kAllFields = [] {
+  std::array<const Field*, std::size(kFieldTable)> all{};
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = &kFieldTable[i];
+  return all;
+}();
 
 // Looks a field up by its name; nullptr when there is none.
 const Field* FindField(std::string_view name);

@@ -47,7 +47,7 @@ std::int32_t WriteSettings_LN48(DeviceEntry& entry, StopToken stop) {
   std::int32_t result = kResultNoReply;
 
   ExchangeSocket socket;
-  const std::int32_t opened = socket.Open(entry.hostIp, 0, L"NIC IP Address [%S] ...\n");
+  const std::int32_t opened = OpenExchangeSocket(entry.hostIp, 0, L"NIC IP Address [%S] ...\n", socket);
   if (opened != kResultOk) return opened;
 
   std::memcpy(request, "SETS", 4);

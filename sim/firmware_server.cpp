@@ -27,8 +27,8 @@ sockaddr_in PortOf(const Ipv4& ip) {
 }
 
 // `receiveBuffer` (0 = the system's) is inherited by accepted connections.
-Fd OpenListener(const Ipv4& ip, int backlog, int receiveBuffer) {
-  Fd fd(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+platform::Fd OpenListener(const Ipv4& ip, int backlog, int receiveBuffer) {
+  platform::Fd fd(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (!fd) return {};
   const int on = 1;
   setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -46,8 +46,8 @@ Fd OpenListener(const Ipv4& ip, int backlog, int receiveBuffer) {
 
 // Takes the one backlog slot of a listener made with backlog 0; the kernel
 // then drops further SYNs, so a client's connect() never completes.
-Fd FillBacklog(const Ipv4& ip) {
-  Fd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+platform::Fd FillBacklog(const Ipv4& ip) {
+  platform::Fd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   const sockaddr_in a = PortOf(ip);
   if (!fd || connect(fd.get(), reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
     std::fprintf(stderr, "ln48r-sim: cannot fill the backlog of %s:%u: %s\n", FormatIpv4(ip).c_str(),
@@ -62,24 +62,6 @@ std::uint32_t BigEndian32(const std::uint8_t (&b)[4]) {
 }
 
 }  // namespace
-
-Fd& Fd::operator=(Fd&& o) noexcept {
-  if (this != &o) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = o.release();
-  }
-  return *this;
-}
-
-Fd::~Fd() {
-  if (fd_ >= 0) close(fd_);
-}
-
-int Fd::release() {
-  const int fd = fd_;
-  fd_ = -1;
-  return fd;
-}
 
 void FirmwareServer::Sync(const std::vector<Unit>& units) {
   std::vector<Listener> next;
@@ -133,7 +115,7 @@ void FirmwareServer::Handle(const std::vector<pollfd>& fds) {
 
 void FirmwareServer::Accept(Listener& l) {
   for (;;) {
-    Fd fd(accept4(l.fd.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+    platform::Fd fd(accept4(l.fd.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
     if (!fd) return;
     auto s = std::make_unique<Stream>();
     s->mac = l.mac;

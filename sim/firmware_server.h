@@ -10,27 +10,10 @@
 #include <memory>
 #include <vector>
 
+#include "platform/handles.h"
 #include "sim/unit.h"
 
 namespace sim {
-
-// A file descriptor closed exactly once.
-class Fd {
-public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(Fd&& o) noexcept : fd_(o.release()) {}
-  Fd& operator=(Fd&& o) noexcept;
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd();
-  int get() const { return fd_; }
-  int release();
-  explicit operator bool() const { return fd_ >= 0; }
-
-private:
-  int fd_ = -1;
-};
 
 // Where a finished (or broken) stream goes: the unit's MAC, the length field,
 // the payload bytes received, whether all of them came, and how it ended.
@@ -53,14 +36,14 @@ private:
     Ipv4 ip{};
     TcpMode mode = TcpMode::Accept;
     int resetAfter = 0;
-    Fd fd;
-    Fd filler;  // NeverAccept: the connection that takes the only backlog slot
+    platform::Fd fd;
+    platform::Fd filler;  // NeverAccept: the connection that takes the only backlog slot
   };
   struct Stream {
     MacAddress mac{};
     TcpMode mode = TcpMode::Accept;
     int resetAfter = 0;
-    Fd fd;
+    platform::Fd fd;
     std::uint8_t header[4] = {};
     std::size_t total = 0;  // bytes read, length field included
     Bytes payload;

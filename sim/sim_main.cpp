@@ -164,7 +164,7 @@ int Main(int argc, char** argv) {
       std::fprintf(stderr, "ln48r-sim: cannot raise the open-file limit: %s\n", std::strerror(errno));
   }
 
-  sim::Fd udp = sim::OpenUnitSocket();
+  platform::Fd udp = sim::OpenUnitSocket();
   if (!udp) {
     std::fprintf(stderr, "ln48r-sim: cannot bind UDP 0.0.0.0:%u: %s\n", DevicePort, std::strerror(errno));
     return 1;

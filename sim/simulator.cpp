@@ -45,7 +45,7 @@ Bytes ScpsDatagram(const std::string& chars) {
 
 }  // namespace
 
-Simulator::Simulator(Fd udp, std::optional<ControlDir> control)
+Simulator::Simulator(platform::Fd udp, std::optional<ControlDir> control)
     : udp_(std::move(udp)), control_(std::move(control)),
       firmware_([this](const MacAddress& mac, std::uint32_t declared, const Bytes& payload, bool complete,
                        const char* end) {
@@ -253,8 +253,8 @@ int Simulator::Run(const volatile std::sig_atomic_t& stop) {
   return 0;
 }
 
-Fd OpenUnitSocket() {
-  Fd fd(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+platform::Fd OpenUnitSocket() {
+  platform::Fd fd(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
   if (!fd) return {};
   const int on = 1;
   setsockopt(fd.get(), SOL_SOCKET, SO_BROADCAST, &on, sizeof on);

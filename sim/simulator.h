@@ -25,11 +25,11 @@ inline constexpr char kMarkerTag[] = "MARK";
 
 // UDP 0.0.0.0:5053 with broadcast permission and the destination address of
 // each datagram reported (IP_PKTINFO). Empty when it cannot be bound.
-Fd OpenUnitSocket();
+platform::Fd OpenUnitSocket();
 
 class Simulator {
 public:
-  Simulator(Fd udp, std::optional<ControlDir> control);
+  Simulator(platform::Fd udp, std::optional<ControlDir> control);
   Simulator(const Simulator&) = delete;  // the firmware sink holds `this`
   Simulator& operator=(const Simulator&) = delete;
 
@@ -66,7 +66,7 @@ private:
   void SendDue(Clock::time_point now);
   void UnitsChanged();
 
-  Fd udp_;
+  platform::Fd udp_;
   std::optional<ControlDir> control_;
   FirmwareServer firmware_;
   std::vector<Unit> units_;

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "ui/dpi.h"
+#include "ui/handles.h"
 
 namespace ui {
 
@@ -22,15 +23,13 @@ HFONT FontOf(HWND window) { return reinterpret_cast<HFONT>(::SendMessageW(window
 // character height), measured the way the dialog manager measures them.
 SIZE DialogBaseUnits(HWND dialog, HFONT font) {
   static constexpr wchar_t kLetters[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-  const HDC dc = ::GetDC(dialog);
+  const WindowDc windowDc = GetWindowDc(dialog);
+  const HDC dc = windowDc.get().dc;
   TEXTMETRICW metrics{};
   SIZE letters{};
-  {
-    const SelectScope select(dc, font);
-    ::GetTextMetricsW(dc, &metrics);
-    ::GetTextExtentPoint32W(dc, kLetters, 52, &letters);
-  }
-  ::ReleaseDC(dialog, dc);
+  const SelectScope select(dc, font);
+  ::GetTextMetricsW(dc, &metrics);
+  ::GetTextExtentPoint32W(dc, kLetters, 52, &letters);
   return {(letters.cx / 26 + 1) / 2, metrics.tmHeight};
 }
 

@@ -1,7 +1,11 @@
 // Unique<H, Closer>: sole owner of one handle, closed when the owner goes.
-// Every handle the program holds (GDI objects, kernel objects, registry
-// keys, icons, hooks, system-allocated memory) uses this one template
-// through the aliases in ui/handles.h and ui/gdi.h.
+// The system handles the programs and their tests hold (GDI objects,
+// kernel objects, registry keys, icons, hooks, device contexts, windows no
+// dialog owns, system-allocated memory, sockets, file descriptors) use this
+// one template through the aliases in ui/handles.h, ui/gdi.h and
+// platform/handles.h; a dialog's window is its ui::Dialog object's. The
+// template needs nothing of Windows, so the portable code (platform/, the
+// simulator) uses it too.
 //
 // A Closer is an empty type whose call operator closes a valid handle. The
 // value that owns nothing is H{} (a null handle) unless the Closer names

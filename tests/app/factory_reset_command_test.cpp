@@ -41,7 +41,7 @@ protected:
   }
   void ExpectNoUnitState() const {
     EXPECT_EQ(ui::ListView(window->hwnd(), IDC_MAIN_UNIT_LIST).Count(), 0);
-    EXPECT_EQ(g_DeviceTable.unitCount, 0);
+    EXPECT_EQ(g_DeviceTable.Count(), 0);
     EXPECT_FALSE(ListEnabled());
     EXPECT_FALSE(::IsWindowEnabled(window->Item(IDC_MAIN_FIRMWARE)));
     EXPECT_TRUE(window->LastSearchPassword().empty());

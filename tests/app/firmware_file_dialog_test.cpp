@@ -7,6 +7,7 @@
 
 #include "tests/support/win/gui_driver.h"
 #include "resources/resource.h"
+#include "ui/handles.h"
 #include "ui/strings.h"
 
 namespace {
@@ -23,9 +24,7 @@ protected:
     folder_ = std::wstring(temp) + L"ln48r-pick";
     ::CreateDirectoryW(folder_.c_str(), nullptr);
     file_ = folder_ + L"\\ln48R_pick.bin";
-    HANDLE f = ::CreateFileW(file_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(f, INVALID_HANDLE_VALUE);
-    ::CloseHandle(f);
+    ASSERT_TRUE(ui::FileHandle(::CreateFileW(file_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr)));
     ::GetCurrentDirectoryW(MAX_PATH, previous_);
     ASSERT_TRUE(::SetCurrentDirectoryW(folder_.c_str()));  // the dialog starts in "."
   }

@@ -9,6 +9,7 @@
 
 #include "tests/support/win/gui_driver.h"
 #include "tests/support/win/main_window_fixture.h"
+#include "platform/handles.h"
 #include "resources/resource.h"
 #include "ui/profile.h"
 #include "ui/strings.h"
@@ -127,16 +128,15 @@ TEST_F(PinMonitorCommandTest, TakenPortShowsMessage135) {
   ASSERT_TRUE(SearchListsTheUnit());
   boxes->Clear();
   // Another program holds UDP port 5053 on the unit's host address.
-  SOCKET holder = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-  ASSERT_NE(holder, INVALID_SOCKET);
+  const platform::UniqueSocket holder(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+  ASSERT_TRUE(holder);
   sockaddr_in at{};
   at.sin_family = AF_INET;
   at.sin_port = htons(5053);
   at.sin_addr.s_addr = net.HostIp();
-  ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(::bind(holder.get(), reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
 
   OnPinMonitor(*window);
-  ::closesocket(holder);
 
   ASSERT_EQ(boxes->boxes().size(), 1u);
   EXPECT_EQ(boxes->boxes()[0].text, L"Error occurred!");

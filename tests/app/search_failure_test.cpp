@@ -23,8 +23,8 @@ std::int32_t g_scanResult = kResultOk;
 // before it reaches the interface that fails, and ends with g_scanResult.
 unsigned OneUnitThenResult(RunnerParams* params) {
   ClearDeviceTable();
-  g_DeviceTable.entries[0] = ln48r::test::MakeSampleEntry();
-  g_DeviceTable.unitCount = 1;
+  const DeviceEntry sample = ln48r::test::MakeSampleEntry();
+  g_DeviceTable.Add(sample.RecordBytes(), sample.hostIp);
   params->report->OnEnd(g_scanResult);
   return 0;
 }
@@ -64,7 +64,7 @@ TEST_F(SearchFailureTest, FailedSearchLeavesNoUnitToActOn) {
   EXPECT_EQ(ui::ListView(window->hwnd(), IDC_MAIN_UNIT_LIST).Count(), 0);
   EXPECT_FALSE(ListEnabled());
   EXPECT_EQ(window->SelectedPosition(), -1);
-  EXPECT_EQ(g_DeviceTable.unitCount, 0);
+  EXPECT_EQ(g_DeviceTable.Count(), 0);
 
   const struct {
     const char* name;

@@ -9,14 +9,13 @@ namespace {
 
 unsigned FindThreeSampleUnits(RunnerParams* params) {
   ClearDeviceTable();
+  const DeviceEntry sample = ln48r::test::MakeSampleEntry();
   for (std::uint8_t i = 0; i < 3; ++i) {
-    DeviceEntry& entry = g_DeviceTable.entries[i];
-    entry = ln48r::test::MakeSampleEntry();
-    entry.macAddress = {0x02, 0x00, 0x00, 0x00, 0x00, static_cast<std::uint8_t>(i + 1)};
-    entry.fwMajor = 1;
-    entry.fwMinor = 4;
+    DeviceEntry* entry = g_DeviceTable.Add(sample.RecordBytes(), sample.hostIp);
+    entry->macAddress = {0x02, 0x00, 0x00, 0x00, 0x00, static_cast<std::uint8_t>(i + 1)};
+    entry->fwMajor = 1;
+    entry->fwMinor = 4;
   }
-  g_DeviceTable.unitCount = 3;
   params->report->OnEnd(0);
   return 0;
 }

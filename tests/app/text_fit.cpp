@@ -7,6 +7,7 @@
 #include "ui/controls.h"
 #include "ui/dpi.h"
 #include "ui/gdi.h"
+#include "ui/handles.h"
 
 namespace ln48r::test {
 
@@ -41,7 +42,8 @@ std::wstring ClassOf(HWND window) {
 // `wrapWidth` when the format says DT_WORDBREAK. The height leaves out the
 // last line's descent: what a control clips there is below the letters.
 SIZE Extent(HWND window, HFONT font, const std::wstring& text, UINT format, int wrapWidth = 0) {
-  const HDC dc = ::GetDC(window);
+  const ui::WindowDc windowDc = ui::GetWindowDc(window);
+  const HDC dc = windowDc.get().dc;
   RECT rect{0, 0, wrapWidth, 0};
   TEXTMETRICW metrics{};
   {
@@ -49,7 +51,6 @@ SIZE Extent(HWND window, HFONT font, const std::wstring& text, UINT format, int 
     ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rect, format | DT_CALCRECT);
     ::GetTextMetricsW(dc, &metrics);
   }
-  ::ReleaseDC(window, dc);
   return {rect.right - rect.left, rect.bottom - rect.top - metrics.tmDescent};
 }
 

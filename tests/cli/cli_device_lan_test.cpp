@@ -162,10 +162,10 @@ TEST_F(CliDevice, MonitorShowsOnlyTheUnitWatchedWithItsCharactersEscaped) {
 }
 
 TEST_F(CliDevice, MonitorOnATakenPortFailsWithResult5) {
-  platform::Socket holder;
+  ExchangeSocket holder;
   ASSERT_EQ(OpenExchangeSocket(net.HostIp(), DevicePort, nullptr, holder), kResultOk);
   const CliResult r = RunCli({"monitor", "--mac", kMac});
-  CloseExchangeSocket(holder);
+  holder.Reset();
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("5053"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("result 5"), std::string::npos) << r.err;

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/handles.h"
 #include "tests/cli/cli_process.h"
 
 class TerminalCli {
@@ -26,19 +27,19 @@ public:
   // A terminal of `columns` columns, as TIOCSWINSZ tells the program.
   explicit TerminalCli(const std::vector<std::string>& args, unsigned short columns = 80) {
     outPath_ = "/tmp/ln48r-tty-" + std::to_string(getpid()) + "-" + std::to_string(counter_++) + ".out";
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+    master_.Reset(posix_openpt(O_RDWR | O_NOCTTY));
+    if (!master_ || grantpt(master_.get()) != 0 || unlockpt(master_.get()) != 0) {
       std::fprintf(stderr, "cli fixture: no pseudo-terminal (posix_openpt/grantpt/unlockpt: %s)\n", std::strerror(errno));
       return;
     }
     winsize size{};
     size.ws_row = 24;
     size.ws_col = columns;
-    if (ioctl(master_, TIOCSWINSZ, &size) != 0) {
+    if (ioctl(master_.get(), TIOCSWINSZ, &size) != 0) {
       std::fprintf(stderr, "cli fixture: TIOCSWINSZ to %u columns failed: %s\n", columns, std::strerror(errno));
       return;
     }
-    const std::string slave = ptsname(master_);
+    const std::string slave = ptsname(master_.get());
     pid_ = ForkOrSay();
     if (pid_ == 0) {
       const int report = fcntl(2, F_DUPFD_CLOEXEC, 3);
@@ -62,7 +63,6 @@ public:
     }
     done_ = true;
     if (reader_.joinable()) reader_.join();
-    if (master_ >= 0) close(master_);
     std::remove(outPath_.c_str());
   }
   TerminalCli(const TerminalCli&) = delete;
@@ -70,7 +70,7 @@ public:
 
   bool Started() const { return pid_ > 0; }
   // Keys typed at the terminal.
-  void Type(const std::string& keys) { [[maybe_unused]] auto n = write(master_, keys.data(), keys.size()); }
+  void Type(const std::string& keys) { [[maybe_unused]] auto n = write(master_.get(), keys.data(), keys.size()); }
   // Everything shown on the terminal so far.
   std::string Screen() const {
     std::lock_guard lock(mutex_);
@@ -102,9 +102,9 @@ private:
   void Drain() {
     char chunk[4096];
     while (!done_) {
-      pollfd p{master_, POLLIN, 0};
+      pollfd p{master_.get(), POLLIN, 0};
       if (poll(&p, 1, 50) <= 0) continue;
-      const ssize_t got = read(master_, chunk, sizeof chunk);
+      const ssize_t got = read(master_.get(), chunk, sizeof chunk);
       if (got <= 0) {
         if (exited_) hungUp_ = true;  // no writer left: all it showed is in screen_
         std::this_thread::sleep_for(std::chrono::milliseconds(20));  // no writer left (EIO) until the end
@@ -116,7 +116,7 @@ private:
   }
 
   static inline int counter_ = 0;
-  int master_ = -1;
+  platform::Fd master_;  // closed after the reader has ended
   pid_t pid_ = -1;
   int status_ = -1;
   std::string outPath_;

@@ -9,21 +9,20 @@
 #include <string>
 
 #include "tests/support/win/user_input.h"
+#include "ui/handles.h"
 
 namespace {
 
 class MacEditTest : public testing::Test {
 protected:
   void SetUp() override {
-    window_ = ::CreateWindowExW(0, L"EDIT", L"", WS_POPUP | ES_AUTOHSCROLL, 0, 0, 200, 30, nullptr, nullptr,
-                                ::GetModuleHandleW(nullptr), nullptr);
+    owned_.Reset(::CreateWindowExW(0, L"EDIT", L"", WS_POPUP | ES_AUTOHSCROLL, 0, 0, 200, 30, nullptr, nullptr,
+                                   ::GetModuleHandleW(nullptr), nullptr));
+    window_ = owned_.get();
     ASSERT_NE(window_, nullptr);
     ASSERT_TRUE(edit_.Attach(window_));
   }
-  void TearDown() override {
-    edit_.Detach();
-    if (window_) ::DestroyWindow(window_);
-  }
+  void TearDown() override { edit_.Detach(); }
 
   void Chars(std::wstring_view keys) { ln48r::test::TypeChars(window_, keys); }
   void Key(UINT vk, bool up = false) { ::SendMessageW(window_, up ? WM_KEYUP : WM_KEYDOWN, vk, up ? 0xC0000001 : 1); }
@@ -53,6 +52,7 @@ protected:
     return mac;
   }
 
+  ui::OwnedWindow owned_;
   HWND window_ = nullptr;
   CMACAddrEdit edit_;
 };

@@ -10,6 +10,7 @@
 #include "resources/resource.h"
 #include "tests/support/win/program_setup.h"
 #include "ui/controls.h"
+#include "ui/handles.h"
 #include "ui/profile.h"
 
 namespace {
@@ -165,16 +166,18 @@ TEST_F(PasswordDialogTest, CancelWritesNothingAndDeleteForgetsAtOnce) {
 }
 
 TEST_F(PasswordDialogTest, RegistryValuesOfTheWrongTypeReadAsDefaults) {
-  HKEY key = nullptr;
-  ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, ui::ProfileKeyPath().c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                              nullptr),
+  HKEY created = nullptr;
+  ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, ui::ProfileKeyPath().c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                              &created, nullptr),
             ERROR_SUCCESS);
+  ui::RegKey owned(created);
+  const HKEY key = owned.get();
   const wchar_t text[] = L"1";
   ::RegSetValueExW(key, DlgPassword::kSaveFlag, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text);
   ::RegSetValueExW(key, DlgPassword::kPasswordShow, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text);
   const DWORD number = 7;
   ::RegSetValueExW(key, DlgPassword::kSavePassword, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
-  ::RegCloseKey(key);
+  owned.Reset();
 
   DlgPassword dialog;
   std::wstring field = L"?";

@@ -13,6 +13,7 @@
 #include "resources/resource.h"
 #include "tests/support/trace_capture.h"
 #include "ui/controls.h"
+#include "ui/handles.h"
 
 namespace {
 
@@ -250,8 +251,8 @@ TEST_F(ProgressDialogTest, AFloodOfReportsKeepsOneOfEachKindInFlightAndShowsTheL
     g_uiThread = ::GetCurrentThreadId();
     g_shownAtWorkerStart = false;
     g_posted = g_retrieved = g_mostInFlight = 0;
-    const HHOOK hook = ::SetWindowsHookExW(WH_GETMESSAGE, CountRetrieved, nullptr, g_uiThread);
-    ASSERT_NE(hook, nullptr);
+    ui::Hook hook(::SetWindowsHookExW(WH_GETMESSAGE, CountRetrieved, nullptr, g_uiThread));
+    ASSERT_TRUE(hook);
     ProcessOutcome outcome;
     gui::RunWithDriver([&] { outcome = RunProcess(nullptr, c.request, {}); },
                        [&](DWORD ui) {
@@ -261,7 +262,7 @@ TEST_F(ProgressDialogTest, AFloodOfReportsKeepsOneOfEachKindInFlightAndShowsTheL
                          ::PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
                          EXPECT_TRUE(gui::WaitUntil([&] { return !::IsWindow(window); }));
                        });
-    ::UnhookWindowsHookEx(hook);
+    hook.Reset();
     EXPECT_TRUE(g_shownAtWorkerStart) << "the dialog was not on screen when its worker started";
     EXPECT_EQ(outcome.ended, IDOK);
     // A progress and a line status at most; one message per report would

@@ -49,7 +49,7 @@ TEST_F(MainWindowTest, InvalidSerialValueBringsItsTabSendsNothingAndRestoresTheA
   RunMainWindow([&](const MainWindowView& view) {
     ASSERT_TRUE(view.Search(L""));
     ASSERT_EQ(view.RowCount(), 1);
-    const DeviceEntry& entry = g_DeviceTable.entries[0];
+    const DeviceEntry& entry = g_DeviceTable.Units()[0];
     const Ipv4 unitIpBefore = entry.unitIp;
     const ln48r::test::Bytes recordBefore = ln48r::test::RecordOf(entry);
     const std::size_t mark = netA.Mark();
@@ -89,7 +89,7 @@ TEST_F(MainWindowTest, UnitThatDoesNotAnswerGetsMessage131AndTheEditsStay) {
     ASSERT_TRUE(netA.Barrier()) << netA.LastError();
     EXPECT_EQ(netA.Received("SETS", mark).size(), 1u);
     EXPECT_TRUE(gui::WaitUntil([&] { return gui::ItemText(view.Page(0), IDC_NET_LOCAL_PORT) == L"4321"; }));
-    const DeviceEntry& entry = g_DeviceTable.entries[0];
+    const DeviceEntry& entry = g_DeviceTable.Units()[0];
     EXPECT_EQ(entry.Config().Word(rec::kLocalPort), 4321);
     // The failed values are the entry's now: closing asks nothing.
     ::PostMessageW(view.window, WM_CLOSE, 0, 0);
@@ -105,7 +105,7 @@ TEST_F(MainWindowTest, ChangeTestLeavesTheUnitAddressAsItWas) {
   RunMainWindow([&](const MainWindowView& view) {
     ASSERT_TRUE(view.Search(L""));
     ASSERT_EQ(view.RowCount(), 2);
-    const DeviceEntry& entry = g_DeviceTable.entries[0];
+    const DeviceEntry& entry = g_DeviceTable.Units()[0];
     const Ipv4 unitIpBefore = entry.unitIp;
     ui::IpAddress(view.Page(0), IDC_NET_LOCAL_IP).Set(kTypedAddress);
     // Leaving the unit runs the change test; Yes drops the edit.

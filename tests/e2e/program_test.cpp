@@ -13,6 +13,7 @@
 #include "dialogs/saved_password.h"
 #include "tests/support/win/gui_driver.h"
 #include "resources/resource.h"
+#include "ui/handles.h"
 #include "version.h"
 
 namespace {
@@ -35,11 +36,11 @@ std::wstring ExeFolder() {
 }
 
 void SetSetting(const wchar_t* name, DWORD value) {
-  HKEY key = nullptr;
-  ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, kSettingKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+  HKEY created = nullptr;
+  ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, kSettingKey, 0, nullptr, 0, KEY_WRITE, nullptr, &created, nullptr),
             ERROR_SUCCESS);
-  ::RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-  ::RegCloseKey(key);
+  const ui::RegKey key(created);
+  ::RegSetValueExW(key.get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
 }
 
 std::wstring StringSetting(const wchar_t* name) {
@@ -61,6 +62,8 @@ public:
     const std::wstring folder = ExeFolder();
     started_ = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
                                 &info_);
+    process_.Reset(info_.hProcess);
+    thread_.Reset(info_.hThread);
   }
   ~Program() {
     if (!started_) return;
@@ -68,8 +71,6 @@ public:
       for (HWND window : TopLevel()) ::PostMessageW(window, WM_CLOSE, 0, 0);
       if (::WaitForSingleObject(info_.hProcess, 15000) == WAIT_TIMEOUT) ::TerminateProcess(info_.hProcess, 1);
     }
-    ::CloseHandle(info_.hThread);
-    ::CloseHandle(info_.hProcess);
   }
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -115,6 +116,7 @@ public:
 
 private:
   PROCESS_INFORMATION info_{};
+  ui::KernelHandle process_, thread_;  // info_'s handles
   BOOL started_ = FALSE;
 };
 
@@ -169,15 +171,15 @@ TEST_F(ProgramTest, SecondStartBringsTheFirstWindowToTheFront) {
   EXPECT_EQ(gui::Text(window).rfind(L"ペルモラ LN48R Configuration Tool  Ver ", 0), 0u) << gui::Text(window).size();
 
   // Something else in front, then the second start.
-  const HWND other = ::CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
-                                       nullptr, nullptr);
-  ::SetForegroundWindow(other);
+  ui::OwnedWindow other(::CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr,
+                                          nullptr, nullptr, nullptr));
+  ::SetForegroundWindow(other.get());
   Program second;
   ASSERT_TRUE(second.Started());
   EXPECT_EQ(second.WaitForExit(), 0);
   EXPECT_TRUE(second.TopLevel().empty());
   EXPECT_TRUE(gui::WaitUntil([&] { return ::GetForegroundWindow() == window; }));
-  ::DestroyWindow(other);
+  other.Reset();
   EXPECT_FALSE(gui::IsShown(window, IDC_MAIN_PIN_MONITOR));
 }
 

@@ -46,7 +46,7 @@ TEST_F(MainWindowTest, SearchListsTheUnitsWithThatPasswordAndShowsUnitOne) {
     const UINT resetState = ::GetMenuState(::GetSystemMenu(view.window, FALSE), IDM_FACTORY_RESET, MF_BYCOMMAND);
     EXPECT_EQ((resetState & MF_GRAYED) != 0, firstIsA);
     // The pages show the unit's record: its own address on the network page.
-    const DeviceEntry& shown = g_DeviceTable.entries[0];
+    const DeviceEntry& shown = g_DeviceTable.Units()[0];
     EXPECT_EQ(shown.unitIp, (ui::IpAddress(view.Page(0), IDC_NET_LOCAL_IP).Get()));
     // The password went out blank-padded to eight bytes.
     const auto fond = netA.Received("FOND");
@@ -62,7 +62,7 @@ TEST_F(MainWindowTest, SearchListsTheUnitsWithThatPasswordAndShowsUnitOne) {
     ASSERT_TRUE(gui::Flush());  // the command has returned
     EXPECT_EQ(view.RowCount(), 2);
     EXPECT_EQ(view.SelectedRow(), 0);
-    EXPECT_EQ(g_DeviceTable.unitCount, 2);
+    EXPECT_EQ(g_DeviceTable.Count(), 2);
     EXPECT_TRUE(gui::IsEnabled(view.window, IDC_MAIN_APPLY));
     EXPECT_TRUE(view.dialog->LastSearchPassword().empty());
   });

@@ -3,7 +3,7 @@
 // the tag search and the discovery reply rule. After each one the table must
 // still be a valid table: rows found earlier untouched, every new row a full
 // copy of a reply of at least 191 bytes from a unit of kind 2 or 3 with a MAC
-// address not seen before, nothing beyond row 15, and the verdict the rule
+// address not seen before, never more than 16 rows, and the verdict the rule
 // promises for that reply.
 #include <algorithm>
 #include <array>
@@ -22,13 +22,13 @@ struct RowCopy {
   std::uint32_t hostIp;
 };
 
-void FillRow(DeviceEntry& row, int i) {
+void FillRow(DeviceTable& table, int i) {
   std::array<std::uint8_t, rec::kRecordSize> reply{};
   std::memcpy(reply.data(), "IAMI", 4);
   const std::uint8_t mac[6] = {0x00, 0x80, 0x4C, 0xF0, 0x00, static_cast<std::uint8_t>(i)};
   std::copy(mac, mac + 6, reply.begin() + rec::kMacAddress.offset);
   reply[rec::kDeviceKind.offset] = 2;
-  row.TakeRecord(reply, 0x0100000A);
+  table.Add(reply, 0x0100000A);
 }
 
 bool SameMac(const DeviceEntry& row, std::span<const std::uint8_t> tagged) {
@@ -41,14 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DatagramFeed feed({data, size});
   DeviceTable table;
   const int prefilled = std::array{0, kMaxUnits / 2, kMaxUnits}[feed.selector() % 3];
-  for (int i = 0; i < prefilled; ++i) FillRow(table.entries[i], i);
-  table.unitCount = prefilled;
+  for (int i = 0; i < prefilled; ++i) FillRow(table, i);
 
   std::vector<RowCopy> rows;  // what every row in use must still hold
-  for (int i = 0; i < table.unitCount; ++i) {
-    const DeviceEntry& e = table.entries[i];
-    rows.push_back({e.macAddress, ln48r::test::RecordOf(e), e.hostIp});
-  }
+  for (const DeviceEntry& e : table.Units()) rows.push_back({e.macAddress, ln48r::test::RecordOf(e), e.hostIp});
 
   const std::uint32_t hostIp = 0x0201A8C0;
   std::uint32_t polls = 0;
@@ -59,9 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const bool ln48 = IsLN48Kind(ByteAt(tagged, rec::kDeviceKind.offset));
     const bool isRecord = ln48 && tagged.size() >= rec::kRecordSize;
-    const bool known = isRecord && std::any_of(table.entries.begin(), table.entries.begin() + table.unitCount,
-                                               [&](const DeviceEntry& e) { return SameMac(e, tagged); });
-    const bool wasFull = table.unitCount >= kMaxUnits;
+    const bool known = isRecord && std::ranges::any_of(table.Units(), [&](const DeviceEntry& e) { return SameMac(e, tagged); });
+    const bool wasFull = table.Count() >= kMaxUnits;
     const bool takes = isRecord && !known && !wasFull;
 
     const ReplyVerdict verdict = HandleDiscoveryReply(tagged, hostIp, polls, table);
@@ -70,30 +65,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     else if (!isRecord || known) FUZZ_CHECK(verdict == ReplyVerdict::Ignore);
     else if (wasFull) FUZZ_CHECK(verdict == ReplyVerdict::Done);
     if (takes) {
-      FUZZ_CHECK(table.unitCount == static_cast<int>(rows.size()) + 1);
-      FUZZ_CHECK(verdict == (table.unitCount == kMaxUnits ? ReplyVerdict::Done : ReplyVerdict::Ignore));
+      FUZZ_CHECK(table.Count() == static_cast<int>(rows.size()) + 1);
+      FUZZ_CHECK(verdict == (table.Count() == kMaxUnits ? ReplyVerdict::Done : ReplyVerdict::Ignore));
       rows.push_back({{}, {tagged.begin(), tagged.end()}, hostIp});
       std::copy_n(tagged.begin() + 4, 6, rows.back().mac.begin());
     }
     if (verdict == ReplyVerdict::CountPoll) ++polls;
 
-    FUZZ_CHECK(table.unitCount == static_cast<int>(rows.size()));
-    for (int i = 0; i < kMaxUnits; ++i) {
-      const DeviceEntry& e = table.entries[i];
-      if (i >= table.unitCount) {
-        FUZZ_CHECK(e.state == 0 && !e.record && e.recordLength == 0);
-        continue;
-      }
+    FUZZ_CHECK(table.Count() == static_cast<int>(rows.size()));
+    const auto units = table.Units();
+    for (std::size_t i = 0; i < units.size(); ++i) {
+      const DeviceEntry& e = units[i];
       const RowCopy& want = rows[i];
       FUZZ_CHECK(e.state == kEntryInUse && e.macAddress == want.mac && e.hostIp == want.hostIp);
       FUZZ_CHECK(e.recordLength == want.record.size() && e.recordLength >= rec::kRecordSize &&
                  e.recordLength <= kMaxDatagram);
       FUZZ_CHECK(std::equal(want.record.begin(), want.record.end(), e.record.get()));
       FUZZ_CHECK(e.unitIp == e.Config().localIp() && e.fwMajor == e.record[44] && e.fwMinor == e.record[45]);
-      for (int j = 0; j < i; ++j) FUZZ_CHECK(table.entries[j].macAddress != e.macAddress);
+      for (std::size_t j = 0; j < i; ++j) FUZZ_CHECK(units[j].macAddress != e.macAddress);
     }
   }
   ClearDeviceTable(table);
-  FUZZ_CHECK(table.unitCount == 0);
+  FUZZ_CHECK(table.Count() == 0 && table.Units().empty());
   return 0;
 }

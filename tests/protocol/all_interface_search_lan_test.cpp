@@ -101,14 +101,14 @@ TEST_F(AllInterfaceSearch, SixteenUnitsAcrossTwoInterfacesKeepTheFirstInterfaces
   for (const bool all : {false, true}) {
     DeviceTable table;
     EXPECT_EQ(all ? SearchAllInterfaces(password, table) : ScanLN48(password, table), kResultOk);
-    ASSERT_EQ(table.unitCount, 16) << all;
+    ASSERT_EQ(table.Count(), 16) << all;
     for (int i = 0; i < 10; ++i) {
       const DeviceEntry* e = FindEntry(table, MacOf('A', i));
       ASSERT_NE(e, nullptr) << all << " " << i;
       EXPECT_EQ(e->hostIp, a.HostIp()) << all;
-      EXPECT_EQ(table.entries[static_cast<std::size_t>(i)].hostIp, a.HostIp()) << all << " row " << i;
+      EXPECT_EQ(table.Units()[static_cast<std::size_t>(i)].hostIp, a.HostIp()) << all << " row " << i;
     }
-    for (int row = 10; row < 16; ++row) EXPECT_EQ(table.entries[static_cast<std::size_t>(row)].hostIp, b.HostIp());
+    for (int row = 10; row < 16; ++row) EXPECT_EQ(table.Units()[static_cast<std::size_t>(row)].hostIp, b.HostIp());
   }
 }
 
@@ -121,7 +121,7 @@ TEST_F(AllInterfaceSearch, SeventeenUnitsOnTheFirstInterfaceEndTheSearchAfterOne
 
   DeviceTable table;
   EXPECT_EQ(SearchAllInterfaces(password, table), kResultOk);
-  ASSERT_EQ(table.unitCount, 16);
+  ASSERT_EQ(table.Count(), 16);
   for (const DeviceEntry& e : table.Units()) EXPECT_EQ(e.hostIp, a.HostIp());
   EXPECT_EQ(FondA(), 1u);
 }
@@ -161,7 +161,7 @@ TEST_F(AllInterfaceSearch, StopsOnceTheWantedUnitIsRecordedAndNotBefore) {
       EXPECT_EQ(found, nullptr);
       EXPECT_EQ(FondA(), 5u) << "a unit that is not there gets the full search";
       EXPECT_EQ(FondB(), 5u);
-      EXPECT_EQ(table.unitCount, 3);
+      EXPECT_EQ(table.Count(), 3);
       EXPECT_EQ(asked, 3);  // once per unit, however often it answered
     }
   }
@@ -180,7 +180,7 @@ TEST_F(AllInterfaceSearch, QuickPlanFindsUnitsThatAnswerAtOnceAndListensAsLongAs
   Mark();
   DeviceTable quick;
   EXPECT_EQ(SearchAllInterfaces(password, quick, {.plan = QuickSearch()}), kResultOk);
-  EXPECT_EQ(quick.unitCount, 15);
+  EXPECT_EQ(quick.Count(), 15);
   EXPECT_EQ(FindEntry(quick, MacOf('B', 9)), nullptr);
   Barrier();
   EXPECT_EQ(FondA(), 3u);
@@ -188,7 +188,7 @@ TEST_F(AllInterfaceSearch, QuickPlanFindsUnitsThatAnswerAtOnceAndListensAsLongAs
 
   DeviceTable longer;
   EXPECT_EQ(SearchAllInterfaces(password, longer, {.plan = QuickSearch(12000)}), kResultOk);
-  EXPECT_EQ(longer.unitCount, 16);
+  EXPECT_EQ(longer.Count(), 16);
   EXPECT_NE(FindEntry(longer, MacOf('B', 9)), nullptr);
 }
 
@@ -211,7 +211,7 @@ TEST_F(AllInterfaceSearch, AStopEndsTheSearchWithTheUnitsHeard) {
   EXPECT_EQ(SearchAllInterfaces(password, table, options), kResultOk);
   stopper.join();
 
-  ASSERT_EQ(table.unitCount, 1);
+  ASSERT_EQ(table.Count(), 1);
   EXPECT_NE(FindEntry(table, MacOf('A', 0)), nullptr);
   Barrier();
   EXPECT_LT(FondB(), 3u);  // it ended long before the plan's five requests
@@ -220,7 +220,7 @@ TEST_F(AllInterfaceSearch, AStopEndsTheSearchWithTheUnitsHeard) {
   Mark();
   DeviceTable none;
   EXPECT_EQ(SearchAllInterfaces(password, none, options), kResultOk);
-  EXPECT_EQ(none.unitCount, 0);
+  EXPECT_EQ(none.Count(), 0);
   Barrier();
   EXPECT_EQ(FondA(), 0u);
   EXPECT_EQ(FondB(), 0u);

@@ -29,8 +29,8 @@ TEST(AllInterfaceSearchSameNet, AUnitHeardThroughTwoInterfacesIsRecordedOnceWith
   const std::size_t mark = a.Mark();
   EXPECT_EQ(SearchAllInterfaces(password, parallel), kResultOk);
 
-  ASSERT_EQ(parallel.unitCount, 2);
-  ASSERT_EQ(sequential.unitCount, 2);
+  ASSERT_EQ(parallel.Count(), 2);
+  ASSERT_EQ(sequential.Count(), 2);
   for (const DeviceEntry& e : parallel.Units()) {
     EXPECT_EQ(e.hostIp, first);
     EXPECT_EQ(FindEntry(sequential, FormatMac(e.macAddress))->hostIp, first);

@@ -46,9 +46,9 @@ TEST_F(DiscoveryLimits, SeventeenUnitsFillSixteenRowsAndEndTheScan) {
   ASSERT_TRUE(b.SetUnits({{.mac = MacOf('B', 0), .ip = b.UnitIp(0)}})) << b.LastError();
 
   EXPECT_EQ(Scan(table), kResultOk);
-  ASSERT_EQ(table.unitCount, 16);
+  ASSERT_EQ(table.Count(), 16);
   std::set<std::string> macs;
-  for (const DeviceEntry& e : table.entries) {
+  for (const DeviceEntry& e : table.Units()) {
     EXPECT_EQ(e.state, kEntryInUse);
     EXPECT_EQ(e.hostIp, a.HostIp());
     macs.insert(FormatMac(e.macAddress));
@@ -75,7 +75,7 @@ TEST_F(DiscoveryLimits, AStopDuringTheScanKeepsTheUnitsFound) {
   stopper.join();
 
   EXPECT_EQ(result, kResultOk);
-  ASSERT_EQ(table.unitCount, 2);
+  ASSERT_EQ(table.Count(), 2);
   EXPECT_NE(FindEntry(table, MacOf('A', 0)), nullptr);
   EXPECT_NE(FindEntry(table, MacOf('A', 1)), nullptr);
   // The stop ended the first try on B: no second request.
@@ -106,7 +106,7 @@ TEST_F(DiscoveryLimits, ABindFailureEndsTheScanWithItsCodeAndKeepsTheUnitsFound)
   remover.join();
 
   EXPECT_EQ(result, kResultBind);
-  ASSERT_EQ(table.unitCount, 1);
+  ASSERT_EQ(table.Count(), 1);
   EXPECT_NE(FindEntry(table, MacOf('A', 0)), nullptr);
   EXPECT_EQ(FondB(), 0u);
   EXPECT_EQ(TraceCapture::Count({L" bind()  SOCKET_ERROR  -1"}), 1);

@@ -67,7 +67,7 @@ protected:
 TEST_F(DiscoveryReplies, RecordsExactlyTheUnitsWithWholeReplies) {
   EXPECT_EQ(scan.result, kResultOk);
   std::vector<std::string> found;
-  for (int i = 0; i < scan.table.unitCount; ++i) found.push_back(FormatMac(scan.table.entries[i].macAddress));
+  for (const DeviceEntry& e : scan.table.Units()) found.push_back(FormatMac(e.macAddress));
   std::sort(found.begin(), found.end());
   const std::vector<std::string> expected{MacOf('A', 0), MacOf('A', 2), MacOf('A', 3), MacOf('B', 0),
                                           MacOf('B', 1), MacOf('B', 3), MacOf('B', 4)};

@@ -31,8 +31,8 @@ TEST(DiscoverySameNet, AUnitReachableThroughTwoInterfacesIsRecordedOnceWithTheFi
   TraceCapture capture;
   EXPECT_EQ(ScanLN48(password, table), kResultOk);
 
-  ASSERT_EQ(table.unitCount, 1);
-  EXPECT_EQ(table.entries[0].hostIp, first);
+  ASSERT_EQ(table.Count(), 1);
+  EXPECT_EQ(table.Units()[0].hostIp, first);
   // It did answer through both: five requests from each host address, and
   // every reply but the first was traced as already detected.
   int fromA = 0, fromB = 0;
@@ -49,8 +49,8 @@ TEST(DiscoverySameNet, AUnitReachableThroughTwoInterfacesIsRecordedOnceWithTheFi
 class TaggedReceive : public ::testing::Test {
 protected:
   void SetUp() override {
-    ASSERT_EQ(receiver.Open(host, 0, nullptr), kResultOk);
-    ASSERT_EQ(sender.Open(host, 0, nullptr), kResultOk);
+    ASSERT_EQ(OpenExchangeSocket(host, 0, nullptr, receiver), kResultOk);
+    ASSERT_EQ(OpenExchangeSocket(host, 0, nullptr, sender), kResultOk);
     sockaddr_in bound{};
 #ifdef _WIN32
     int length = sizeof bound;
@@ -114,10 +114,10 @@ TEST(ExchangeSocketOpen, AnAddressTheHostDoesNotHaveFailsToBind) {
   const std::uint8_t bytes[4] = {192, 0, 2, 77};  // a documentation address, on no interface
   std::uint32_t address = 0;
   std::memcpy(&address, bytes, 4);
-  platform::Socket s = platform::kInvalidSocket;
+  ExchangeSocket s;
   TraceCapture capture;
   EXPECT_EQ(OpenExchangeSocket(address, 0, L"Scan  NIC IP Address [%S] ...\n", s), kResultBind);
-  EXPECT_EQ(s, platform::kInvalidSocket);
+  EXPECT_FALSE(s);
   EXPECT_EQ(TraceCapture::Count({L"Scan  NIC IP Address [192.0.2.77] ..."}), 1);
   EXPECT_EQ(TraceCapture::Count({L" bind()  SOCKET_ERROR  -1"}), 1);
 }

@@ -64,7 +64,7 @@ TEST_F(FloodWait, SearchWriteAndResetEndOnTimeWhateverArrives) {
          FormatSearchPassword("", password);
          DeviceTable table;
          const std::int32_t result = ScanLN48(password, table);
-         return table.unitCount == 0 ? result : 99;  // the flooding unit never answered
+         return table.Count() == 0 ? result : 99;  // the flooding unit never answered
        }},
       // One request, 70 x 50 ms.
       {"settings write", "SETS", 3.5 + kMarginS, kResultNoReply,

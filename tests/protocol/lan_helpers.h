@@ -12,10 +12,7 @@
 #include "tests/support/sim_lan.h"
 
 inline const DeviceEntry* FindEntry(const DeviceTable& table, const std::string& mac) {
-  const auto bytes = ln48r::test::MacBytes(mac);
-  for (int i = 0; i < table.unitCount; ++i)
-    if (std::equal(bytes.begin(), bytes.end(), table.entries[i].macAddress.begin())) return &table.entries[i];
-  return nullptr;
+  return table.Find(ln48r::test::MacBytes(mac));
 }
 
 // Position of a host address in the usable interface list (-1 when absent):

@@ -123,10 +123,9 @@ TEST_F(PinStatus, AnotherUnitsReportsAreDroppedNotShownAsThisUnitsLines) {
 }
 
 TEST_F(PinStatus, PortAlreadyTakenGivesBindFailure) {
-  platform::Socket holder;
+  ExchangeSocket holder;
   ASSERT_EQ(OpenExchangeSocket(net.HostIp(), DevicePort, nullptr, holder), kResultOk);
   EXPECT_EQ(PinStatus_LN48(entry, log, StopToken{}), kResultBind);
-  CloseExchangeSocket(holder);
 }
 
 }  // namespace

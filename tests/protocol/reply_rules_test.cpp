@@ -18,11 +18,11 @@ using ln48r::test::Reply;
 TEST(DiscoveryReply, A191ByteReplyIsRecordedAnd190IsNot) {
   DeviceTable table;
   EXPECT_EQ(HandleDiscoveryReply(Reply(1, 190), kHost, 0, table), ReplyVerdict::Ignore);
-  EXPECT_EQ(table.unitCount, 0);
+  EXPECT_EQ(table.Count(), 0);
   const Bytes whole = Reply(1, 191);
   EXPECT_EQ(HandleDiscoveryReply(whole, kHost, 0, table), ReplyVerdict::Ignore);
-  ASSERT_EQ(table.unitCount, 1);
-  const DeviceEntry& e = table.entries[0];
+  ASSERT_EQ(table.Count(), 1);
+  const DeviceEntry& e = table.Units()[0];
   EXPECT_EQ(e.state, kEntryInUse);
   EXPECT_EQ(e.recordLength, 191u);
   EXPECT_EQ(e.hostIp, kHost);
@@ -36,16 +36,16 @@ TEST(DiscoveryReply, LongerRepliesAreKeptWhole) {
   Bytes reply = Reply(1, 300);
   reply[299] = 0xEE;
   HandleDiscoveryReply(reply, kHost, 0, table);
-  ASSERT_EQ(table.unitCount, 1);
-  ASSERT_EQ(table.entries[0].recordLength, 300u);
-  EXPECT_EQ(table.entries[0].record[299], 0xEE);
+  ASSERT_EQ(table.Count(), 1);
+  ASSERT_EQ(table.Units()[0].recordLength, 300u);
+  EXPECT_EQ(table.Units()[0].record[299], 0xEE);
 }
 
 TEST(DiscoveryReply, Ln46RepliesCountAPollWhateverTheirLength) {
   for (std::size_t length : {20u, 191u, 300u}) {
     DeviceTable table;
     EXPECT_EQ(HandleDiscoveryReply(Reply(1, length, 1), kHost, 0, table), ReplyVerdict::CountPoll) << length;
-    EXPECT_EQ(table.unitCount, 0);
+    EXPECT_EQ(table.Count(), 0);
   }
   // A reply too short to hold deviceKind reads it as 0: an LN46 reply.
   DeviceTable table;
@@ -55,7 +55,7 @@ TEST(DiscoveryReply, Ln46RepliesCountAPollWhateverTheirLength) {
 TEST(DiscoveryReply, Kind3IsHandledLikeKind2) {
   DeviceTable table;
   HandleDiscoveryReply(Reply(1, 191, 3), kHost, 0, table);
-  EXPECT_EQ(table.unitCount, 1);
+  EXPECT_EQ(table.Count(), 1);
 }
 
 TEST(DiscoveryReply, ALaterReplyOfARecordedUnitChangesNothing) {
@@ -64,33 +64,21 @@ TEST(DiscoveryReply, ALaterReplyOfARecordedUnitChangesNothing) {
   Bytes again = Reply(1, 250);
   again[20] = 0x99;
   EXPECT_EQ(HandleDiscoveryReply(again, 0x0202A8C0, 3, table), ReplyVerdict::Ignore);
-  ASSERT_EQ(table.unitCount, 1);
-  EXPECT_EQ(table.entries[0].hostIp, kHost);
-  EXPECT_EQ(table.entries[0].recordLength, 191u);
-  EXPECT_EQ(table.entries[0].record[20], 0x55);
+  ASSERT_EQ(table.Count(), 1);
+  EXPECT_EQ(table.Units()[0].hostIp, kHost);
+  EXPECT_EQ(table.Units()[0].recordLength, 191u);
+  EXPECT_EQ(table.Units()[0].record[20], 0x55);
 }
 
 TEST(DiscoveryReply, TheSixteenthUnitFillsTheTableAndTheSeventeenthIsNotRecorded) {
   DeviceTable table;
   for (std::uint8_t i = 1; i <= 15; ++i) EXPECT_EQ(HandleDiscoveryReply(Reply(i, 191), kHost, 0, table), ReplyVerdict::Ignore);
   EXPECT_EQ(HandleDiscoveryReply(Reply(16, 191), kHost, 0, table), ReplyVerdict::Done);
-  EXPECT_EQ(table.unitCount, 16);
+  EXPECT_EQ(table.Count(), 16);
   EXPECT_EQ(HandleDiscoveryReply(Reply(17, 191), kHost, 0, table), ReplyVerdict::Done);
-  EXPECT_EQ(table.unitCount, 16);
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(table.entries[i].macAddress[5], i + 1);
-}
-
-TEST(DiscoveryReply, ClearFreesEveryRowWhateverTheCount) {
-  DeviceTable table;
-  HandleDiscoveryReply(Reply(1, 191), kHost, 0, table);
-  HandleDiscoveryReply(Reply(2, 191), kHost, 0, table);
-  table.unitCount = 0;  // as the search command leaves it
-  ClearDeviceTable(table);
-  for (const DeviceEntry& e : table.entries) {
-    EXPECT_EQ(e.record, nullptr);
-    EXPECT_EQ(e.state, 0);
-    EXPECT_EQ(e.recordLength, 0u);
-  }
+  EXPECT_EQ(table.Count(), 16);
+  int macLast = 1;  // in the order found
+  for (const DeviceEntry& e : table.Units()) EXPECT_EQ(e.macAddress[5], macLast++);
 }
 
 struct PasswordCase {

@@ -86,9 +86,9 @@ TEST(WalkOrderMerge, RecordsWhatTheSequentialScanRecords) {
     const MergedSearch m = MergeInWalkOrder(PerInterface(c.interfaces), merged);
     EXPECT_EQ(m.result, c.result) << c.name;
     EXPECT_EQ(m.filledBy, c.filledBy) << c.name;
-    ASSERT_EQ(merged.unitCount, static_cast<int>(c.rows.size())) << c.name;
+    ASSERT_EQ(merged.Count(), static_cast<int>(c.rows.size())) << c.name;
     for (std::size_t row = 0; row < c.rows.size(); ++row) {
-      const DeviceEntry& g = merged.entries[row];
+      const DeviceEntry& g = merged.Units()[row];
       const MacAddress mac{0x02, 0, 0, 0, 0x0C, c.rows[row].mac};
       EXPECT_EQ(g.macAddress, mac) << c.name << " row " << row;
       EXPECT_EQ(g.hostIp, HostOf(c.rows[row].interface)) << c.name << " row " << row;

@@ -31,16 +31,16 @@ TEST(FaultMatrixDiscovery, SilenceForeignMacAndDelay) {
   EXPECT_EQ(ScanLN48(password, table), kResultOk);
 
   std::vector<MacAddress> rows;
-  for (int i = 0; i < table.unitCount; ++i) rows.push_back(table.entries[i].macAddress);
+  for (const DeviceEntry& e : table.Units()) rows.push_back(e.macAddress);
   const auto has = [&](const char* mac) { return std::count(rows.begin(), rows.end(), MacBytes(mac)) == 1; };
-  ASSERT_EQ(table.unitCount, 3);
+  ASSERT_EQ(table.Count(), 3);
   EXPECT_TRUE(has("02:00:00:00:0D:01"));
   EXPECT_TRUE(has("02:00:00:00:0D:04"));  // delayed, recorded once
   // The foreign-MAC unit is recorded under the address its reply carries.
   EXPECT_TRUE(has("02:00:00:00:0D:FC"));
   EXPECT_FALSE(has("02:00:00:00:0D:02"));
   EXPECT_FALSE(has("02:00:00:00:0D:03"));
-  for (int i = 0; i < table.unitCount; ++i) EXPECT_EQ(table.entries[i].recordLength, 191u);
+  for (const DeviceEntry& e : table.Units()) EXPECT_EQ(e.recordLength, 191u);
   ClearDeviceTable(table);
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/handles.h"
 #include "platform/net.h"
 #include "protocol/pin_status.h"
 #include "protocol/result_codes.h"
@@ -38,17 +39,17 @@ TEST(FaultMatrixPinStatus, OnlyWholeTaggedDatagramsAreShown) {
 
   // The unit sends the shapes from its own address; a sender in the host
   // namespace with an address of its own (network B) sends a whole report.
-  const platform::Socket foreign = socket(AF_INET, SOCK_DGRAM, 0);
+  const platform::UniqueSocket foreign(socket(AF_INET, SOCK_DGRAM, 0));
   sockaddr_in from{};
   from.sin_family = AF_INET;
   from.sin_addr.s_addr = b.HostIp();
-  ASSERT_EQ(bind(foreign, reinterpret_cast<const sockaddr*>(&from), sizeof from), 0);
+  ASSERT_EQ(bind(foreign.get(), reinterpret_cast<const sockaddr*>(&from), sizeof from), 0);
   const auto sendForeign = [&](const std::string& bytes) {
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(DevicePort);
     to.sin_addr.s_addr = a.HostIp();
-    sendto(foreign, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    sendto(foreign.get(), bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
   };
   const auto send = [&](const std::vector<std::string>& datagrams) {
     std::vector<ln48r::test::Bytes> bytes;
@@ -109,7 +110,6 @@ TEST(FaultMatrixPinStatus, OnlyWholeTaggedDatagramsAreShown) {
   const bool last = SimNetwork::WaitUntil([&] { return !statuses().empty() && statuses().back() == "4444"; }, 30s);
   stop.Request();
   watch.join();
-  close(foreign);
 
   ASSERT_TRUE(dropped) << "the report from " << foreignIp << " was not traced as dropped";
   ASSERT_TRUE(last);

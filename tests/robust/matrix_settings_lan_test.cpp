@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "platform/handles.h"
 #include "platform/net.h"
 #include "protocol/result_codes.h"
 #include "protocol/settings_write.h"
@@ -47,18 +48,18 @@ TEST_P(FaultMatrixSettings, ResultAndEntry) {
   entry.Config().SetWord(rec::kRxTime, 4242);  // the user's edit
   const Bytes edited = RecordOf(entry);
 
-  platform::Socket holder = platform::kInvalidSocket;
+  platform::UniqueSocket holder;
   if (cell.takePort) {
-    holder = socket(AF_INET, SOCK_DGRAM, 0);
+    holder.Reset(socket(AF_INET, SOCK_DGRAM, 0));
     sockaddr_in at{};
     at.sin_family = AF_INET;
     at.sin_port = htons(DevicePort);
     at.sin_addr.s_addr = net.HostIp();
-    ASSERT_EQ(bind(holder, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(bind(holder.get(), reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
   }
   const std::size_t mark = net.Mark();
   EXPECT_EQ(WriteSettings_LN48(entry), cell.result);
-  if (holder != platform::kInvalidSocket) close(holder);
+  holder.Reset();
 
   ASSERT_TRUE(net.Barrier()) << net.LastError();
   EXPECT_EQ(net.Received("SETS", mark).size(), 1u);  // one request, never a retry

@@ -62,8 +62,8 @@ TEST_F(StopThreads, WorkerProceduresReportTheirEndAcrossThreads) {
     stop.Request();
   });
   EXPECT_EQ(found, kResultOk);
-  ASSERT_EQ(g_DeviceTable.unitCount, 1);
-  DeviceEntry& unit = g_DeviceTable.entries[0];
+  ASSERT_EQ(g_DeviceTable.Count(), 1);
+  DeviceEntry& unit = g_DeviceTable.Units()[0];
 
   // Settings write and factory reset run to their end unless stopped...
   RunnerParams write;

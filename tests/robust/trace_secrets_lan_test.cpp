@@ -48,9 +48,9 @@ TEST(TraceSecrets, NoTraceLineCarriesAPassword) {
   std::uint8_t password[kSearchPasswordLength];
   FormatSearchPassword(kSearchPassword, password);
   EXPECT_EQ(ScanLN48(password, table), kResultOk);
-  ASSERT_EQ(table.unitCount, 1);
+  ASSERT_EQ(table.Count(), 1);
 
-  DeviceEntry& unit = table.entries[0];
+  DeviceEntry& unit = table.Units()[0];
   unit.Config().SetText(rec::kSearchPassword, kNewSearchPassword);
   EXPECT_EQ(WriteSettings_LN48(unit), kResultOk);
   EXPECT_EQ(unit.Config().RawText(rec::kSearchPassword), kNewSearchPassword);  // the answer carries it

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/handles.h"
 #include "tests/support/firmware_file.h"
 #include "tests/support/sim_lan.h"
 
@@ -41,17 +42,16 @@ std::string Head(const Bytes& d, std::size_t n) { return std::string(d.begin(), 
 class HostSocket {
 public:
   explicit HostSocket(const SimNetwork& net, std::uint16_t port = 0) {
-    fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+    fd_.Reset(socket(AF_INET, SOCK_DGRAM, 0));
     const int on = 1;
-    setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-    setsockopt(fd_, SOL_SOCKET, SO_BINDTODEVICE, "eth-a", 6);
+    setsockopt(fd_.get(), SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    setsockopt(fd_.get(), SOL_SOCKET, SO_BINDTODEVICE, "eth-a", 6);
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_port = htons(port);
     local.sin_addr.s_addr = net.HostIp();
-    bound_ = bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
+    bound_ = bind(fd_.get(), reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
   }
-  ~HostSocket() { close(fd_); }
   bool bound() const { return bound_; }
 
   void Send(const Bytes& d, const std::string& to = "255.255.255.255") {
@@ -59,17 +59,17 @@ public:
     a.sin_family = AF_INET;
     a.sin_port = htons(5053);
     inet_pton(AF_INET, to.c_str(), &a.sin_addr);
-    ASSERT_EQ(sendto(fd_, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a),
+    ASSERT_EQ(sendto(fd_.get(), d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a),
               static_cast<ssize_t>(d.size()));
   }
   // Every datagram until `quiet` passes without one (or `count` arrived).
   std::vector<Bytes> Collect(std::chrono::milliseconds quiet = 400ms, std::size_t count = 1000000) {
     std::vector<Bytes> out;
     while (out.size() < count) {
-      pollfd p{fd_, POLLIN, 0};
+      pollfd p{fd_.get(), POLLIN, 0};
       if (poll(&p, 1, static_cast<int>(quiet.count())) <= 0) break;
       Bytes d(70000);
-      const ssize_t n = recv(fd_, d.data(), d.size(), 0);
+      const ssize_t n = recv(fd_.get(), d.data(), d.size(), 0);
       if (n < 0) break;
       d.resize(static_cast<std::size_t>(n));
       out.push_back(std::move(d));
@@ -87,13 +87,13 @@ public:
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     for (;;) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      pollfd p{fd_, POLLIN, 0};
+      pollfd p{fd_.get(), POLLIN, 0};
       if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) {
         ADD_FAILURE() << "no " << answer << " to the probe within 30 s";
         return out;
       }
       Bytes d(70000);
-      const ssize_t n = recv(fd_, d.data(), d.size(), 0);
+      const ssize_t n = recv(fd_.get(), d.data(), d.size(), 0);
       if (n < 0) continue;
       d.resize(static_cast<std::size_t>(n));
       if (n >= 4 && std::memcmp(d.data(), answer, 4) == 0) return out;
@@ -102,7 +102,7 @@ public:
   }
 
 private:
-  int fd_ = -1;
+  platform::Fd fd_;
   bool bound_ = false;
 };
 
@@ -346,8 +346,9 @@ TEST_F(SimLan, LogsEveryDatagramWithItsSender) {
 }
 
 // TCP to the unit's firmware port.
-int Connect(const std::string& ip, std::chrono::milliseconds wait, int& error) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+platform::Fd Connect(const std::string& ip, std::chrono::milliseconds wait, int& error) {
+  platform::Fd owned(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+  const int fd = owned.get();
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(5055);
@@ -355,17 +356,17 @@ int Connect(const std::string& ip, std::chrono::milliseconds wait, int& error) {
   error = 0;
   if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno != EINPROGRESS) {
     error = errno;
-    return fd;
+    return owned;
   }
   pollfd p{fd, POLLOUT, 0};
   if (poll(&p, 1, static_cast<int>(wait.count())) <= 0) {
     error = ETIMEDOUT;
-    return fd;
+    return owned;
   }
   socklen_t length = sizeof error;
   getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
   fcntl(fd, F_SETFL, 0);  // blocking again for the stream
-  return fd;
+  return owned;
 }
 
 Bytes Stream(std::uint32_t length, std::size_t payloadBytes) {
@@ -382,11 +383,12 @@ TEST_F(SimLan, FirmwareStreamIsSavedWhole) {
   udp.Send(Request("FIRM", net.Record(kMac)), net.UnitIp(0));
   const long long before = net.FirmwareStream(kMac);
   int error = 0;
-  const int fd = Connect(net.UnitIp(0), 5000ms, error);
+  platform::Fd connection = Connect(net.UnitIp(0), 5000ms, error);
+  const int fd = connection.get();
   ASSERT_EQ(error, 0) << std::strerror(error);
   const Bytes stream = Stream(12000, 12000);
   EXPECT_EQ(send(fd, stream.data(), stream.size(), MSG_NOSIGNAL), static_cast<ssize_t>(stream.size()));
-  close(fd);
+  connection.Reset();
   const auto fw = net.NextFirmware(kMac, before);
   ASSERT_TRUE(fw) << net.LastError();
   EXPECT_EQ(fw->declaredLength, 12000u);
@@ -399,14 +401,14 @@ TEST_F(SimLan, FirmwareStreamIsSavedWhole) {
 TEST_F(SimLan, FirmwarePortRefuses) {
   Play({.tcp = "refuse"});
   int error = 0;
-  close(Connect(net.UnitIp(0), 5000ms, error));
+  Connect(net.UnitIp(0), 5000ms, error);
   EXPECT_EQ(error, ECONNREFUSED);
 }
 
 TEST_F(SimLan, FirmwarePortNeverAccepts) {
   Play({.tcp = "never-accept"});
   int error = 0;
-  close(Connect(net.UnitIp(0), 3000ms, error));
+  Connect(net.UnitIp(0), 3000ms, error);
   EXPECT_EQ(error, ETIMEDOUT);
 }
 
@@ -414,13 +416,14 @@ TEST_F(SimLan, FirmwarePortResetsMidStream) {
   Play({.tcp = "reset", .tcpResetAfter = 100});
   const long long before = net.FirmwareStream(kMac);
   int error = 0;
-  const int fd = Connect(net.UnitIp(0), 5000ms, error);
+  platform::Fd connection = Connect(net.UnitIp(0), 5000ms, error);
+  const int fd = connection.get();
   ASSERT_EQ(error, 0) << std::strerror(error);
   const Bytes stream = Stream(200000, 200000);
   // Keep sending until the reset shows: the sim reads 100 bytes, then resets.
   bool failed = false;
   SimNetwork::WaitUntil([&] { return failed = send(fd, stream.data(), 5120, MSG_NOSIGNAL) < 0; });
-  close(fd);
+  connection.Reset();
   EXPECT_TRUE(failed);
   const auto fw = net.NextFirmware(kMac, before);
   ASSERT_TRUE(fw) << net.LastError();

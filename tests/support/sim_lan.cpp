@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/net.h"
-#include "ui/unique.h"
+#include "platform/handles.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -101,13 +101,6 @@ int ProcessId() {
   return static_cast<int>(getpid());
 #endif
 }
-
-// A socket closed on scope exit.
-struct SocketCloser {
-  static platform::Socket Invalid() noexcept { return platform::kInvalidSocket; }
-  void operator()(platform::Socket s) const noexcept { platform::CloseSocket(s); }
-};
-using UdpSocket = ui::Unique<platform::Socket, SocketCloser>;
 
 // Runs `send(i)` once on each processor this thread may use, then gives the
 // thread its processors back. The kernel queues a datagram on the processor
@@ -269,7 +262,7 @@ bool SimNetwork::PushDatagrams(const std::string& mac, const std::vector<Bytes>&
 
 bool SimNetwork::Barrier() {
   if (!Available()) return false;
-  const UdpSocket s(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+  const platform::UniqueSocket s(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_addr.s_addr = HostIp();

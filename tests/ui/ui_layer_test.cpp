@@ -177,20 +177,18 @@ class ColourStaticTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ui::InitCommonControlsForProgram();
-    parent_ = ::CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 400, 400, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(host_.CreateModeless(parent_), nullptr);
-    dc_ = ::CreateCompatibleDC(nullptr);
-  }
-  void TearDown() override {
-    ::DeleteDC(dc_);
-    ::DestroyWindow(parent_);
+    parent_.Reset(::CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 400, 400, nullptr, nullptr, nullptr, nullptr));
+    ASSERT_NE(host_.CreateModeless(parent_.get()), nullptr);
+    dcOwner_.Reset(::CreateCompatibleDC(nullptr));
+    dc_ = dcOwner_.get();
   }
   HBRUSH Colour(int id) {
     return reinterpret_cast<HBRUSH>(::SendMessageW(host_.hwnd(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc_),
                                                    reinterpret_cast<LPARAM>(host_.Item(id))));
   }
-  HWND parent_ = nullptr;  // the page template makes a child window
+  ui::OwnedWindow parent_;  // the page template makes a child window
   ColourHost host_;
+  ui::MemoryDc dcOwner_;
   HDC dc_ = nullptr;
 };
 
@@ -382,7 +380,8 @@ TEST(DisplayScale, LengthsAndFontHeightsFollowTheDpi) {
 TEST(SolidBackground, PaintsTheDialogAndUnderTheStaticTextsOnly) {
   ui::SolidBackground background;
   background.SetColor(RGB(64, 64, 64));
-  const HDC dc = ::CreateCompatibleDC(nullptr);
+  const ui::MemoryDc memoryDc(::CreateCompatibleDC(nullptr));
+  const HDC dc = memoryDc.get();
   const HBRUSH other = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
   const HBRUSH own = background.OnCtlColor(WM_CTLCOLORDLG, dc, other);
   LOGBRUSH lb{};
@@ -395,7 +394,6 @@ TEST(SolidBackground, PaintsTheDialogAndUnderTheStaticTextsOnly) {
   ::SetBkMode(dc, OPAQUE);
   EXPECT_EQ(background.OnCtlColor(WM_CTLCOLOREDIT, dc, other), other);
   EXPECT_EQ(::GetBkMode(dc), OPAQUE);
-  ::DeleteDC(dc);
 }
 
 // A dialog whose OK handler throws; it clicks OK itself once it is running
@@ -455,7 +453,9 @@ class AddedControls : public testing::TestWithParam<UINT> {};
 
 TEST_P(AddedControls, AreTheDialogManagersOwn) {
   ui::InitCommonControlsForProgram();
-  const HWND parent = ::CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 600, 600, nullptr, nullptr, nullptr, nullptr);
+  const ui::OwnedWindow parentWindow(
+      ::CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 600, 600, nullptr, nullptr, nullptr, nullptr));
+  const HWND parent = parentWindow.get();
   ui::Dialog page(IDD_NETWORK);
   ui::Dialog reference(IDD_NETWORK_HIDDEN);  // the same template, made by the dialog manager
   ASSERT_NE(page.CreateModeless(parent), nullptr);
@@ -503,7 +503,6 @@ TEST_P(AddedControls, AreTheDialogManagersOwn) {
   EXPECT_EQ(made, nullptr);  // nothing more was made
   EXPECT_EQ(compared, 8);
   EXPECT_FALSE(page.AddTemplateControls(0x7FFF));  // no such template
-  ::DestroyWindow(parent);
 }
 
 INSTANTIATE_TEST_SUITE_P(DialogBase, AddedControls, testing::Values(0u, 144u, 192u));

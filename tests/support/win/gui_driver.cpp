@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "resources/resource.h"
+#include "ui/handles.h"
 
 namespace gui {
 
@@ -37,17 +38,12 @@ struct FlushWindow {
     cls.hInstance = ::GetModuleHandleW(nullptr);
     cls.lpszClassName = kFlushClass;
     ::RegisterClassW(&cls);  // fails harmlessly when registered by an earlier run
-    window = ::CreateWindowExW(0, kFlushClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, cls.hInstance, nullptr);
+    window.Reset(::CreateWindowExW(0, kFlushClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, cls.hInstance, nullptr));
     if (!window) std::fprintf(stderr, "gui driver: CreateWindowExW(flush window) failed (error %lu)\n", ::GetLastError());
-    g_flushWindow.store(window);
+    g_flushWindow.store(window.get());
   }
-  ~FlushWindow() {
-    g_flushWindow.store(nullptr);
-    if (window) ::DestroyWindow(window);
-  }
-  FlushWindow(const FlushWindow&) = delete;
-  FlushWindow& operator=(const FlushWindow&) = delete;
-  HWND window = nullptr;
+  ~FlushWindow() { g_flushWindow.store(nullptr); }
+  ui::OwnedWindow window;
 };
 
 std::vector<HWND> ThreadDialogs(DWORD thread) {

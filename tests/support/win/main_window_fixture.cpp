@@ -4,6 +4,7 @@
 
 #include "protocol/device_table.h"
 #include "tests/support/win/program_setup.h"
+#include "ui/handles.h"
 
 void MainWindowFixture::SetUpTestSuite() { ln48r::test::SetUpLikeTheProgram(); }
 
@@ -44,8 +45,10 @@ std::wstring MainWindowFixture::WriteFile(const std::wstring& name, const std::v
   wchar_t folder[MAX_PATH] = {};
   ::GetTempPathW(MAX_PATH, folder);
   const std::wstring path = std::wstring(folder) + name;
-  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  ui::FileHandle owned(
+      ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const HANDLE file = owned.get();
+  if (!owned) {
     ADD_FAILURE() << "CreateFileW of the test file failed (GetLastError " << ::GetLastError() << ")";
     return path;
   }
@@ -55,7 +58,7 @@ std::wstring MainWindowFixture::WriteFile(const std::wstring& name, const std::v
     ADD_FAILURE() << "WriteFile of the test file failed (GetLastError " << ::GetLastError() << ", " << written
                   << " of " << bytes.size() << " bytes)";
   }
-  ::CloseHandle(file);
+  owned.Reset();  // closed before the test opens it
   files_.push_back(path);
   return path;
 }

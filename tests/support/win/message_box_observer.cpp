@@ -39,11 +39,11 @@ UINT IconKind(HICON icon) {
 
 MessageBoxObserver::MessageBoxObserver(int answer) : answer_(answer) {
   t_observer = this;
-  hook_ = ::SetWindowsHookExW(WH_CBT, &MessageBoxObserver::HookProc, nullptr, ::GetCurrentThreadId());
+  hook_.Reset(::SetWindowsHookExW(WH_CBT, &MessageBoxObserver::HookProc, nullptr, ::GetCurrentThreadId()));
 }
 
 MessageBoxObserver::~MessageBoxObserver() {
-  if (hook_) ::UnhookWindowsHookEx(hook_);
+  hook_.Reset();  // no box reaches this observer once it is going
   t_observer = nullptr;
 }
 

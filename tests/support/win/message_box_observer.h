@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/handles.h"
+
 namespace ln48r::test {
 
 struct ObservedBox {
@@ -35,7 +37,7 @@ private:
   static LRESULT CALLBACK HookProc(int code, WPARAM wp, LPARAM lp);
   void OnActivate(HWND window);
 
-  HHOOK hook_ = nullptr;
+  ui::Hook hook_;
   int answer_;
   std::vector<ObservedBox> boxes_;
   std::vector<HWND> open_;  // boxes recorded and not yet destroyed

@@ -44,9 +44,10 @@ void RepaintAndSettle(HWND window) {
 PageHost::PageHost() {
   ui::InitCommonControlsForProgram();
   RegisterHostClass();
-  window_ = ::CreateWindowExW(0, kClassName, L"LN48R pages", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
-                              20, 20, 600, 600, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
-  tab_ = ::CreateWindowExW(0, WC_TABCONTROLW, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 560, 560, window_,
+  window_.Reset(::CreateWindowExW(0, kClassName, L"LN48R pages",
+                                  WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, 20, 20, 600, 600, nullptr,
+                                  nullptr, ::GetModuleHandleW(nullptr), nullptr));
+  tab_ = ::CreateWindowExW(0, WC_TABCONTROLW, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 560, 560, hwnd(),
                            nullptr, ::GetModuleHandleW(nullptr), nullptr);
   ::SendMessageW(tab_, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), FALSE);
   const ui::Tab tab(tab_);
@@ -72,20 +73,16 @@ PageHost::PageHost() {
   ::MoveWindow(tab_, 4, 4, width, height, FALSE);
   RECT frame{0, 0, width + 8, height + 8};
   ::AdjustWindowRectEx(&frame, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, FALSE, 0);
-  ::SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+  ::SetWindowPos(hwnd(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER);
   const RECT display = tab.DisplayRect();
   for (HWND page : {network.hwnd(), serial.hwnd(), option.hwnd()})
     ::MoveWindow(page, display.left, display.top, display.right - display.left, display.bottom - display.top, FALSE);
 
-  ::ShowWindow(window_, SW_SHOW);
+  ::ShowWindow(hwnd(), SW_SHOW);
   ShowPage(0);
-  ::UpdateWindow(window_);
+  ::UpdateWindow(hwnd());
   PumpMessages();
-}
-
-PageHost::~PageHost() {
-  if (window_) ::DestroyWindow(window_);
 }
 
 void PageHost::ShowPage(int index) {

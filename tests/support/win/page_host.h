@@ -8,19 +8,17 @@
 #include "pages/network_page.h"
 #include "pages/option_page.h"
 #include "pages/serial_page.h"
+#include "ui/handles.h"
 
 namespace ln48r::test {
 
 class PageHost : public PageOwner {
 public:
   PageHost();
-  ~PageHost();
-  PageHost(const PageHost&) = delete;
-  PageHost& operator=(const PageHost&) = delete;
 
   DlgOption* OptionPage() override { return &option; }
 
-  HWND hwnd() const { return window_; }
+  HWND hwnd() const { return window_.get(); }
   // Shows page 0 (network), 1 (serial) or 2 (option) and hides the others.
   void ShowPage(int index);
   // Sets g_ShowHiddenSettings and applies it on the three pages.
@@ -35,7 +33,7 @@ public:
   DlgOption option;
 
 private:
-  HWND window_ = nullptr;
+  ui::OwnedWindow window_;  // destroyed before the pages' objects, as the main window's is
   HWND tab_ = nullptr;
 };
 

@@ -6,50 +6,27 @@
 #include <cstdlib>
 
 #include "ui/gdi.h"
+#include "ui/handles.h"
 
 namespace ln48r::test {
 
 namespace {
 
-// The screen's device context, released on scope exit.
-class ScreenDc {
-public:
-  ScreenDc() : dc_(::GetDC(nullptr)) {}
-  ~ScreenDc() {
-    if (dc_) ::ReleaseDC(nullptr, dc_);
-  }
-  ScreenDc(const ScreenDc&) = delete;
-  ScreenDc& operator=(const ScreenDc&) = delete;
-  HDC get() const { return dc_; }
-
-private:
-  HDC dc_;
+struct ReleaseComObject {
+  void operator()(IUnknown* object) const noexcept { object->Release(); }
 };
-
-// A memory device context like `like`, deleted on scope exit.
-class MemoryDc {
-public:
-  explicit MemoryDc(HDC like) : dc_(::CreateCompatibleDC(like)) {}
-  ~MemoryDc() {
-    if (dc_) ::DeleteDC(dc_);
-  }
-  MemoryDc(const MemoryDc&) = delete;
-  MemoryDc& operator=(const MemoryDc&) = delete;
-  HDC get() const { return dc_; }
-
-private:
-  HDC dc_;
-};
-
 template <typename T>
-struct ComPtr {
-  T* p = nullptr;
-  ~ComPtr() {
-    if (p) p->Release();
-  }
-  T** operator&() { return &p; }
-  T* operator->() const { return p; }
-};
+using ComPtr = ui::Unique<T*, ReleaseComObject>;
+
+// Takes into `owner` the interface `make` hands out through its T**
+// argument; false when it failed or handed out nothing.
+template <typename T, typename Make>
+bool Made(ComPtr<T>& owner, Make make) {
+  T* made = nullptr;
+  const bool ok = SUCCEEDED(make(&made));
+  owner.Reset(made);
+  return ok && made;
+}
 
 BITMAPINFOHEADER DibHeader(int width, int height, WORD bitCount) {
   BITMAPINFOHEADER header{};
@@ -96,18 +73,25 @@ bool WritePng(const WindowImage& image, const std::wstring& path) {
   const UINT stride = static_cast<UINT>(image.width) * 4;
   // WritePixels takes a non-const buffer it only reads.
   BYTE* pixels = const_cast<BYTE*>(image.pixels.data());
-  return SUCCEEDED(::CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                      reinterpret_cast<void**>(&factory))) &&
-         SUCCEEDED(factory->CreateStream(&stream)) &&
-         SUCCEEDED(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE)) &&
-         SUCCEEDED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) &&
-         SUCCEEDED(encoder->Initialize(stream.p, WICBitmapEncoderNoCache)) &&
-         SUCCEEDED(encoder->CreateNewFrame(&frame, nullptr)) && SUCCEEDED(frame->Initialize(nullptr)) &&
-         SUCCEEDED(frame->SetSize(static_cast<UINT>(image.width), static_cast<UINT>(image.height))) &&
-         SUCCEEDED(frame->SetPixelFormat(&format)) &&
-         SUCCEEDED(frame->WritePixels(static_cast<UINT>(image.height), stride,
-                                      stride * static_cast<UINT>(image.height), pixels)) &&
-         SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
+  return Made(factory,
+              [](IWICImagingFactory** made) {
+                return ::CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                          IID_IWICImagingFactory, reinterpret_cast<void**>(made));
+              }) &&
+         Made(stream, [&](IWICStream** made) { return factory.get()->CreateStream(made); }) &&
+         SUCCEEDED(stream.get()->InitializeFromFilename(path.c_str(), GENERIC_WRITE)) &&
+         Made(encoder,
+              [&](IWICBitmapEncoder** made) {
+                return factory.get()->CreateEncoder(GUID_ContainerFormatPng, nullptr, made);
+              }) &&
+         SUCCEEDED(encoder.get()->Initialize(stream.get(), WICBitmapEncoderNoCache)) &&
+         Made(frame, [&](IWICBitmapFrameEncode** made) { return encoder.get()->CreateNewFrame(made, nullptr); }) &&
+         SUCCEEDED(frame.get()->Initialize(nullptr)) &&
+         SUCCEEDED(frame.get()->SetSize(static_cast<UINT>(image.width), static_cast<UINT>(image.height))) &&
+         SUCCEEDED(frame.get()->SetPixelFormat(&format)) &&
+         SUCCEEDED(frame.get()->WritePixels(static_cast<UINT>(image.height), stride,
+                                            stride * static_cast<UINT>(image.height), pixels)) &&
+         SUCCEEDED(frame.get()->Commit()) && SUCCEEDED(encoder.get()->Commit());
 }
 
 }  // namespace
@@ -117,17 +101,18 @@ std::optional<WindowImage> GrabWindow(HWND window) {
   if (!::GetWindowRect(window, &rect)) return std::nullopt;
   WindowImage image{rect.right - rect.left, rect.bottom - rect.top, {}};
   if (image.width <= 0 || image.height <= 0) return std::nullopt;
-  const ScreenDc screen;
-  const MemoryDc memory(screen.get());
-  if (!screen.get() || !memory.get()) return std::nullopt;
+  const ui::WindowDc screenDc = ui::GetWindowDc(nullptr);
+  const HDC screen = screenDc.get().dc;
+  const ui::MemoryDc memory(::CreateCompatibleDC(screen));
+  if (!screen || !memory) return std::nullopt;
   BITMAPINFO info{};
   info.bmiHeader = DibHeader(image.width, -image.height, 32);
   void* bits = nullptr;
-  const ui::GdiObject<HBITMAP> bitmap(::CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  const ui::GdiObject<HBITMAP> bitmap(::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
   if (!bitmap || !bits) return std::nullopt;
   {
     const ui::SelectScope selected(memory.get(), bitmap.get());
-    if (!::BitBlt(memory.get(), 0, 0, image.width, image.height, screen.get(), rect.left, rect.top, SRCCOPY))
+    if (!::BitBlt(memory.get(), 0, 0, image.width, image.height, screen, rect.left, rect.top, SRCCOPY))
       return std::nullopt;
     ::GdiFlush();  // the bits are complete before they are read
   }
