@@ -186,12 +186,14 @@ TEST(ChangeJournal, RotatesBySizeKeepsTheNewestFilesAndNeverRewritesOne) {
     if (entry.path().filename().string().starts_with("journal-")) rotated.push_back(entry.path());
   ASSERT_EQ(rotated.size(), 2u);
   std::sort(rotated.begin(), rotated.end());
-  const std::string oldestKept = ReadText(rotated[0]);
+  const std::string newestRenamed = ReadText(rotated[1]);
 
   ASSERT_TRUE(journal.Append(WriteIntent("change-9"), error)) << error;
   ids.push_back("change-9");
-  // A renamed file is never written again, only dropped when too old.
-  if (fs::exists(rotated[0])) EXPECT_EQ(ReadText(rotated[0]), oldestKept);
+  // A renamed file is never written again (only dropped when too old, and
+  // the newer of the two outlives one more rename).
+  ASSERT_TRUE(fs::exists(rotated[1]));
+  EXPECT_EQ(ReadText(rotated[1]), newestRenamed);
 
   std::size_t unreadable = 0;
   const std::vector<JournalEvent> events = journal.Read(unreadable);
