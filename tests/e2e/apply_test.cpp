@@ -1,7 +1,7 @@
 // The apply-settings command against simulated units: values edited on each
 // page reach the unit, an invalid value sends nothing, a unit that does not
 // answer keeps the edits, and a dropped edit never leaves its address behind.
-#include "tests/e2e/main_window_session.h"
+#include "tests/support/win/main_window_session.h"
 
 #include "protocol/device_table.h"
 #include "tests/support/record_bytes.h"

@@ -1,7 +1,7 @@
 // Search from the main window against simulated units: the list, the shown
 // unit, the password dialog's cancel, nothing answering, Escape, and where
 // the keyboard is once a unit is shown.
-#include "tests/e2e/main_window_session.h"
+#include "tests/support/win/main_window_session.h"
 
 #include <map>
 

@@ -1,7 +1,7 @@
 // Selection and change tracking in the main window: switching units with
 // and without unsaved edits, the reselection after No, and closing with
 // unsaved edits.
-#include "tests/e2e/main_window_session.h"
+#include "tests/support/win/main_window_session.h"
 
 using namespace e2e;
 

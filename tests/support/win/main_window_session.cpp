@@ -1,4 +1,4 @@
-#include "tests/e2e/main_window_session.h"
+#include "tests/support/win/main_window_session.h"
 
 #include "dialogs/password_dialog.h"
 #include "protocol/device_table.h"
