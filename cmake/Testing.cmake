@@ -6,6 +6,11 @@ set(LN48R_NATIVE_SIM "" CACHE FILEPATH "ln48r-sim of another native build, for t
 # The environment of every test run under scripts/wine-exec: the prefix's
 # desktop is brought up before the program and kept up while it runs.
 set(LN48R_WINE_TEST_ENV "LN48R_DESKTOP_HOLDER=$<TARGET_FILE:desktop_holder>")
+# The environment of every native test: what ln48r keeps for the user (its
+# change journal, the last search's MACs) goes into the build tree, never
+# into the home of whoever runs the tests.
+set(LN48R_NATIVE_TEST_ENV
+    "XDG_STATE_HOME=${CMAKE_BINARY_DIR}/test-home/state;XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-home/cache")
 
 # The tests' own code is not what ships: the Windows (Release) build
 # compiles it unoptimised, which halves its build time; the code under test
@@ -96,7 +101,7 @@ function(ln48r_add_test)
   else()
     set(run $<TARGET_FILE:${T_NAME}>)
     set(labels native ${T_LABELS})
-    set(env)
+    set(env ${LN48R_NATIVE_TEST_ENV})
   endif()
   if(T_LAN)
     ln48r_lan_command(lan)
