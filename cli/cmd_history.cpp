@@ -67,7 +67,7 @@ Json EventJson(const JournalEvent& e, bool showPasswords) {
 int RunHistory(const HistoryOptions& o) {
   CommandReport report(o.json);
   const std::optional<ChangeJournal> journal = OpenJournal();
-  if (!journal) return report.Fail(kExitFailed, std::nullopt, "no journal folder: neither XDG_STATE_HOME nor HOME is set");
+  if (!journal) return report.Fail(kExitFailed, std::nullopt, kNoJournalFolder);
   std::size_t unreadable = 0;
   std::vector<JournalEvent> events = journal->Read(unreadable);
   const std::string mac = o.mac.empty() ? "" : FormatMac(MacOf(o.mac));

@@ -37,7 +37,7 @@ struct UndoOptions {
 std::optional<JournaledChange> LastUndoable(const std::string& mac, std::string& why) {
   const std::optional<ChangeJournal> journal = OpenJournal();
   if (!journal) {
-    why = "no journal folder: neither XDG_STATE_HOME nor HOME is set";
+    why = kNoJournalFolder;
     return std::nullopt;
   }
   std::size_t unreadable = 0;

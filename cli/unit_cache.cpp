@@ -7,17 +7,15 @@
 #include <unordered_set>
 
 #include "diagnostics/debug_trace.h"
+#include "platform/user_folders.h"
 
 std::optional<std::filesystem::path> UnitCachePath() {
 #ifdef _WIN32
   return std::nullopt;
 #else
-  const char* cache = std::getenv("XDG_CACHE_HOME");
-  // The XDG rule: a relative XDG_CACHE_HOME is ignored.
-  if (cache && cache[0] == '/') return std::filesystem::path(cache) / "ln48r" / "units";
-  const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') return std::filesystem::path(home) / ".cache" / "ln48r" / "units";
-  return std::nullopt;
+  const std::optional<std::filesystem::path> cache = XdgFolder("XDG_CACHE_HOME", ".cache");
+  if (!cache) return std::nullopt;
+  return *cache / "ln48r" / "units";
 #endif
 }
 

@@ -10,6 +10,8 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "platform/user_folders.h"
+
 #ifdef _WIN32
 #include <windows.h>
 
@@ -147,12 +149,9 @@ std::optional<fs::path> DefaultJournalFolder() {
   if (!local || !*local) return std::nullopt;
   return fs::path(local) / L"LN48R" / L"journal";
 #else
-  // The XDG rule: a relative XDG_STATE_HOME is ignored.
-  const char* state = std::getenv("XDG_STATE_HOME");
-  if (state && state[0] == '/') return fs::path(state) / "ln48r";
-  const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') return fs::path(home) / ".local" / "state" / "ln48r";
-  return std::nullopt;
+  const std::optional<fs::path> state = XdgFolder("XDG_STATE_HOME", ".local/state");
+  if (!state) return std::nullopt;
+  return *state / "ln48r";
 #endif
 }
 

@@ -26,7 +26,7 @@ std::optional<std::string> ChangeRecord::Begin(const std::string& action, const 
                                                const std::string& unitIp, std::uint32_t hostIp, Bytes before,
                                                std::optional<JournalFirmware> firmware, const std::string& undoes) {
   journal_ = OpenJournal();
-  if (!journal_) return std::string("no folder for it (the environment names none)");
+  if (!journal_) return std::string(kNoJournalFolder);
   intent_ = JournalEvent{};
   intent_.id = NewChangeId();
   intent_.phase = "intent";

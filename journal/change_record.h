@@ -10,6 +10,10 @@
 #include "journal/change_journal.h"
 #include "protocol/device_table.h"
 
+// Why there is no journal when OpenJournal gives none.
+inline constexpr char kNoJournalFolder[] =
+    "no journal folder: the environment names none (XDG_STATE_HOME or HOME; LOCALAPPDATA on Windows)";
+
 // The user's journal, with the passwords sealed where the system can
 // (Windows); nothing when no folder can be named.
 std::optional<ChangeJournal> OpenJournal();

@@ -3,38 +3,12 @@
 #include <nlohmann/json.hpp>
 
 #include "protocol/base64.h"
+#include "protocol/hex_text.h"
 #include "protocol/record_fields.h"
 
 using json = nlohmann::json;
 
 namespace {
-
-std::string HexOf(const Bytes& bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (std::uint8_t b : bytes) {
-    text += kDigits[b >> 4];
-    text += kDigits[b & 15];
-  }
-  return text;
-}
-
-std::optional<Bytes> BytesOfHex(std::string_view text) {
-  if (text.size() % 2) return std::nullopt;
-  const auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  Bytes bytes;
-  for (std::size_t i = 0; i < text.size(); i += 2) {
-    const int high = digit(text[i]), low = digit(text[i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
-  }
-  return bytes;
-}
 
 // The record's password fields that it is long enough to hold.
 template <typename Visit>
@@ -56,13 +30,13 @@ void PutRecord(json& line, const char* name, Bytes record, const PasswordProtect
     });
     line["sealed"][name] = std::move(sealed);
   }
-  line[name] = HexOf(record);
+  line[name] = HexText(record);
 }
 
 bool TakeRecord(const json& line, const char* name, const PasswordProtector* sealer, Bytes& record, bool& lost) {
   if (!line.contains(name)) return true;
   if (!line[name].is_string()) return false;
-  std::optional<Bytes> bytes = BytesOfHex(line[name].get<std::string>());
+  std::optional<Bytes> bytes = HexBytes(line[name].get<std::string>());
   if (!bytes) return false;
   record = std::move(*bytes);
   const json* sealed = line.contains("sealed") && line["sealed"].contains(name) ? &line["sealed"][name] : nullptr;

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "protocol/hex_text.h"
+
 namespace {
 
 constexpr std::uint32_t kRound[64] = {
@@ -57,12 +59,4 @@ std::array<std::uint8_t, 32> Sha256(std::span<const std::uint8_t> data) {
   return digest;
 }
 
-std::string Sha256Hex(std::span<const std::uint8_t> data) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (std::uint8_t b : Sha256(data)) {
-    text += kDigits[b >> 4];
-    text += kDigits[b & 15];
-  }
-  return text;
-}
+std::string Sha256Hex(std::span<const std::uint8_t> data) { return HexText(Sha256(data)); }

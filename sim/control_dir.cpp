@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "protocol/hex_text.h"
+
 namespace sim {
 
 using nlohmann::json;
@@ -21,17 +23,6 @@ std::string MacFileStem(const MacAddress& mac) {
 }
 
 }  // namespace
-
-std::string Hex(std::span<const std::uint8_t> bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string s;
-  s.reserve(bytes.size() * 2);
-  for (std::uint8_t b : bytes) {
-    s += digits[b >> 4];
-    s += digits[b & 15];
-  }
-  return s;
-}
 
 bool WriteFileAtomically(const std::filesystem::path& path, const std::string& text) {
   const std::filesystem::path temp = path.string() + ".tmp" + std::to_string(getpid());
@@ -81,7 +72,7 @@ void ControlDir::WriteApplied(long long generation) {
 void ControlDir::WriteState(const std::vector<Unit>& units) {
   json list = json::array();
   for (const Unit& u : units)
-    list.push_back({{"mac", FormatMac(u.mac())}, {"ip", FormatIpv4(u.ip())}, {"record", Hex(u.record())}});
+    list.push_back({{"mac", FormatMac(u.mac())}, {"ip", FormatIpv4(u.ip())}, {"record", HexText(u.record())}});
   WriteFileAtomically(dir_ / "state.json", json{{"units", list}}.dump() + "\n");
 }
 
@@ -92,7 +83,7 @@ void ControlDir::LogReceived(const std::string& from, const std::string& to, std
   const auto at = std::chrono::duration_cast<std::chrono::microseconds>(
       std::chrono::steady_clock::now().time_since_epoch());
   const std::string line =
-      json{{"from", from}, {"to", to}, {"hex", Hex(bytes)}, {"atUs", at.count()}}.dump() + "\n";
+      json{{"from", from}, {"to", to}, {"hex", HexText(bytes)}, {"atUs", at.count()}}.dump() + "\n";
   std::fwrite(line.data(), 1, line.size(), received_.get());
   std::fflush(received_.get());
 }

@@ -50,6 +50,5 @@ private:
 // Writes a file whole: a temporary beside it, then a rename, so a reader
 // never sees half of it.
 bool WriteFileAtomically(const std::filesystem::path& path, const std::string& text);
-std::string Hex(std::span<const std::uint8_t> bytes);
 
 }  // namespace sim

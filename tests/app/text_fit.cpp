@@ -8,6 +8,7 @@
 #include "ui/dpi.h"
 #include "ui/gdi.h"
 #include "ui/handles.h"
+#include "ui/strings.h"
 
 namespace ln48r::test {
 
@@ -23,14 +24,6 @@ constexpr int kCheckBoxSpace = 16;
 constexpr int kGroupCaptionIndent = 8;
 constexpr int kHeaderMargin = 6;
 constexpr int kCellMargin = 6;
-
-std::string Narrow(const std::wstring& text) {
-  std::string out;
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  out.resize(static_cast<std::size_t>(n));
-  ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
 
 std::wstring ClassOf(HWND window) {
   wchar_t name[64] = {};
@@ -76,8 +69,8 @@ private:
   void Report(HWND control, const std::wstring& text, int width, int room, const std::string& more = {},
               int pixels = 0) {
     std::ostringstream out;
-    out << windowName_ << ": control " << ::GetDlgCtrlID(control) << " (" << Narrow(ClassOf(control)) << ") cuts \""
-        << Narrow(text) << "\": " << width << " px wide in " << room << " px" << more;
+    out << windowName_ << ": control " << ::GetDlgCtrlID(control) << " (" << ui::ToUtf8(ClassOf(control)) << ") cuts \""
+        << ui::ToUtf8(text) << "\": " << width << " px wide in " << room << " px" << more;
     findings.push_back({::GetDlgCtrlID(control), out.str(), pixels ? pixels : width - room});
   }
 
