@@ -1,11 +1,13 @@
-// ln48r firmware: checks the image file, finds the unit, asks, then streams
-// the image's payload with a progress bar on a terminal.
-#include <chrono>
+// ln48r firmware: checks the image file, finds the units (named, or every
+// unit the search finds), leaves out those the image is not for, asks, then
+// streams the image to all of them at once, each transfer paced as if it
+// were alone, and reports every unit.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -14,10 +16,12 @@
 #include "cli/command_options.h"
 #include "cli/command_report.h"
 #include "cli/commands.h"
-#include "cli/password_source.h"
 #include "cli/exit_status.h"
+#include "cli/firmware_board.h"
 #include "cli/input_file.h"
+#include "cli/job_lanes.h"
 #include "cli/mac_text.h"
+#include "cli/password_source.h"
 #include "cli/stop_signal.h"
 #include "cli/terminal.h"
 #include "cli/unit_search.h"
@@ -29,130 +33,334 @@
 
 namespace {
 
+// Transfers under way at once, within the 1,024 descriptors a Linux process
+// holds by default (each transfer takes two); units beyond these wait for a
+// transfer to end.
+constexpr std::size_t kTransfersAtOnce = 256;
+
 struct FirmwareOptions {
   OutputOptions output;
   PasswordOptions password;
-  std::string mac, hostIp, file;
+  std::vector<std::string> macs;
+  std::string hostIp, imageVersion;
   std::vector<std::string> operands;  // [MAC] FILE
-  bool yes = false;
+  bool all = false, force = false, yes = false;
   JournalChoice journal;
 };
 
-// Percent, bytes, rate and time left, redrawn in place; remembers how far
-// the stream got for the message after a stop.
-class ProgressBar final : public ExchangeObserver {
-public:
-  explicit ProgressBar(bool enabled) : line_(enabled) {}
-
-  void OnProgress(std::uint32_t sent, std::uint32_t total) override {
-    sent_ = sent;
-    if (!line_.enabled() || total == 0) return;
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    const double rate = seconds > 0.05 ? sent / seconds : 0;
-    char tail[120];
-    const int used = std::snprintf(tail, sizeof tail, " %5.1f %%  %u/%u bytes", 100.0 * sent / total,
-                                   static_cast<unsigned>(sent), static_cast<unsigned>(total));
-    if (rate > 0)
-      std::snprintf(tail + used, sizeof tail - used, "  %.1f kB/s  %.0f s left", rate / 1000, (total - sent) / rate);
-    // The bar takes what the figures leave of the line, 24 columns at most.
-    const std::size_t room = StatusLine::Room();
-    const std::size_t figures = std::strlen(tail) + 2;
-    const std::size_t width = room > figures + 4 ? std::min<std::size_t>(24, room - figures) : 4;
-    const auto filled = static_cast<std::size_t>(std::uint64_t{sent} * width / total);
-    line_.Show("[" + std::string(filled, '#') + std::string(width - filled, '.') + "]" + tail);
-  }
-  std::uint32_t sent() const { return sent_; }
-  // Wiped before the last message, which takes its place.
-  void Finish() { line_.Clear(); }
-
-private:
-  StatusLine line_;
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-  std::uint32_t sent_ = 0;
+// The image as read and checked.
+struct Image {
+  std::string file;
+  std::vector<std::uint8_t> bytes;
+  std::span<const std::uint8_t> payload;
+  std::optional<FirmwareVersion> version;
+  std::string versionSource;  // "its name" or "--image-version"
 };
+
+// One unit of the run: why it is not sent the image (not found, or left
+// out), or how its transfer went. The transfer's thread writes `sent`,
+// `taken` and `result`; they are read once that thread has ended.
+struct Target : ExchangeObserver {
+  MacAddress mac{};
+  DeviceEntry* unit = nullptr;
+  std::string notFound, leftOut;
+  std::optional<CliChangeRecord> record;
+  std::int32_t result = kResultOk;
+  bool ran = false;
+  std::atomic<std::uint32_t> sent{0};
+  std::optional<std::uint32_t> taken;
+  FirmwareBoard* board = nullptr;
+  std::size_t row = 0;
+
+  void OnProgress(std::uint32_t s, std::uint32_t) override {
+    sent = s;
+    board->Progress(row, s);
+  }
+  void OnTaken(std::uint32_t t) override { taken = t; }
+  bool Sending() const { return unit && notFound.empty() && leftOut.empty(); }
+  std::string Name() const { return FormatMac(mac); }
+  std::string Where() const {
+    return FormatIpv4(unit->unitIp) + ", now on firmware " + std::to_string(unit->fwMajor) + "." +
+           std::to_string(unit->fwMinor);
+  }
+};
+
+std::variant<Image, std::string> ReadImage(const FirmwareOptions& o) {
+  Image image;
+  image.file = o.operands.back();
+  auto read = ReadInputFile(image.file, kFirmwareFileLimit);
+  if (auto* why = std::get_if<std::string>(&read)) return *why;
+  image.bytes = std::move(std::get<std::vector<std::uint8_t>>(read));
+  const auto payload = FirmwarePayload(image.bytes);
+  if (!payload || payload->size() > 0x7FFFFFFF)
+    return image.file + ": not a firmware image (it must be longer than 4 bytes and start with \"S334\")";
+  image.payload = *payload;
+  if (!o.imageVersion.empty()) {
+    image.version = ParseFirmwareVersion(o.imageVersion);
+    image.versionSource = "--image-version";
+  } else if ((image.version = FirmwareVersionInName(std::filesystem::path(image.file).filename().string()))) {
+    image.versionSource = "its name";
+  }
+  return image;
+}
+
+// The units named (the MAC operand and every --mac, each once), or with
+// --all every unit the search finds; a MAC heard in several places with
+// different records is not found unless --host-ip picks one.
+std::vector<Target> FindTargets(const FirmwareOptions& o, std::int32_t& search) {
+  std::vector<MacAddress> wanted;
+  for (const std::string& text : o.macs)
+    if (const MacAddress mac = MacOf(text); std::ranges::find(wanted, mac) == wanted.end()) wanted.push_back(mac);
+  search = SearchUnits(o.password.text, kFullSearch, o.output.SignsOfLife(), wanted);
+  if (o.all)
+    for (const ListedUnit& listed : ListedUnits())
+      if (std::ranges::find(wanted, listed.entry->macAddress) == wanted.end()) wanted.push_back(listed.entry->macAddress);
+  std::vector<Target> targets(wanted.size());
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    Target& t = targets[i];
+    t.mac = wanted[i];
+    auto chosen = ChosenUnit({t.mac, HostIpOf(o.hostIp)}, search, o.password);
+    if (DeviceEntry** row = std::get_if<DeviceEntry*>(&chosen)) t.unit = *row;
+    else t.notFound = std::get<UnitMissing>(chosen).why;
+  }
+  return targets;
+}
+
+std::string ImageText(const Image& image) {
+  std::string text = image.file + " (" + std::to_string(image.payload.size()) + " bytes of firmware in a " +
+                     std::to_string(image.bytes.size()) + "-byte file";
+  if (image.version) text += ", version " + image.version->Text() + " by " + image.versionSource;
+  return text + ")";
+}
+
+// The question: the image, then every unit it goes to with its firmware
+// now, then those it does not go to and why.
+bool Confirmed(const Image& image, const std::vector<Target>& targets, std::size_t sending) {
+  if (sending == 1 && targets.size() == 1)
+    return Confirm("Send " + ImageText(image) + " to unit " + targets.front().Name() + " at " +
+                   targets.front().Where() + "?");
+  std::string question = "Send " + ImageText(image) + " to " + std::to_string(sending) + " units:";
+  for (const Target& t : targets)
+    if (t.Sending()) question += "\n  " + t.Name() + " at " + t.Where();
+  bool header = false;
+  for (const Target& t : targets) {
+    if (t.Sending()) continue;
+    if (!header) question += "\nNot sent to:";
+    header = true;
+    question += "\n  " + t.Name() + ": " + (t.notFound.empty() ? t.leftOut : t.notFound);
+  }
+  return Confirm(question + "\nSend it?");
+}
+
+const char* ResultWord(const Target& t) {
+  if (!t.notFound.empty()) return "not found";
+  if (!t.leftOut.empty()) return "left out";
+  if (!t.ran) return "stopped";  // only a stop keeps a transfer from starting
+  return t.result == kResultOk ? "done" : t.result == kResultStopped ? "stopped" : "failed";
+}
+
+// What became of one unit, in words: a line on stdout for a unit that took
+// the image, a complaint on stderr for every other.
+std::string UnitText(const Target& t, std::size_t total) {
+  const std::string name = t.Name();
+  if (!t.notFound.empty()) return t.notFound + "; nothing was sent to the unit";
+  if (!t.leftOut.empty()) return "unit " + name + " left out: " + t.leftOut + " (--force sends it anyway)";
+  if (!t.ran) return StoppedText() + " before unit " + name + " was sent anything";
+  const std::string taken = t.taken ? ", " + std::to_string(*t.taken) + " known to be taken" : std::string();
+  if (t.result == kResultStopped)
+    return StoppedText() + " after " + std::to_string(t.sent) + " of " + std::to_string(total) + " bytes" + taken +
+           ": unit " + name + " holds an incomplete image; send the firmware again before relying on it";
+  if (t.result != kResultOk)
+    return "firmware transfer: " + ResultText(t.result) + ": unit " + name + " did not take the whole image (" +
+           std::to_string(t.sent) + " of " + std::to_string(total) + " bytes sent" + taken +
+           "); send the firmware again before relying on it";
+  return "firmware of " + std::to_string(total) + " bytes taken by " + name +
+         " (it read the whole image and closed the connection)";
+}
+
+Json UnitJson(const Target& t, std::size_t total) {
+  Json item{{"mac", t.Name()},
+            {"unitIp", t.unit ? Json(FormatIpv4(t.unit->unitIp)) : Json(nullptr)},
+            {"result", ResultWord(t)},
+            {"bytesSent", t.ran ? Json(t.sent.load()) : Json(0)},
+            {"bytesTaken", !t.ran ? Json(0) : t.taken ? Json(*t.taken) : Json(nullptr)}};
+  if (t.ran) item["code"] = t.result;
+  if (t.result != kResultOk || !t.ran) item["reason"] = UnitText(t, total);
+  return item;
+}
+
+// Every transfer at once, each on its own thread with the exchange's own
+// pacing; a stop ends them all.
+void SendToAll(std::vector<Target>& targets, const Image& image, bool showProgress) {
+  std::vector<Target*> sending;
+  std::vector<std::string> names;
+  for (Target& t : targets)
+    if (t.Sending()) {
+      sending.push_back(&t);
+      names.push_back(t.Name());
+    }
+  FirmwareBoard board(showProgress, names, static_cast<std::uint32_t>(image.payload.size()));
+  for (std::size_t i = 0; i < sending.size(); ++i) {
+    sending[i]->board = &board;
+    sending[i]->row = i;
+  }
+  {
+    JobLanes lanes(
+        sending.size(), kTransfersAtOnce,
+        [&](std::size_t job) {
+          Target& t = *sending[job];
+          t.ran = true;
+          t.result = SendFirmware_LN48(*t.unit, t, image.payload.data(), static_cast<std::int32_t>(image.payload.size()),
+                                       CtrlCStop());
+          board.Ended(job, t.result == kResultOk        ? TransferState::Done
+                           : t.result == kResultStopped ? TransferState::Stopped
+                                                        : TransferState::Failed);
+        },
+        [] { return Stopped(); });
+    for (std::size_t job = 0; job < sending.size(); ++job) lanes.Await(job);
+  }
+  board.Finish();
+}
 
 int RunFirmware(FirmwareOptions& o) {
   CommandReport report(o.output.json);
-  if (auto why = MacFromOperands(o.mac, o.operands)) return report.Fail(kExitUsage, std::nullopt, *why);
-  if (o.operands.size() != 1)
-    return report.Fail(kExitUsage, std::nullopt, "give the unit's MAC (first, or as --mac MAC) and one firmware FILE");
-  o.file = o.operands.front();
-  const auto read = ReadInputFile(o.file, kFirmwareFileLimit);
-  if (const auto* why = std::get_if<std::string>(&read)) return report.Fail(kExitUsage, std::nullopt, *why);
-  const auto payload = FirmwarePayload(std::get<std::vector<std::uint8_t>>(read));
-  if (!payload || payload->size() > 0x7FFFFFFF)
+  if (o.operands.size() == 2) {
+    std::string operand;
+    if (auto why = MacFromOperands(operand, o.operands)) return report.Fail(kExitUsage, std::nullopt, *why);
+    o.macs.insert(o.macs.begin(), operand);
+  }
+  if (o.all && !o.macs.empty())
+    return report.Fail(kExitUsage, std::nullopt, "--all sends to every unit found: name no MAC beside it");
+  if (!o.all && o.macs.empty())
     return report.Fail(kExitUsage, std::nullopt,
-                       o.file + ": not a firmware image (it must be longer than 4 bytes and start with \"S334\")");
+                       "name the units: the unit's MAC before FILE, --mac MAC (once per unit) or --all");
+  auto read = ReadImage(o);
+  if (const auto* why = std::get_if<std::string>(&read)) return report.Fail(kExitUsage, std::nullopt, *why);
+  const Image& image = std::get<Image>(read);
   if (!o.yes && !StdinIsTerminal())
     return report.Fail(kExitUsage, std::nullopt,
-                       "firmware refused, nothing sent: give --yes to update " + FormatMac(MacOf(o.mac)) +
+                       "firmware refused, nothing sent: give --yes to update " +
+                           (o.all ? std::string("units") : o.macs.size() == 1 ? FormatMac(MacOf(o.macs.front()))
+                                                                              : "the units") +
                            " without a terminal");
+  if (auto why = ResolvePassword(o.password)) return report.Fail(kExitUsage, std::nullopt, *why);
+  if (Stopped()) return StoppedBeforeSending(report);
 
-  const auto found = FindUnit({MacOf(o.mac), HostIpOf(o.hostIp)}, o.password, o.output.SignsOfLife(), report);
-  if (const int* status = std::get_if<int>(&found)) return *status;
-  const DeviceEntry& unit = *std::get<DeviceEntry*>(found);
-  const std::string name = FormatMac(unit.macAddress);
-  // The image's first four bytes name it and are not sent.
-  const std::size_t fileSize = std::get<std::vector<std::uint8_t>>(read).size();
-  if (!o.yes && !Confirm("Send " + o.file + " (" + std::to_string(payload->size()) + " bytes of firmware in a " +
-                         std::to_string(fileSize) + "-byte file) to unit " + name +
-                         " at " + FormatIpv4(unit.unitIp) + ", now on firmware " + std::to_string(unit.fwMajor) + "." +
-                         std::to_string(unit.fwMinor) + "?")) {
+  std::int32_t search = kResultOk;
+  std::vector<Target> targets = FindTargets(o, search);
+  if (Stopped()) return StoppedBeforeSending(report);
+  if (targets.empty()) {
+    std::string why = "no units found";
+    if (search != kResultOk) why += ": " + ResultText(search);
+    return report.Fail(kExitFailed, search != kResultOk ? search : kResultNoReply,
+                       why + " (" + SilentUnitsHint(o.password) + "); nothing was sent");
+  }
+  std::size_t sending = 0;
+  for (Target& t : targets) {
+    if (t.unit && !o.force)
+      if (auto mismatch = FirmwareMismatch(*t.unit, image.version)) t.leftOut = *mismatch;
+    if (t.Sending()) ++sending;
+  }
+  const std::size_t total = image.payload.size();
+  const auto reportAll = [&] {
+    Json units = Json::array();
+    for (const Target& t : targets) units.push_back(UnitJson(t, total));
+    report.payload()["bytes"] = total;
+    if (targets.size() == 1) report.payload()["mac"] = targets.front().Name();
+    report.payload()["units"] = units;
+    if (report.json()) return;
+    for (const Target& t : targets) {
+      if (t.ran && t.result == kResultOk) std::printf("%s\n", UnitText(t, total).c_str());
+      else if (targets.size() > 1) Complain(UnitText(t, total));
+    }
+  };
+  if (sending == 0) {
+    reportAll();
+    return report.Fail(kExitFailed, search != kResultOk ? search : kResultNoReply,
+                       targets.size() == 1 ? UnitText(targets.front(), total) : "no unit to send the firmware to");
+  }
+  if (!o.yes && !Confirmed(image, targets, sending)) {
     if (Stopped()) return StoppedBeforeSending(report);
-    return report.Fail(kExitUsage, std::nullopt, "firmware update not confirmed; nothing was sent to the unit");
+    return report.Fail(kExitUsage, std::nullopt, "firmware update not confirmed; nothing was sent to the units");
   }
   if (Stopped()) return StoppedBeforeSending(report);
 
-  const std::vector<std::uint8_t>& image = std::get<std::vector<std::uint8_t>>(read);
-  CliChangeRecord record(o.journal);
-  if (const auto why = record.Begin("firmware", unit.macAddress, FormatIpv4(unit.unitIp), unit.hostIp, RecordOf(unit),
-                                    JournalFirmware{std::filesystem::path(o.file).filename().string(), image.size(),
-                                                    Sha256Hex(image)}))
-    return report.Fail(kExitFailed, std::nullopt, JournalRefusal(*why));
-  ProgressBar bar(o.output.SignsOfLife());
-  const std::int32_t result = SendFirmware_LN48(unit, bar, payload->data(), static_cast<std::int32_t>(payload->size()),
-                                                CtrlCStop());
-  bar.Finish();
-  report.payload()["mac"] = name;
-  report.payload()["bytes"] = payload->size();
-  record.End(result == kResultOk ? "done" : result == kResultStopped ? "stopped" : "failed",
-             std::to_string(bar.sent()) + " of " + std::to_string(payload->size()) + " bytes sent" +
-                 (result == kResultOk ? ", the whole image read by the unit" : ": " + ResultText(result)));
-  if (result == kResultStopped)
-    return report.Fail(kExitStopped, result,
-                       StoppedText() + " after " + std::to_string(bar.sent()) + " of " +
-                           std::to_string(payload->size()) + " bytes: unit " + name +
-                           " holds an incomplete image; send the firmware again before relying on it");
-  if (result != kResultOk)
-    return report.Fail(kExitFailed, result,
-                       "firmware transfer: " + ResultText(result) + ": unit " + name +
-                           " did not take the whole image; send the firmware again before relying on it");
-  if (!report.json())
-    std::printf("firmware of %zu bytes taken by %s (it read the whole image and closed the connection)\n",
-                payload->size(), name.c_str());
-  return report.Done(result);
+  // Every intent is on disk before the first byte goes to any unit.
+  const JournalFirmware journaled{std::filesystem::path(image.file).filename().string(), image.bytes.size(),
+                                  Sha256Hex(image.bytes)};
+  for (Target& t : targets) {
+    if (!t.Sending()) continue;
+    t.record.emplace(o.journal);
+    if (auto why = t.record->Begin("firmware", t.mac, FormatIpv4(t.unit->unitIp), t.unit->hostIp, RecordOf(*t.unit),
+                                   journaled)) {
+      t.record.reset();
+      for (Target& begun : targets)
+        if (begun.record) begun.record->End("failed", "nothing sent: the journal refused another unit's intent");
+      return report.Fail(kExitFailed, std::nullopt, JournalRefusal(*why));
+    }
+  }
+  SendToAll(targets, image, o.output.SignsOfLife());
+
+  std::size_t done = 0;
+  std::int32_t firstFailure = kResultOk;
+  for (Target& t : targets) {
+    if (t.record) {
+      const std::string sentText = std::to_string(t.sent) + " of " + std::to_string(total) + " bytes sent";
+      t.record->End(ResultWord(t), !t.ran                  ? "nothing sent: " + StoppedText()
+                                   : t.result == kResultOk ? sentText + ", the whole image read by the unit"
+                                                           : sentText + ": " + ResultText(t.result));
+    }
+    if (t.ran && t.result == kResultOk) ++done;
+    else if (t.ran && firstFailure == kResultOk) firstFailure = t.result;
+  }
+  reportAll();
+  if (done == targets.size()) return report.Done(kResultOk);
+  const bool stopped = Stopped();
+  const std::string why =
+      targets.size() == 1
+          ? UnitText(targets.front(), total)
+          : std::to_string(targets.size() - done) + " of " + std::to_string(targets.size()) +
+                " units did not take the firmware" + (stopped ? " (" + StoppedText() + ")" : std::string());
+  return report.Fail(stopped ? kExitStopped : kExitFailed, stopped ? kResultStopped : firstFailure, why);
 }
 
 }  // namespace
 
 void AddFirmwareCommand(CLI::App& app, int& status) {
   auto o = std::make_shared<FirmwareOptions>();
-  CLI::App* cmd = app.add_subcommand("firmware", "send a firmware image to a unit");
-  AddUnitOptions(*cmd, o->mac, o->hostIp, MacOperand::FirstOfMany);
+  CLI::App* cmd = app.add_subcommand("firmware", "send a firmware image to one unit, several, or all at once");
+  CLI::Option* mac = AddMacsOption(*cmd, o->macs, "a unit to update (repeat for more; or the MAC before FILE)");
+  cmd->add_flag("--all", o->all, "every unit the search finds (a full search)")->excludes(mac);
+  AddHostIpOption(*cmd, o->hostIp);
+  cmd->add_option("--image-version", o->imageVersion,
+                  "the image's firmware version, when its file name does not say it (like 1.4)")
+      ->type_name("M.N")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            return ParseFirmwareVersion(text) ? std::string() : "\"" + text + "\" is not a version like 1.4";
+          },
+          "", "version"));
+  cmd->add_flag("--force", o->force,
+                "also send to units whose firmware is newer than the image's, or that are not LN48R units");
   AddPasswordOptions(*cmd, o->password, true);
   AddYesOption(*cmd, o->yes);
   AddOutputOptions(*cmd, o->output);
   AddNoJournalOption(*cmd, o->journal);
-  cmd->add_option("operands", o->operands, "[MAC] FILE: the unit (unless --mac names it), then the firmware image "
-                                            "(it starts with \"S334\")")
+  cmd->add_option("operands", o->operands, "[MAC] FILE: the unit (unless --mac or --all names the units), then the "
+                                            "firmware image (it starts with \"S334\")")
       ->type_name("FILE")
       ->required()
       ->expected(1, 2);
   cmd->footer(
-      "Checks the image, searches for the unit, asks on a terminal (--yes: without asking; needed when\n"
-      "stdin is not a terminal), then streams the image over TCP port 5055 with a progress bar on the\n"
-      "terminal. It is done when the unit has read the whole image and closed the connection; a unit that\n"
-      "resets the connection, stops reading or does not close within 10 s of the last block fails it (exit 1,\n"
-      "result 6). A transfer stopped part way leaves the unit with an incomplete image: send it again.");
+      "Checks the image, searches once for every unit named (--all: a full search, every unit found), leaves\n"
+      "out a unit whose firmware is newer than the image's (the version in the file's name, like\n"
+      "ln48R_1.4.bin, or --image-version) or that is not an LN48R unit, unless --force; asks on a terminal\n"
+      "(--yes: without asking; needed when stdin is not a terminal), listing every unit with its firmware;\n"
+      "then streams the image to all of them at once over TCP port 5055, each paced as if it were alone, with\n"
+      "a line per unit on the terminal (one summary line when they do not fit). A unit is done when it has\n"
+      "read the whole image and closed the connection; one that resets the connection, takes nothing for\n"
+      "10 s or does not close within 10 s of the last block fails (result 6) and the others go on. Ctrl-C\n"
+      "ends every transfer at once. A unit whose transfer did not end done holds an incomplete image: send\n"
+      "it again. Exit 0 only when every unit named (or found) took the image.");
   cmd->callback([o, &status] { status = RunFirmware(*o); });
 }

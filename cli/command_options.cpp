@@ -45,24 +45,22 @@ std::string NotAMac(const std::string& text) {
   return "\"" + text + "\" is not a MAC address (" + kMacForms + ")";
 }
 
+CLI::Validator MacCheck() {
+  return CLI::Validator([](const std::string& text) { return ParseMac(text) ? std::string() : NotAMac(text); }, "",
+                        "mac");
+}
+
 }  // namespace
 
 void AddMacFilterOption(CLI::App& command, std::string& mac, const std::string& help) {
-  command.add_option("--mac,mac", mac, help)
-      ->type_name("MAC")
-      ->check(CLI::Validator([](const std::string& text) { return ParseMac(text) ? std::string() : NotAMac(text); },
-                             "", "mac"));
+  command.add_option("--mac,mac", mac, help)->type_name("MAC")->check(MacCheck());
 }
 
-void AddUnitOptions(CLI::App& command, std::string& mac, std::string& hostIp, MacOperand operand) {
-  const bool only = operand == MacOperand::Only;
-  CLI::Option* option =
-      command.add_option(only ? "--mac,mac" : "--mac", mac, only ? "the unit's MAC address (or the operand)"
-                                                                  : "the unit's MAC address (or the first operand)")
-          ->type_name("MAC")
-          ->check(CLI::Validator([](const std::string& text) { return ParseMac(text) ? std::string() : NotAMac(text); },
-                                 "", "mac"));
-  if (only) option->required();
+CLI::Option* AddMacsOption(CLI::App& command, std::vector<std::string>& macs, const std::string& help) {
+  return command.add_option("--mac", macs, help)->type_name("MAC")->check(MacCheck());
+}
+
+void AddHostIpOption(CLI::App& command, std::string& hostIp) {
   command
       .add_option("--host-ip", hostIp,
                   "where the MAC answers in more than one place: the one heard through this address of this computer")
@@ -72,6 +70,17 @@ void AddUnitOptions(CLI::App& command, std::string& mac, std::string& hostIp, Ma
             return ParseIpv4(text) ? std::string() : "\"" + text + "\" is not an address like 192.168.0.1";
           },
           "", "host-ip"));
+}
+
+void AddUnitOptions(CLI::App& command, std::string& mac, std::string& hostIp, MacOperand operand) {
+  const bool only = operand == MacOperand::Only;
+  CLI::Option* option =
+      command.add_option(only ? "--mac,mac" : "--mac", mac, only ? "the unit's MAC address (or the operand)"
+                                                                  : "the unit's MAC address (or the first operand)")
+          ->type_name("MAC")
+          ->check(MacCheck());
+  if (only) option->required();
+  AddHostIpOption(command, hostIp);
 }
 
 MacAddress MacOf(const std::string& checked) { return ParseMac(checked).value_or(MacAddress{}); }

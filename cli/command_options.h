@@ -24,6 +24,11 @@ void AddOutputOptions(CLI::App& command, OutputOptions& output);
 void AddVerboseOption(CLI::App& command);
 // --mac MAC or the command's one operand, checked; optional.
 void AddMacFilterOption(CLI::App& command, std::string& mac, const std::string& help);
+// --mac MAC, once per unit, each checked.
+CLI::Option* AddMacsOption(CLI::App& command, std::vector<std::string>& macs, const std::string& help);
+// --host-ip ADDRESS: where a MAC answers in more than one place, the place
+// heard through this address of this computer.
+void AddHostIpOption(CLI::App& command, std::string& hostIp);
 // Where a command takes the unit's MAC from beside --mac: its one operand,
 // or the first of its operands (which the command takes on from there with
 // MacFromOperands), so `set port=1 --mac X` and `set X port=1` both read.

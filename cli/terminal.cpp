@@ -36,12 +36,56 @@ std::size_t TerminalColumns() {
   return 80;
 }
 
+std::size_t TerminalRows() {
+#ifdef _WIN32
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info) && info.srWindow.Bottom > info.srWindow.Top)
+    return static_cast<std::size_t>(info.srWindow.Bottom - info.srWindow.Top + 1);
+#else
+  winsize size{};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) return size.ws_row;
+#endif
+  if (const char* lines = std::getenv("LINES")) {
+    const long n = std::strtol(lines, nullptr, 10);
+    if (n > 0 && n < 10000) return static_cast<std::size_t>(n);
+  }
+  return 24;
+}
+
 namespace {
 
-// The line shown now, for every writer to wipe first; the search reports
-// progress from its interfaces' threads.
+// What is shown now, for every writer to wipe first; the search reports
+// progress from its interfaces' threads, firmware from each unit's.
 std::mutex g_lineMutex;
-std::size_t g_shown = 0;  // its length; 0: none shown
+std::size_t g_shown = 0;      // one line: its length; 0: none shown
+std::size_t g_shownRows = 0;  // a block: its lines, the cursor at the end of the last
+
+// Cut to the room a line has, the cut marked with dots.
+std::string Fitted(const std::string& text) {
+  const std::size_t room = StatusLine::Room();
+  if (text.size() <= room) return text;
+  return room > 3 ? text.substr(0, room - 3) + "..." : text.substr(0, room);
+}
+
+// Back to the first column of the block's first line; the caller holds the lock.
+void ToBlockStart() {
+  std::fputc('\r', stderr);
+  if (g_shownRows > 1) std::fprintf(stderr, "\x1b[%zuA", g_shownRows - 1);
+}
+
+// Windows consoles take the cursor controls only once asked to.
+bool CursorControls() {
+#ifdef _WIN32
+  static const bool on = [] {
+    const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    return GetConsoleMode(err, &mode) && SetConsoleMode(err, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+  }();
+  return on;
+#else
+  return true;
+#endif
+}
 
 }  // namespace
 
@@ -50,10 +94,13 @@ std::size_t StatusLine::Room() { return std::max<std::size_t>(TerminalColumns(),
 
 void StatusLine::Show(const std::string& text) {
   if (!enabled_) return;
-  std::string shown = text;
-  if (const std::size_t room = Room(); shown.size() > room)
-    shown = room > 3 ? shown.substr(0, room - 3) + "..." : shown.substr(0, room);
+  const std::string shown = Fitted(text);
   std::lock_guard lock(g_lineMutex);
+  if (g_shownRows > 0) {  // a block before: wiped whole
+    ToBlockStart();
+    std::fputs("\x1b[J", stderr);
+    g_shownRows = 0;
+  }
   // Blanks over whatever the longer previous text left behind.
   const std::size_t pad = g_shown > shown.size() ? g_shown - shown.size() : 0;
   std::fprintf(stderr, "\r%s%*s", shown.c_str(), static_cast<int>(pad), "");
@@ -62,12 +109,36 @@ void StatusLine::Show(const std::string& text) {
   g_shown = shown.size();
 }
 
+bool StatusLine::FitsLines(std::size_t count) { return count + 1 <= TerminalRows() && CursorControls(); }
+
+void StatusLine::ShowLines(const std::vector<std::string>& lines) {
+  if (!enabled_ || lines.empty()) return;
+  std::lock_guard lock(g_lineMutex);
+  if (g_shownRows > 0) ToBlockStart();
+  else if (g_shown > 0) std::fputc('\r', stderr);
+  // Each line overwritten and its rest erased; lines of a longer block
+  // before are erased below the last.
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    std::fprintf(stderr, "%s%s\x1b[K", i ? "\n" : "", Fitted(lines[i]).c_str());
+  std::fputs("\x1b[J", stderr);
+  std::fflush(stderr);
+  g_shown = 0;
+  g_shownRows = lines.size();
+}
+
 void StatusLine::Clear() {
   if (enabled_) ClearStatusLine();
 }
 
 void ClearStatusLine() {
   std::lock_guard lock(g_lineMutex);
+  if (g_shownRows > 0) {
+    ToBlockStart();
+    std::fputs("\x1b[J", stderr);
+    std::fflush(stderr);
+    g_shownRows = 0;
+    return;
+  }
   if (g_shown == 0) return;
   std::fprintf(stderr, "\r%*s\r", static_cast<int>(g_shown), "");
   std::fflush(stderr);

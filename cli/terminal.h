@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 bool StdinIsTerminal();
 bool StderrIsTerminal();
@@ -13,11 +14,15 @@ bool StderrIsTerminal();
 // The width of the terminal on standard error: what the terminal says, else
 // COLUMNS, else 80.
 std::size_t TerminalColumns();
+// Its height: what the terminal says, else LINES, else 24.
+std::size_t TerminalRows();
 
 // The terminal's status line: one line on standard error, redrawn in place,
 // cut to the terminal's width so it never wraps, and wiped at the end and
 // before anything else is written to the terminal (ClearStatusLine). At
-// most one is shown at a time; it does nothing when not `enabled`.
+// most one is shown at a time; it does nothing when not `enabled`. It may
+// also be a block of lines, redrawn in place with the terminal's cursor
+// controls, where the terminal has them and has room (FitsLines).
 class StatusLine {
 public:
   explicit StatusLine(bool enabled) : enabled_(enabled) {}
@@ -29,6 +34,11 @@ public:
   // The columns a text may take without wrapping.
   static std::size_t Room();
   void Show(const std::string& text);
+  // True when `count` lines fit the terminal (one row stays free) and it
+  // takes the cursor controls a block needs.
+  static bool FitsLines(std::size_t count);
+  // A block of lines in the status line's place; check FitsLines first.
+  void ShowLines(const std::vector<std::string>& lines);
   void Clear();
 
 private:

@@ -114,33 +114,44 @@ int DuplicatesRefused(const MacAddress& mac, std::span<const ListedUnit> places,
                      DuplicatesText(mac, places) + "; give --host-ip to pick one; nothing was sent to the unit");
 }
 
+std::variant<DeviceEntry*, UnitMissing> ChosenUnit(const UnitChoice& unit, std::int32_t search,
+                                                  const PasswordOptions& password) {
+  DeviceEntry* row = FoundUnit(unit.mac);
+  if (!row) {
+    std::string why = "unit " + FormatMac(unit.mac) + " not found by the search";
+    if (search != kResultOk) why += ": " + ResultText(search);
+    why += " (" + SilentUnitsHint(password) + ")";
+    return UnitMissing{search != kResultOk ? search : kResultNoReply, why, {}};
+  }
+  std::vector<ListedUnit> places = PlacesOf(unit.mac);
+  if (unit.hostIp) {
+    const DeviceEntry* heard = nullptr;
+    for (const InterfaceHeard& interface : g_search.heard)
+      if (const DeviceEntry* e = interface.units.Find(unit.mac); e && e->hostIp == *unit.hostIp) heard = e;
+    if (!heard)
+      return UnitMissing{kResultNoReply,
+                         "unit " + FormatMac(unit.mac) + " did not answer through " +
+                             DottedAddress(*unit.hostIp).data() + "; it answered " + PlacesText(places),
+                         {}};
+    row->TakeRecord(heard->RecordBytes(), heard->hostIp);
+    return row;
+  }
+  if (places.size() > 1)
+    return UnitMissing{search, DuplicatesText(unit.mac, places) + "; give --host-ip to pick one", std::move(places)};
+  return row;
+}
+
 std::variant<DeviceEntry*, int> FindUnit(const UnitChoice& unit, PasswordOptions& password, bool showStatus,
                                          CommandReport& report) {
   if (auto why = ResolvePassword(password)) return report.Fail(kExitUsage, std::nullopt, *why);
   if (Stopped()) return StoppedBeforeSending(report);  // Ctrl-C at the question
   const std::int32_t result = SearchUnits(password.text, kFullSearch, showStatus, {&unit.mac, 1});
   if (Stopped()) return StoppedBeforeSending(report);
-  DeviceEntry* row = FoundUnit(unit.mac);
-  if (!row) {
-    std::string why = "unit " + FormatMac(unit.mac) + " not found by the search";
-    if (result != kResultOk) why += ": " + ResultText(result);
-    why += " (" + SilentUnitsHint(password) + ")";
-    return report.Fail(kExitFailed, result != kResultOk ? result : kResultNoReply, why);
-  }
-  const std::vector<ListedUnit> places = PlacesOf(unit.mac);
-  if (unit.hostIp) {
-    const DeviceEntry* heard = nullptr;
-    for (const InterfaceHeard& interface : g_search.heard)
-      if (const DeviceEntry* e = interface.units.Find(unit.mac); e && e->hostIp == *unit.hostIp) heard = e;
-    if (!heard)
-      return report.Fail(kExitFailed, kResultNoReply,
-                         "unit " + FormatMac(unit.mac) + " did not answer through " + DottedAddress(*unit.hostIp).data() +
-                             "; it answered " + PlacesText(places) + "; nothing was sent to the unit");
-    row->TakeRecord(heard->RecordBytes(), heard->hostIp);
-    return row;
-  }
-  if (places.size() > 1) return DuplicatesRefused(unit.mac, places, result, report);
-  return row;
+  auto chosen = ChosenUnit(unit, result, password);
+  if (DeviceEntry** row = std::get_if<DeviceEntry*>(&chosen)) return *row;
+  const UnitMissing& missing = std::get<UnitMissing>(chosen);
+  if (!missing.places.empty()) return DuplicatesRefused(unit.mac, missing.places, result, report);
+  return report.Fail(kExitFailed, missing.result, missing.why + "; nothing was sent to the unit");
 }
 
 int StoppedBeforeSending(CommandReport& report) {

@@ -55,6 +55,21 @@ struct UnitChoice {
   std::optional<std::uint32_t> hostIp;
 };
 
+// Why the last search gives no row for a chosen unit: the result code to
+// report, the words, and for a MAC heard in several places with different
+// records, those places.
+struct UnitMissing {
+  std::int32_t result;
+  std::string why;
+  std::vector<ListedUnit> places;
+};
+// The last search's row for `unit` (`search` is that search's result): the
+// one place it answered, or the place the choice's host address heard.
+// Missing when it did not answer (there), or answered in several places with
+// different records and no host address was given.
+std::variant<DeviceEntry*, UnitMissing> ChosenUnit(const UnitChoice& unit, std::int32_t search,
+                                                  const PasswordOptions& password);
+
 // Takes the search password (cli/password_source.h), searches until the
 // unit answers (a full search when it does not) and returns its row: the
 // one place it answered, or the place the choice's host address heard. A

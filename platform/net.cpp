@@ -49,10 +49,6 @@ int PendingSocketError(Socket s) {
   if (getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) != 0) return WSAGetLastError();
   return error;
 }
-int SetSendTimeout(Socket s, unsigned ms) {
-  const DWORD value = ms;
-  return setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&value), sizeof value);
-}
 bool PinToInterfaceOf(Socket, std::uint32_t) { return true; }
 bool StartSockets() {
   WSADATA data;
@@ -112,10 +108,6 @@ int PendingSocketError(Socket s) {
   if (getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &size) != 0) return LastSocketError();
   return error;
 }
-int SetSendTimeout(Socket s, unsigned ms) {
-  const timeval value{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>(ms % 1000 * 1000)};
-  return setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &value, sizeof value);
-}
 
 bool PinToInterfaceOf(Socket s, std::uint32_t hostAddress) {
   const InterfaceAddresses list = GetInterfaceAddresses();
@@ -166,6 +158,18 @@ std::vector<std::size_t> WaitReadable(std::span<const Socket> sockets, std::uint
   for (std::size_t i = 0; i < entries.size(); ++i)
     if (entries[i].revents & (POLLRDNORM | POLLERR | POLLHUP)) readable.push_back(i);
   return readable;
+}
+
+bool WaitWritable(Socket s, std::uint32_t timeoutMs) {
+#ifdef _WIN32
+  WSAPOLLFD entry{s, POLLWRNORM, 0};
+  const int ready = WSAPoll(&entry, 1, static_cast<INT>(timeoutMs));
+#else
+  pollfd entry{s, POLLWRNORM, 0};
+  const int ready = poll(&entry, 1, static_cast<int>(timeoutMs));
+#endif
+  if (ready < 0) SleepMs(timeoutMs);
+  return ready > 0 && (entry.revents & (POLLWRNORM | POLLERR | POLLHUP)) != 0;
 }
 
 }  // namespace platform

@@ -75,9 +75,6 @@ bool ConnectInProgress(int error);
 // ready: 0 when connected, else the socket's error (SO_ERROR). Both systems
 // may report a refused connect as ready, so readiness alone proves nothing.
 int PendingSocketError(Socket s);
-// Makes a blocking send that takes no byte for `ms` milliseconds fail (the
-// peer stopped reading) instead of waiting for ever. Returns 0 on success.
-int SetSendTimeout(Socket s, unsigned ms);
 
 // Makes datagrams of a socket bound to a host address leave through the
 // interface that owns that address. Windows does this by itself; on Linux a
@@ -90,6 +87,10 @@ bool PinToInterfaceOf(Socket s, std::uint32_t hostAddressNetworkOrder);
 // `sockets` of those that do; empty when the time ran out or the wait failed
 // (a failed wait still lasts `timeoutMs`).
 std::vector<std::size_t> WaitReadable(std::span<const Socket> sockets, std::uint32_t timeoutMs);
+// Waits up to `timeoutMs` for a stream socket to take more bytes (or to
+// have an error a send would report). False when the time ran out or the
+// wait failed (a failed wait still lasts `timeoutMs`).
+bool WaitWritable(Socket s, std::uint32_t timeoutMs);
 
 // Starts/stops the socket library where one must be started (Windows); a
 // no-op on Linux. Programs call it once; tests through their main.

@@ -18,6 +18,11 @@ public:
     (void)sent;
     (void)total;
   }
+  // Firmware transfer, once its stream has ended: how many payload bytes
+  // the unit is known to have taken (acknowledged by its side of the
+  // connection; all of them once it read the whole stream). Not called where
+  // the system does not tell.
+  virtual void OnTaken(std::uint32_t taken) { (void)taken; }
   // Line-status watch: one status as it came in.
   virtual void OnLineStatus(const LineStatus& status) { (void)status; }
   // A runner's worker is done with its exchange; `result` is its result code.

@@ -10,19 +10,19 @@
 #include "protocol/exchange_socket.h"
 #include "protocol/result_codes.h"
 #include "protocol/runner.h"
+#include "protocol/stoppable_pause.h"
 
 namespace {
 
 constexpr std::uint32_t kPauseBeforeConnectMs = 300;
 constexpr long kConnectWaitSeconds = 10;
 // A unit that takes no byte of the stream for this long has failed: without
-// it a blocking send to a unit that stopped reading would never return.
-constexpr unsigned kSendTimeoutMs = 10000;
+// it a send to a unit that stopped reading would wait for ever.
+constexpr std::uint32_t kSendTimeoutMs = 10000;
 // After the last block the unit must read to the stream's end and close its
 // side within this long: a send() that returned only put the bytes in our
 // own queue, and a unit that stops reading near the end leaves them there.
 constexpr std::uint32_t kTakenWaitMs = 10000;
-constexpr std::uint32_t kTakenPollMs = 200;
 constexpr std::uint32_t kPauseAfterFirstReportMs = 300;
 constexpr std::uint32_t kPauseAfterBlockMs = 400;
 constexpr std::uint32_t kPauseAfterLastReportMs = 1000;
@@ -35,9 +35,6 @@ constexpr int kStreamSendFlags = MSG_NOSIGNAL;
 constexpr int kStreamSendFlags = 0;
 #endif
 
-// Non-blocking connect, back to blocking, then up to 10 s for the socket to
-// become ready. Ready is not connected (a refusal also wakes the wait on
-// Linux), so the socket's own error decides. True when the connection is made.
 sockaddr_in FirmwarePortOf(const Ipv4& unitIp) {
   sockaddr_in to{};
   to.sin_family = AF_INET;
@@ -46,82 +43,111 @@ sockaddr_in FirmwarePortOf(const Ipv4& unitIp) {
   return to;
 }
 
-bool Connect(platform::Socket s, const Ipv4& unitIp) {
-  if (platform::SetNonBlocking(s, true) != 0) return false;
+// The stream's socket stays non-blocking from its connect on: every wait is
+// a poll that looks at the stop between slices, so a stop ends the transfer
+// at once even while a unit that stopped reading holds a send.
+//
+// Up to 10 s for the connection. Ready is not connected (a refusal also
+// wakes the wait on Linux), so the socket's own error decides. kResultOk
+// when the connection is made.
+std::int32_t Connect(platform::Socket s, const Ipv4& unitIp, StopToken stop) {
+  if (platform::SetNonBlocking(s, true) != 0) return kResultSend;
   const sockaddr_in to = FirmwarePortOf(unitIp);
   if (connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0 &&
-      !platform::ConnectInProgress(platform::LastSocketError())) {
-    platform::SetNonBlocking(s, false);
-    return false;
+      !platform::ConnectInProgress(platform::LastSocketError()))
+    return kResultSend;
+  const platform::Clock::time_point deadline = platform::Clock::now() + std::chrono::seconds(kConnectWaitSeconds);
+  while (!platform::WaitWritable(s, kStopLookMs)) {
+    if (stop.Requested()) return kResultStopped;
+    if (platform::Clock::now() >= deadline) return kResultSend;
   }
-  platform::SetNonBlocking(s, false);
-  fd_set readSet, writeSet, errorSet;
-  FD_ZERO(&readSet);
-  FD_ZERO(&writeSet);
-  FD_ZERO(&errorSet);
-  FD_SET(s, &readSet);
-  FD_SET(s, &writeSet);
-  FD_SET(s, &errorSet);
-  timeval wait{kConnectWaitSeconds, 0};
-  if (select(static_cast<int>(s) + 1, &readSet, &writeSet, &errorSet, &wait) <= 0) return false;
   const int error = platform::PendingSocketError(s);
   if (error != 0) {
     DebugTrace(L" connect( tcpSocket ) fail ...  SO_ERROR : %d\n", error);
-    return false;
+    return kResultSend;
   }
-  return FD_ISSET(s, &readSet) || FD_ISSET(s, &writeSet);
+  return kResultOk;
 }
 
-long SendStream(platform::Socket s, const std::uint8_t* data, std::uint32_t length) {
-  return static_cast<long>(send(s, reinterpret_cast<const char*>(data), static_cast<int>(length), kStreamSendFlags));
+// Hands all `length` bytes to the connection. A unit that takes no byte for
+// 10 s fails it (kResultSend), as does a send error; kResultStopped on a stop.
+std::int32_t SendAll(platform::Socket s, const std::uint8_t* data, std::uint32_t length, StopToken stop) {
+  platform::Clock::time_point lastTaken = platform::Clock::now();
+  std::uint32_t handed = 0;
+  while (handed < length) {
+    if (stop.Requested()) return kResultStopped;
+    const long n = static_cast<long>(send(s, reinterpret_cast<const char*>(data + handed),
+                                          static_cast<int>(length - handed), kStreamSendFlags));
+    if (n > 0) {
+      handed += static_cast<std::uint32_t>(n);
+      lastTaken = platform::Clock::now();
+      continue;
+    }
+    if (n < 0 && platform::LastSocketError() != platform::kWouldBlock) return kResultSend;
+    if (platform::Clock::now() - lastTaken >= std::chrono::milliseconds(kSendTimeoutMs)) {
+      DebugTrace(L" the unit took no stream byte for %u ms\n", kSendTimeoutMs);
+      return kResultSend;
+    }
+    platform::WaitWritable(s, kStopLookMs);
+  }
+  return kResultOk;
 }
 
-// Says how many of the `handed` stream bytes (length field included) the
-// unit is known to have taken, as far as the system tells.
-void TraceTaken(platform::Socket s, std::uint32_t handed, bool endSent) {
+// How many of the `handed` stream bytes (length field included) the unit is
+// known to have taken, as far as the system tells; traced, and reported to
+// `report` as payload bytes.
+void ReportTaken(platform::Socket s, std::uint32_t handed, bool endSent, ExchangeObserver& report) {
   const auto unacknowledged = platform::UnacknowledgedBytes(s);
   if (!unacknowledged) {
     DebugTrace(L" the unit took at most %u stream bytes; how many, this system does not tell\n", handed);
     return;
   }
   const std::uint32_t data = *unacknowledged - (endSent && *unacknowledged > 0 ? 1 : 0);
-  DebugTrace(L" the unit is known to have taken %u of %u stream bytes\n", handed - std::min(data, handed), handed);
+  const std::uint32_t taken = handed - std::min(data, handed);
+  DebugTrace(L" the unit is known to have taken %u of %u stream bytes\n", taken, handed);
+  report.OnTaken(taken > 4 ? taken - 4 : 0);
 }
 
 // The stream's end: our side shut down, then the unit's close awaited. The
 // unit reads our end only after every byte before it, so its close is the
 // proof that it took the whole stream. kResultOk then; kResultSend for a
 // reset, an error or the wait running out; kResultStopped on a stop.
-std::int32_t AwaitTaken(platform::Socket s, const Ipv4& unitIp, std::uint32_t handed, StopToken stop) {
+std::int32_t AwaitTaken(platform::Socket s, const Ipv4& unitIp, std::uint32_t handed, StopToken stop,
+                        ExchangeObserver& report) {
   if (platform::ShutdownSend(s) != 0) {
     DebugTrace(L" shutdown( tcpSocket, send ) fail ...  WSAGetLastError() : %d\n", platform::LastSocketError());
-    TraceTaken(s, handed, false);
+    ReportTaken(s, handed, false, report);
     return kResultSend;
   }
   const platform::Clock::time_point deadline = platform::Clock::now() + std::chrono::milliseconds(kTakenWaitMs);
   while (platform::Clock::now() < deadline) {
-    if (stop.Requested()) return kResultStopped;
-    if (platform::WaitReadable(std::span(&s, 1), kTakenPollMs).empty()) continue;
+    if (stop.Requested()) {
+      ReportTaken(s, handed, true, report);
+      return kResultStopped;
+    }
+    if (platform::WaitReadable(std::span(&s, 1), kStopLookMs).empty()) continue;
     char ignored[256];
     const long n = static_cast<long>(recv(s, ignored, sizeof ignored, 0));
+    if (n < 0 && platform::LastSocketError() == platform::kWouldBlock) continue;
     if (n == 0 && platform::EndWasReset(s, FirmwarePortOf(unitIp))) {
       DebugTrace(L" the unit reset the connection after the last block\n");
-      TraceTaken(s, handed, true);
+      ReportTaken(s, handed, true, report);
       return kResultSend;
     }
     if (n == 0) {
       DebugTrace(L" the unit took all %u stream bytes and closed the connection\n", handed);
+      report.OnTaken(handed - 4);
       return kResultOk;
     }
     if (n < 0) {
       DebugTrace(L" the connection failed after the last block ...  WSAGetLastError() : %d\n",
                  platform::LastSocketError());
-      TraceTaken(s, handed, true);
+      ReportTaken(s, handed, true, report);
       return kResultSend;
     }
   }
   DebugTrace(L" the unit did not close the connection within %u ms of the last block\n", kTakenWaitMs);
-  TraceTaken(s, handed, true);
+  ReportTaken(s, handed, true, report);
   return kResultSend;
 }
 
@@ -153,7 +179,7 @@ std::int32_t SendFirmware_LN48(const DeviceEntry& entry, ExchangeObserver& repor
   std::uint32_t unitAddress;
   std::memcpy(&unitAddress, entry.unitIp.data(), 4);
   if (!SendDatagram(udp.get(), unitAddress, DevicePort, request, sizeof request)) return kResultSend;
-  platform::SleepMs(kPauseBeforeConnectMs);
+  if (!PauseFor(kPauseBeforeConnectMs, stop)) return kResultStopped;
 
   // The stream's connection: shut down both ways, then closed, once.
   const platform::UniqueShutdownSocket tcp(socket(AF_INET, SOCK_STREAM, 0));
@@ -161,20 +187,17 @@ std::int32_t SendFirmware_LN48(const DeviceEntry& entry, ExchangeObserver& repor
     DebugTrace(L" TCP socket( AF_INET, SOCK_STREAM, 0 )   INVALID_SOCKET !!! \n");
     return kResultSocket;
   }
-  if (!Connect(tcp.get(), entry.unitIp)) return kResultSend;
-  if (platform::SetSendTimeout(tcp.get(), kSendTimeoutMs) != 0) {
-    DebugTrace(L" setsockopt( SO_SNDTIMEO )  Fail  %d \n", platform::LastSocketError());
-    return kResultSend;
-  }
+  if (const std::int32_t connected = Connect(tcp.get(), entry.unitIp, stop); connected != kResultOk) return connected;
 
   const std::array<std::uint8_t, 4> lengthField = FirmwareLengthField(total);
-  if (SendStream(tcp.get(), lengthField.data(), 4) < 0) {
-    DebugTrace(L" [FirmSize:%u] send( tcpSocket ) fail (%d)...  WSAGetLastError() : %d\n", total, -1,
-               platform::LastSocketError());
-    return kResultSend;
+  if (const std::int32_t r = SendAll(tcp.get(), lengthField.data(), 4, stop); r != kResultOk) {
+    if (r == kResultSend)
+      DebugTrace(L" [FirmSize:%u] send( tcpSocket ) fail (%d)...  WSAGetLastError() : %d\n", total, -1,
+                 platform::LastSocketError());
+    return r;
   }
   report.OnProgress(0, total);
-  platform::SleepMs(kPauseAfterFirstReportMs);
+  if (!PauseFor(kPauseAfterFirstReportMs, stop)) return kResultStopped;
 
   std::uint32_t sent = 0;
   // Block k+1 is due once block k's send and its pause are over, counted from
@@ -184,25 +207,31 @@ std::int32_t SendFirmware_LN48(const DeviceEntry& entry, ExchangeObserver& repor
   while (sent < total) {
     if (stop.Requested()) {
       DebugTrace(L" Thread Exit !!!   (level 3) \n");
+      ReportTaken(tcp.get(), 4 + sent, false, report);
       return kResultStopped;
     }
     const std::uint32_t block = FirmwareBlockSize(sent, total);
     const platform::Clock::time_point sendStart = platform::Clock::now();
-    const long accepted = SendStream(tcp.get(), data + sent, block);
-    if (accepted <= 0) {  // a blocking send that takes nothing would never end
-      DebugTrace(L" [%u/%u] send( tcpSocket, len=%u ) fail (%d)...  WSAGetLastError() : %d\n", sent, total, block, -1,
-                 platform::LastSocketError());
-      TraceTaken(tcp.get(), 4 + sent, false);
-      return kResultSend;
+    if (const std::int32_t r = SendAll(tcp.get(), data + sent, block, stop); r != kResultOk) {
+      if (r == kResultSend)
+        DebugTrace(L" [%u/%u] send( tcpSocket, len=%u ) fail (%d)...  WSAGetLastError() : %d\n", sent, total, block,
+                   -1, platform::LastSocketError());
+      ReportTaken(tcp.get(), 4 + sent, false, report);
+      return r;
     }
-    sent += static_cast<std::uint32_t>(accepted);
+    sent += block;
     report.OnProgress(sent, total);
     due += (platform::Clock::now() - sendStart) + std::chrono::milliseconds(kPauseAfterBlockMs);
-    platform::SleepUntil(due);
+    if (!PauseUntil(due, stop)) {
+      ReportTaken(tcp.get(), 4 + sent, false, report);
+      return kResultStopped;
+    }
   }
-  if (const std::int32_t taken = AwaitTaken(tcp.get(), entry.unitIp, 4 + sent, stop); taken != kResultOk) return taken;
+  if (const std::int32_t taken = AwaitTaken(tcp.get(), entry.unitIp, 4 + sent, stop, report); taken != kResultOk)
+    return taken;
   report.OnProgress(sent, total);
-  platform::SleepMs(kPauseAfterLastReportMs);
+  // The unit has the whole image: a stop now changes nothing of that.
+  PauseFor(kPauseAfterLastReportMs, stop);
   return kResultOk;
 }
 

@@ -12,10 +12,13 @@
 constexpr std::uint32_t kFirmwareBlockSize = 5120;
 
 // Sends `length` bytes of `data` to the entry's unit; reports the progress
-// (bytes sent, length) to `report`. kResultOk only once the unit has read the
-// whole stream and closed the connection; a reset, a stall or no close
-// within 10 s of the last block is kResultSend. Stops between blocks once
-// `stop` is raised (kResultStopped). The payload stays the caller's.
+// (bytes sent, length) and, at the stream's end, the bytes the unit is known
+// to have taken to `report`. kResultOk only once the unit has read the whole
+// stream and closed the connection; a reset, a unit that takes nothing for
+// 10 s or no close within 10 s of the last block is kResultSend. A raised
+// `stop` ends it within 50 ms wherever it waits (kResultStopped), and the
+// connection is closed before it returns. The payload stays the caller's;
+// transfers to different units may run at once on different threads.
 std::int32_t SendFirmware_LN48(const DeviceEntry& entry, ExchangeObserver& report, const std::uint8_t* data,
                                std::int32_t length, StopToken stop);
 

@@ -95,7 +95,10 @@ TEST_F(CliDevice, FirmwareSendsThePayloadWithoutTheMarker) {
   const CliResult r = RunCli({"firmware", "--yes", "--mac", kMac, "--json", path});
   std::remove(path.c_str());
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(Json::parse(r.out), Json::parse(std::string(R"({"result":0,"mac":")") + kShown + R"(","bytes":6000})"));
+  EXPECT_EQ(Json::parse(r.out),
+            Json::parse(std::string(R"({"result":0,"bytes":6000,"mac":")") + kShown + R"(","units":[{"mac":")" +
+                        kShown + R"(","unitIp":")" + net.UnitIp(0) +
+                        R"(","result":"done","bytesSent":6000,"bytesTaken":6000,"code":0}]})"));
   const auto fw = net.NextFirmware(kMac, before);
   ASSERT_TRUE(fw) << net.LastError();
   EXPECT_TRUE(fw->complete);

@@ -25,7 +25,7 @@
 class TerminalCli {
 public:
   // A terminal of `columns` columns, as TIOCSWINSZ tells the program.
-  explicit TerminalCli(const std::vector<std::string>& args, unsigned short columns = 80) {
+  explicit TerminalCli(const std::vector<std::string>& args, unsigned short columns = 80, unsigned short rows = 24) {
     outPath_ = "/tmp/ln48r-tty-" + std::to_string(getpid()) + "-" + std::to_string(counter_++) + ".out";
     master_.Reset(posix_openpt(O_RDWR | O_NOCTTY));
     if (!master_ || grantpt(master_.get()) != 0 || unlockpt(master_.get()) != 0) {
@@ -33,7 +33,7 @@ public:
       return;
     }
     winsize size{};
-    size.ws_row = 24;
+    size.ws_row = rows;
     size.ws_col = columns;
     if (ioctl(master_.get(), TIOCSWINSZ, &size) != 0) {
       std::fprintf(stderr, "cli fixture: TIOCSWINSZ to %u columns failed: %s\n", columns, std::strerror(errno));

@@ -88,7 +88,7 @@ TEST_F(CliTerminal, TheProgressBarFitsTheTerminalAndIsWipedBeforeTheMessageAfter
   std::remove(path.c_str());
   EXPECT_TRUE(firmware.WaitFor("send the firmware again")) << firmware.Screen();  // drained to the end
   const std::string screen = firmware.Screen();
-  const std::vector<std::string> bars = Shown(screen, " bytes");
+  const std::vector<std::string> bars = Shown(screen, "/40000 bytes");
   ASSERT_FALSE(bars.empty()) << screen;
   for (const std::string& bar : bars) {
     EXPECT_LE(bar.size(), 79u) << bar;

@@ -65,7 +65,8 @@ TEST_F(CliUsage, TheMacIsTakenAsTheOperandInEveryCommonFormAndAsOption) {
       {{"set", "port=1"}, "\"port=1\" is not a MAC address"},
       {{"firmware", "0200.0000.0a01", "/nonexistent/ln48R_x.bin"}, "/nonexistent/ln48R_x.bin"},
       {{"firmware", "/nonexistent/ln48R_x.bin", "--mac", kMac}, "/nonexistent/ln48R_x.bin"},
-      {{"firmware", "/nonexistent/ln48R_x.bin"}, "is not a MAC address"},
+      {{"firmware", "/nonexistent/ln48R_x.bin"}, "name the units: the unit's MAC before FILE, --mac MAC"},
+      {{"firmware", "0200.0000.0a01", "/nonexistent/ln48R_x.bin", "--all"}, "name no MAC beside it"},
       {{"monitor"}, "mac"},
   };
   for (const auto& r : refusals) {

@@ -1,0 +1,288 @@
+// `ln48r firmware` to many units at once, run as a program inside
+// scripts/lan: units on both networks, each stream checked byte for byte at
+// the sim; a unit that stops reading; Ctrl-C part way; units left out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <functional>
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/cli/cli_process.h"
+#include "tests/cli/cli_terminal.h"
+#include "tests/support/sim_lan.h"
+
+namespace {
+
+using ln48r::test::Bytes;
+using ln48r::test::SimNetwork;
+using ln48r::test::SimUnit;
+using Json = nlohmann::json;
+
+// Unit i of a network: "02:00:00:00:0a:0<i+1>" on A, "...:0b:..." on B.
+std::string MacOf(char net, int i) {
+  return std::string("02:00:00:00:0") + static_cast<char>(net - 'A' + 'a') + ":0" + std::to_string(i + 1);
+}
+// As `ln48r` prints it.
+std::string Shown(const std::string& mac) {
+  std::string upper = mac;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+}
+
+// A firmware file: the marker, then `size` bytes of a pattern that shows a
+// shifted or lost block.
+struct ImageFile {
+  ImageFile(const std::string& name, std::size_t size) : path("/tmp/ln48r-" + std::to_string(getpid()) + "-" + name) {
+    for (std::size_t i = 0; i < size; ++i) payload.push_back(static_cast<std::uint8_t>(i * 31 + i / 251));
+    Bytes bytes{'S', '3', '3', '4'};
+    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  ~ImageFile() { std::remove(path.c_str()); }
+  std::string path;
+  Bytes payload;
+};
+
+class CliFirmware : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(a.Available() && b.Available()) << "run inside scripts/lan";
+    // A fresh record for every unit of the case.
+    ASSERT_TRUE(a.SetUnits({}) && b.SetUnits({})) << a.LastError() << b.LastError();
+  }
+  // `count` units on each network, taking `shape` in turn.
+  void PlayUnits(int count, const std::function<void(char net, int i, SimUnit&)>& shape = {}) {
+    for (SimNetwork* net : {&a, &b}) {
+      std::vector<SimUnit> units;
+      for (int i = 0; i < count; ++i) {
+        const char name = net == &a ? 'A' : 'B';
+        units.push_back({.mac = MacOf(name, i), .ip = net->UnitIp(i)});
+        if (shape) shape(name, i, units.back());
+      }
+      ASSERT_TRUE(net->SetUnits(units)) << net->LastError();
+    }
+  }
+  SimNetwork& Net(const std::string& mac) { return mac[13] == 'a' ? a : b; }
+  // Each unit's last ended stream, before a run.
+  std::map<std::string, long long> Streams(const std::vector<std::string>& macs) {
+    std::map<std::string, long long> streams;
+    for (const std::string& mac : macs) streams[mac] = Net(mac).FirmwareStream(mac);
+    return streams;
+  }
+  static std::vector<std::string> MacArgs(const std::vector<std::string>& macs) {
+    std::vector<std::string> args;
+    for (const std::string& mac : macs) args.insert(args.end(), {"--mac", mac});
+    return args;
+  }
+  static const Json* UnitIn(const Json& doc, const std::string& mac) {
+    for (const Json& unit : doc["units"])
+      if (unit["mac"] == Shown(mac)) return &unit;
+    return nullptr;
+  }
+  SimNetwork a{'A'}, b{'B'};
+};
+
+TEST_F(CliFirmware, SixUnitsOnTwoNetworksAllTakeTheWholeImageByteForByte) {
+  PlayUnits(3);
+  const ImageFile image("ln48R_six.bin", 30000);
+  const std::vector<std::string> macs{MacOf('A', 0), MacOf('A', 1), MacOf('A', 2),
+                                      MacOf('B', 0), MacOf('B', 1), MacOf('B', 2)};
+  const auto before = Streams(macs);
+  std::vector<std::string> args{"firmware", image.path, "--yes", "--json", "--password", ""};
+  const auto macArgs = MacArgs(macs);
+  args.insert(args.end(), macArgs.begin(), macArgs.end());
+  const CliResult r = RunCli(args);
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  const Json doc = Json::parse(r.out);
+  EXPECT_EQ(doc["result"], 0);
+  EXPECT_EQ(doc["bytes"], 30000);
+  ASSERT_EQ(doc["units"].size(), 6u) << r.out;
+  for (const std::string& mac : macs) {
+    const Json* unit = UnitIn(doc, mac);
+    ASSERT_NE(unit, nullptr) << mac << ": " << r.out;
+    EXPECT_EQ((*unit)["result"], "done") << *unit;
+    EXPECT_EQ((*unit)["bytesTaken"], 30000) << *unit;
+    EXPECT_EQ((*unit)["unitIp"], Net(mac).CurrentIp(mac)) << *unit;
+    const auto fw = Net(mac).NextFirmware(mac, before.at(mac));
+    ASSERT_TRUE(fw) << mac << ": " << Net(mac).LastError();
+    EXPECT_TRUE(fw->complete) << mac << " ended " << fw->end;
+    EXPECT_EQ(fw->payload, image.payload) << mac;
+  }
+}
+
+TEST_F(CliFirmware, AUnitThatStopsReadingFailsAloneWhileTheRestFinish) {
+  const std::string stalled = MacOf('B', 0);
+  PlayUnits(2, [&](char, int, SimUnit& u) {
+    if (u.mac == stalled) {
+      u.tcp = "stall";
+      u.tcpResetAfter = 10000;
+    }
+  });
+  const ImageFile image("ln48R_stall.bin", 30000);
+  const std::vector<std::string> macs{MacOf('A', 0), MacOf('A', 1), stalled, MacOf('B', 1)};
+  const auto before = Streams(macs);
+  std::vector<std::string> args{"firmware", image.path, "--yes", "--json", "--password", ""};
+  const auto macArgs = MacArgs(macs);
+  args.insert(args.end(), macArgs.begin(), macArgs.end());
+  const CliResult r = RunCli(args);
+  EXPECT_EQ(r.status, 1) << r.err;
+  const Json doc = Json::parse(r.out);
+  EXPECT_EQ(doc["result"], 6);
+  EXPECT_NE(doc["error"].get<std::string>().find("1 of 4 units did not take the firmware"), std::string::npos) << r.out;
+  for (const std::string& mac : macs) {
+    const Json* unit = UnitIn(doc, mac);
+    ASSERT_NE(unit, nullptr) << mac << ": " << r.out;
+    if (mac == stalled) {
+      EXPECT_EQ((*unit)["result"], "failed") << *unit;
+      EXPECT_EQ((*unit)["code"], 6) << *unit;
+      EXPECT_NE((*unit)["reason"].get<std::string>().find("send the firmware again"), std::string::npos) << *unit;
+      continue;
+    }
+    EXPECT_EQ((*unit)["result"], "done") << *unit;
+    const auto fw = Net(mac).NextFirmware(mac, before.at(mac));
+    ASSERT_TRUE(fw) << mac << ": " << Net(mac).LastError();
+    EXPECT_EQ(fw->payload, image.payload) << mac;
+  }
+}
+
+// Ctrl-C once every unit is part way: each is reported stopped with what it
+// was sent, and every unit sees its stream end, incomplete.
+TEST_F(CliFirmware, CtrlCPartWayReportsEveryUnitAndClosesEveryConnection) {
+  PlayUnits(2);
+  const ImageFile image("ln48R_stop.bin", 200000);
+  const std::vector<std::string> macs{MacOf('A', 0), MacOf('A', 1), MacOf('B', 0), MacOf('B', 1)};
+  const auto before = Streams(macs);
+  std::vector<std::string> args{"firmware", image.path, "--yes", "--json", "--password", ""};
+  const auto macArgs = MacArgs(macs);
+  args.insert(args.end(), macArgs.begin(), macArgs.end());
+  TerminalCli run(args, 100);
+  ASSERT_TRUE(run.Started());
+  // Each unit's line shows its bytes: wait until every one has sent some.
+  const auto sentSome = [&run](const std::string& mac) {
+    const std::string screen = run.Screen(), line = Shown(mac) + "  [";
+    for (std::size_t at = screen.find(line); at != std::string::npos; at = screen.find(line, at + 1))
+      if (const std::size_t bar = screen.find(']', at); bar != std::string::npos && bar + 10 < screen.size() &&
+                                                          screen.compare(bar + 1, 9, "   0.0 % ") != 0)
+        return true;
+    return false;
+  };
+  ASSERT_TRUE(SimNetwork::WaitUntil([&] { return std::ranges::all_of(macs, sentSome); }, std::chrono::seconds(90)))
+      << run.Screen();
+  run.Type("\x03");
+  ASSERT_EQ(run.Wait(), 130) << run.Screen();
+  const Json doc = Json::parse(run.Out());
+  EXPECT_EQ(doc["result"], 14);
+  for (const std::string& mac : macs) {
+    const Json* unit = UnitIn(doc, mac);
+    ASSERT_NE(unit, nullptr) << mac << ": " << run.Out();
+    EXPECT_EQ((*unit)["result"], "stopped") << *unit;
+    EXPECT_GT((*unit)["bytesSent"].get<int>(), 0) << *unit;
+    EXPECT_LT((*unit)["bytesSent"].get<int>(), 200000) << *unit;
+    const auto fw = Net(mac).NextFirmware(mac, before.at(mac));
+    ASSERT_TRUE(fw) << mac << " still has its connection open: " << Net(mac).LastError();
+    EXPECT_FALSE(fw->complete) << mac;
+  }
+}
+
+// The image's name says 1.9: a unit on 2.1 is left out unless --force.
+TEST_F(CliFirmware, AUnitWithNewerFirmwareIsLeftOutUnlessForced) {
+  const std::string newer = MacOf('A', 1);
+  PlayUnits(2, [&](char, int, SimUnit& u) {
+    if (u.mac == newer) {
+      u.fwMajor = 2;
+      u.fwMinor = 1;
+    }
+  });
+  const ImageFile image("ln48R_1.9.bin", 6000);
+  const std::vector<std::string> macs{MacOf('A', 0), newer};
+  const std::size_t mark = a.Mark();
+  std::vector<std::string> args{"firmware", image.path, "--yes", "--json", "--password", ""};
+  const auto macArgs = MacArgs(macs);
+  args.insert(args.end(), macArgs.begin(), macArgs.end());
+  const CliResult left = RunCli(args);
+  EXPECT_EQ(left.status, 1) << left.err;
+  const Json doc = Json::parse(left.out);
+  const Json* unit = UnitIn(doc, newer);
+  ASSERT_NE(unit, nullptr) << left.out;
+  EXPECT_EQ((*unit)["result"], "left out");
+  EXPECT_NE((*unit)["reason"].get<std::string>().find("its firmware 2.1 is newer than the image's 1.9"),
+            std::string::npos)
+      << *unit;
+  EXPECT_EQ((*UnitIn(doc, MacOf('A', 0)))["result"], "done");
+  ASSERT_TRUE(a.Barrier()) << a.LastError();
+  for (const auto& datagram : a.Received("FIRM", mark)) EXPECT_NE(datagram.to, a.UnitIp(1));
+
+  const long long stream = a.FirmwareStream(newer);
+  args.push_back("--force");
+  const CliResult forced = RunCli(args);
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  const auto fw = a.NextFirmware(newer, stream);
+  ASSERT_TRUE(fw) << a.LastError();
+  EXPECT_TRUE(fw->complete);
+}
+
+// --all on a terminal asks first, naming every unit found with its firmware;
+// no: nothing goes to any unit.
+TEST_F(CliFirmware, AllAsksNamingEveryUnitWithItsFirmware) {
+  PlayUnits(2);
+  const ImageFile image("ln48R_all.bin", 6000);
+  const std::size_t markA = a.Mark(), markB = b.Mark();
+  TerminalCli asked({"firmware", image.path, "--all", "--password", ""}, 100);
+  ASSERT_TRUE(asked.WaitFor("Send it? [y/N]")) << asked.Screen();
+  for (SimNetwork* net : {&a, &b})
+    for (int i = 0; i < 2; ++i) {
+      const std::string mac = MacOf(net == &a ? 'A' : 'B', i);
+      EXPECT_NE(asked.Screen().find(Shown(mac) + " at " + net->UnitIp(i) + ", now on firmware 1.4"), std::string::npos)
+          << asked.Screen();
+    }
+  EXPECT_NE(asked.Screen().find("to 4 units:"), std::string::npos) << asked.Screen();
+  asked.Type("n\n");
+  EXPECT_EQ(asked.Wait(), 2);
+  ASSERT_TRUE(a.Barrier() && b.Barrier()) << a.LastError() << b.LastError();
+  EXPECT_TRUE(a.Received("FIRM", markA).empty());
+  EXPECT_TRUE(b.Received("FIRM", markB).empty());
+}
+
+// A line per unit while they fit the terminal, each within its width; one
+// summary line when they do not.
+TEST_F(CliFirmware, ProgressShowsALinePerUnitOrOneSummaryFittedToTheTerminal) {
+  PlayUnits(3);
+  const ImageFile image("ln48R_lines.bin", 12000);
+  std::vector<std::string> macs;
+  for (int i = 0; i < 3; ++i) macs.insert(macs.end(), {MacOf('A', i), MacOf('B', i)});
+  std::vector<std::string> args{"firmware", image.path, "--yes", "--password", ""};
+  const auto macArgs = MacArgs(macs);
+  args.insert(args.end(), macArgs.begin(), macArgs.end());
+
+  TerminalCli tall(args, 60, 24);
+  ASSERT_EQ(tall.Wait(), 0) << tall.Screen();
+  for (const std::string& mac : macs) EXPECT_NE(tall.Screen().find(Shown(mac) + "  ["), std::string::npos) << mac;
+  // Every text drawn between line ends and cursor controls fits 59 columns.
+  const std::string screen = tall.Screen();
+  std::string line;
+  for (std::size_t i = 0; i < screen.size(); ++i) {
+    const char c = screen[i];
+    if (c != '\n' && c != '\r' && c != '\x1b') {
+      line += c;
+      continue;
+    }
+    EXPECT_LE(line.size(), 59u) << line;
+    line.clear();
+    if (c == '\x1b')  // "ESC [ digits letter"
+      while (i + 1 < screen.size() && !std::isalpha(static_cast<unsigned char>(screen[i + 1]))) ++i;
+    if (c == '\x1b') ++i;
+  }
+  EXPECT_EQ(tall.Screen().find("6 units:"), std::string::npos);
+
+  TerminalCli low(args, 60, 5);
+  ASSERT_EQ(low.Wait(), 0) << low.Screen();
+  EXPECT_NE(low.Screen().find("6 units: "), std::string::npos) << low.Screen();
+  EXPECT_EQ(low.Screen().find(Shown(macs.front()) + "  ["), std::string::npos) << low.Screen();
+}
+
+}  // namespace
