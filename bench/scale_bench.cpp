@@ -36,62 +36,20 @@
 #include "protocol/discovery.h"
 #include "protocol/exchange_socket.h"
 #include "protocol/result_codes.h"
+#include "bench/process_run.h"
 #include "tests/support/sim_lan.h"
 
 namespace {
 
 using ln48r::test::SimNetwork;
 using ln48r::test::SimUnit;
+using ln48r::bench::Median;
+using ln48r::bench::ProcessRun;
+using ln48r::bench::RunProcess;
 using Seconds = std::chrono::duration<double>;
 
 constexpr int kPerNetwork = 500;
 constexpr double kNominalSearch = 0.020 + kFullSearch.listenMs / 1000.0;
-
-// One whole process: wall time, peak memory and exit status.
-struct Run {
-  double seconds = 0;
-  long peakKb = 0;
-  int status = -1;
-  std::string out;
-};
-
-Run RunProcess(const std::vector<std::string>& args) {
-  const std::string outPath = "/tmp/ln48r-scale-bench-" + std::to_string(getpid()) + ".out";
-  const auto t0 = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int null = open("/dev/null", O_RDWR);
-    if (out < 0 || null < 0 || dup2(out, 1) < 0 || dup2(null, 2) < 0 || dup2(null, 0) < 0) _exit(126);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  Run run;
-  int raw = 0;
-  rusage usage{};
-  if (pid < 0 || wait4(pid, &raw, 0, &usage) != pid) {
-    std::fprintf(stderr, "scale_bench: could not run %s: %s\n", args[0].c_str(), std::strerror(errno));
-    return run;
-  }
-  run.seconds = Seconds(std::chrono::steady_clock::now() - t0).count();
-  run.peakKb = usage.ru_maxrss;
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-  std::ifstream in(outPath);
-  std::ostringstream text;
-  text << in.rdbuf();
-  run.out = text.str();
-  std::remove(outPath.c_str());
-  if (run.status != 0) std::fprintf(stderr, "scale_bench: %s ... ended with exit status %d\n", args[1].c_str(), run.status);
-  return run;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // The kernel's count of datagrams dropped because a socket's buffer was full
 // (this namespace's RcvbufErrors in /proc/net/snmp).
@@ -181,7 +139,7 @@ int main(int argc, char** argv) {
   for (int r = 0; r < runs; ++r) {
     const long before = ReceiveBufferDrops();
     const std::size_t markA = a.Mark();
-    const Run run = RunProcess({cli, "search", "--json"});
+    const ProcessRun run = RunProcess({cli, "search", "--json"});
     lateness.push_back(WorstPacing(a.Received("FOND", markA)));
     drops.push_back(static_cast<double>(ReceiveBufferDrops() - before));
     searchTime.push_back(run.seconds);
@@ -199,7 +157,7 @@ int main(int argc, char** argv) {
 
   std::vector<double> inventoryTime, inventoryMem, rows;
   for (int r = 0; r < runs; ++r) {
-    const Run run = RunProcess({cli, "inventory", "--format", "csv"});
+    const ProcessRun run = RunProcess({cli, "inventory", "--format", "csv"});
     inventoryTime.push_back(run.seconds);
     inventoryMem.push_back(run.peakKb / 1024.0);
     rows.push_back(static_cast<double>(std::count(run.out.begin(), run.out.end(), '\n') - 1));
@@ -210,8 +168,8 @@ int main(int argc, char** argv) {
   // Each run writes a port no earlier run left, so every write changes it.
   const auto writeTime = [&](int units, int run, double& applyMem) {
     const std::string plan = WritePlan(std::to_string(units), units, 30000 + run);
-    const Run dry = RunProcess({cli, "apply", "--dry-run", plan});
-    const Run apply = RunProcess({cli, "apply", plan});
+    const ProcessRun dry = RunProcess({cli, "apply", "--dry-run", plan});
+    const ProcessRun apply = RunProcess({cli, "apply", plan});
     std::remove(plan.c_str());
     applyMem = apply.peakKb / 1024.0;
     return apply.status == 0 && dry.status == 0 ? apply.seconds - dry.seconds : -1;

@@ -212,6 +212,10 @@ void SendToAll(std::vector<Target>& targets, const Image& image, bool showProgre
           t.ran = true;
           t.result = SendFirmware_LN48(*t.unit, t, image.payload.data(), static_cast<std::int32_t>(image.payload.size()),
                                        CtrlCStop());
+          // Each outcome as its unit ends: a run cut short keeps those already known.
+          const std::string sent = std::to_string(t.sent) + " of " + std::to_string(image.payload.size()) + " bytes sent";
+          t.record->End(ResultWord(t), t.result == kResultOk ? sent + ", the whole image read by the unit"
+                                                             : sent + ": " + ResultText(t.result));
           board.Ended(job, t.result == kResultOk        ? TransferState::Done
                            : t.result == kResultStopped ? TransferState::Stopped
                                                         : TransferState::Failed);
@@ -304,12 +308,7 @@ int RunFirmware(FirmwareOptions& o) {
   std::size_t done = 0;
   std::int32_t firstFailure = kResultOk;
   for (Target& t : targets) {
-    if (t.record) {
-      const std::string sentText = std::to_string(t.sent) + " of " + std::to_string(total) + " bytes sent";
-      t.record->End(ResultWord(t), !t.ran                  ? "nothing sent: " + StoppedText()
-                                   : t.result == kResultOk ? sentText + ", the whole image read by the unit"
-                                                           : sentText + ": " + ResultText(t.result));
-    }
+    if (t.record && !t.ran) t.record->End("stopped", "nothing sent: " + StoppedText());
     if (t.ran && t.result == kResultOk) ++done;
     else if (t.ran && firstFailure == kResultOk) firstFailure = t.result;
   }
