@@ -24,14 +24,22 @@ std::vector<DoctorInterface> ListInterfaces() {
   };
   if (const std::optional<HostInterfaceList> table = GetHostInterfaces()) {
     for (const HostInterface& row : *table) {
-      DoctorInterface r{.name = nameOf(row.address), .address = row.address, .mask = row.mask};
+      DoctorInterface r;
+      r.name = nameOf(row.address);
+      r.address = row.address;
+      r.mask = row.mask;
       if (row.typeFlags & kAddrDeleted) r.notUsed = "being removed";
       else if (row.typeFlags & kAddrDisconnected) r.notUsed = "down";
       rows.push_back(std::move(r));
     }
   }
-  for (const platform::NetworkAdapter& a : adapters)
-    if (a.ipv4.empty()) rows.push_back({.name = a.name, .notUsed = a.up ? "no IPv4 address" : "down, no IPv4 address"});
+  for (const platform::NetworkAdapter& a : adapters) {
+    if (!a.ipv4.empty()) continue;
+    DoctorInterface r;
+    r.name = a.name;
+    r.notUsed = a.up ? "no IPv4 address" : "down, no IPv4 address";
+    rows.push_back(std::move(r));
+  }
   return rows;
 }
 
@@ -49,7 +57,10 @@ public:
       auto& list = seen_.interfaces;
       auto it = std::ranges::find_if(list, [&](const DoctorInterface& r) { return r.address == s.address; });
       if (it == list.end()) {  // came up after the listing
-        list.push_back({.address = s.address, .mask = s.mask});
+        DoctorInterface r;
+        r.address = s.address;
+        r.mask = s.mask;
+        list.push_back(std::move(r));
         it = list.end() - 1;
       }
       it->notUsed.clear();
@@ -92,7 +103,7 @@ private:
     if (!others_.insert({at, mac}).second) return;
     Ipv4 ip{};
     for (std::size_t i = 0; i < ip.size(); ++i) ip[i] = ByteAt(tagged, rec::kLocalIp.offset + i);
-    seen_.otherKind.push_back({.mac = mac, .ip = ip, .interface = at});
+    seen_.otherKind.push_back({mac, ip, at, {}});
   }
 
   DoctorObservations& seen_;
@@ -131,17 +142,15 @@ DoctorObservations WatchSearch(const std::string& password, bool showStatus) {
   if (found.result != kResultOk) seen.searchFailure = found.result;
   for (std::size_t i = 0; i < found.heard.size(); ++i)
     for (const DeviceEntry& unit : found.heard[i].units.Units())
-      seen.units.push_back({.mac = unit.macAddress,
-                            .ip = unit.unitIp,
-                            .interface = counter.rows()[i],
-                            .record = {unit.RecordBytes().begin(), unit.RecordBytes().end()}});
+      seen.units.push_back(
+          {unit.macAddress, unit.unitIp, counter.rows()[i], {unit.RecordBytes().begin(), unit.RecordBytes().end()}});
   if (!password.empty() && !Stopped()) {
     seen.emptyPasswordProbe = true;
     const EveryUnitSearch probe = Search("", kOneRequest, counter, status, "one request with the empty password");
     for (std::size_t i = 0; i < probe.heard.size(); ++i)
       for (const DeviceEntry& unit : probe.heard[i].units.Units())
         if (!found.units.Find(unit.macAddress))
-          seen.emptyPasswordOnly.push_back({.mac = unit.macAddress, .ip = unit.unitIp, .interface = counter.rows()[i]});
+          seen.emptyPasswordOnly.push_back({unit.macAddress, unit.unitIp, counter.rows()[i], {}});
   }
   status.Clear();
   for (std::size_t at = 0; at < seen.interfaces.size(); ++at) {

@@ -3,6 +3,9 @@
 #ifdef _WIN32
 
 #include <windows.h>
+// The firewall interface's class and interface ids are defined here, where
+// they are used: MinGW's libraries do not carry them.
+#include <initguid.h>
 #include <netfw.h>
 #include <oleauto.h>
 
@@ -17,6 +20,10 @@
 namespace platform {
 
 namespace {
+
+// A rule's protocol number for "any protocol" (NET_FW_IP_PROTOCOL_ANY,
+// which the MinGW headers lack).
+constexpr long kAnyProtocol = 256;
 
 struct ReleaseCom {
   void operator()(IUnknown* p) const noexcept { p->Release(); }
@@ -124,7 +131,7 @@ std::optional<RuleVerdict> ReadRules(INetFwPolicy2& policy, long profiles, std::
     NET_FW_ACTION action = NET_FW_ACTION_BLOCK;
     if (FAILED(rule.get()->get_Enabled(&enabled)) || enabled == VARIANT_FALSE) continue;
     if (FAILED(rule.get()->get_Direction(&direction)) || direction != NET_FW_RULE_DIR_IN) continue;
-    if (FAILED(rule.get()->get_Protocol(&protocol)) || (protocol != NET_FW_IP_PROTOCOL_UDP && protocol != NET_FW_IP_PROTOCOL_ANY))
+    if (FAILED(rule.get()->get_Protocol(&protocol)) || (protocol != NET_FW_IP_PROTOCOL_UDP && protocol != kAnyProtocol))
       continue;
     if (FAILED(rule.get()->get_Profiles(&ruleProfiles)) || (ruleProfiles & profiles) == 0) continue;
     BSTR rawApp = nullptr, rawPorts = nullptr;
