@@ -16,10 +16,10 @@
 // One row of the diagnosis: an IPv4 address of the host, or an adapter
 // without one (address 0).
 struct DoctorInterface {
-  std::string name;           // the adapter's name; empty when unknown
+  std::string name{};         // the adapter's name; empty when unknown
   std::uint32_t address = 0;  // network order
   std::uint32_t mask = 0;     // network order; 0 when unknown
-  std::string notUsed;        // why it was not searched; empty when it was
+  std::string notUsed{};      // why it was not searched; empty when it was
   int requestsSent = 0;
   int requestsFailed = 0;
   int datagrams = 0;  // every datagram taken: the five counts below together
@@ -28,7 +28,7 @@ struct DoctorInterface {
   int otherKind = 0;  // replies of another kind of unit
   int tooShort = 0;   // replies shorter than a record
   int untagged = 0;   // datagrams without the reply's tag
-  std::optional<PortState> port5053;  // checked on the searched interfaces
+  std::optional<PortState> port5053{};  // checked on the searched interfaces
 };
 
 // A reply heard through interface `interface` (a position in the rows).
@@ -36,17 +36,17 @@ struct HeardReply {
   MacAddress mac{};
   Ipv4 ip{};
   std::size_t interface = 0;
-  std::vector<std::uint8_t> record;  // the unit's record (units only)
+  std::vector<std::uint8_t> record{};  // the unit's record (units only)
 };
 
 struct DoctorObservations {
-  std::vector<DoctorInterface> interfaces;
-  std::vector<HeardReply> units;              // each unit as each interface recorded it
-  std::vector<HeardReply> otherKind;          // each other-kind MAC once per interface
-  bool emptyPasswordProbe = false;            // one request went out with the empty password too
-  std::vector<HeardReply> emptyPasswordOnly;  // units that answered that request only
-  std::optional<std::int32_t> searchFailure;  // the search's result when it was not kResultOk
-  platform::FirewallAnswer firewall;
+  std::vector<DoctorInterface> interfaces{};
+  std::vector<HeardReply> units{};              // each unit as each interface recorded it
+  std::vector<HeardReply> otherKind{};          // each other-kind MAC once per interface
+  bool emptyPasswordProbe = false;              // one request went out with the empty password too
+  std::vector<HeardReply> emptyPasswordOnly{};  // units that answered that request only
+  std::optional<std::int32_t> searchFailure{};  // the search's result when it was not kResultOk
+  platform::FirewallAnswer firewall{};
 };
 
 struct Finding {
