@@ -61,7 +61,7 @@ public:
           "An interface may have gone away during the search, or the system refused a socket; run `ln48r doctor` "
           "again, and look at the interfaces it names as not searched.");
     SilentAndFailed();
-    if (searched && !seen_.searchFailure && seen_.units.empty()) NoUnits();
+    if (searched && !seen_.searchFailure && !seen_.stopped && seen_.units.empty()) NoUnits();
     EmptyPasswordOnly();
     OtherKind();
     TooShort();
@@ -86,7 +86,7 @@ private:
         Add("send-failed", "A request could not be sent through " + InterfaceText(row) + ".",
             "The interface may have lost its link or its address during the search; check its cable and settings, "
             "then run `ln48r doctor` again.");
-      else if (row.requestsSent > 0 && row.datagrams == 0 && !IsLoopback(row.address))
+      else if (!seen_.stopped && row.requestsSent > 0 && row.datagrams == 0 && !IsLoopback(row.address))
         Add("silent-interface", "Nothing at all answered through " + InterfaceText(row) + ".",
             "Check that the units are on this interface's network (cable, switch, VLAN), powered, with their link "
             "lights on. Units with another search password stay silent too; and a firewall on this computer may "

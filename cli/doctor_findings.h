@@ -46,6 +46,7 @@ struct DoctorObservations {
   bool emptyPasswordProbe = false;              // one request went out with the empty password too
   std::vector<HeardReply> emptyPasswordOnly{};  // units that answered that request only
   std::optional<std::int32_t> searchFailure{};  // the search's result when it was not kResultOk
+  bool stopped = false;                         // the search was stopped: silence proves nothing
   platform::FirewallAnswer firewall{};
 };
 

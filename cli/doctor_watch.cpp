@@ -153,6 +153,7 @@ DoctorObservations WatchSearch(const std::string& password, bool showStatus) {
           seen.emptyPasswordOnly.push_back({unit.macAddress, unit.unitIp, counter.rows()[i], {}});
   }
   status.Clear();
+  seen.stopped = Stopped();
   for (std::size_t at = 0; at < seen.interfaces.size(); ++at) {
     DoctorInterface& row = seen.interfaces[at];
     if (!counter.Searched(at)) {

@@ -82,15 +82,19 @@ TEST_F(CliDoctor, EachFindingTheLanCanProduce) {
   };
   const std::string hostA = a.HostIpText(), hostB = b.HostIpText();
   const Case cases[] = {
-      {"a clean LAN", {{.mac = kMacA, .ip = a.UnitIp(0)}}, {{.mac = kMacB, .ip = b.UnitIp(0)}}, false, nullptr,
+      // Untagged datagrams (two before each answer on B) are counted, and are no finding.
+      {"a clean LAN", {{.mac = kMacA, .ip = a.UnitIp(0)}}, {{.mac = kMacB, .ip = b.UnitIp(0), .flood = 2}}, false,
+       nullptr,
        [&](const Json& j, const std::vector<Json>&) {
          for (const std::string& host : {hostA, hostB}) {
            const Json row = RowOf(j, host);
+           const int untagged = host == hostB ? 10 : 0;
            EXPECT_EQ(row["used"], true) << host;
            EXPECT_EQ(row["requestsSent"], 5) << host;
            EXPECT_EQ(row["units"], 1) << host;
-           EXPECT_EQ(row["datagrams"], 5) << host;
            EXPECT_EQ(row["repeats"], 4) << host;
+           EXPECT_EQ(row["untagged"], untagged) << host;
+           EXPECT_EQ(row["datagrams"], 5 + untagged) << host;
            EXPECT_EQ(row["mask"], "255.255.255.0") << host;
            EXPECT_EQ(row["port5053"], "free") << host;
          }
@@ -225,7 +229,9 @@ TEST_F(CliDoctor, CtrlCStopsTheSearchAndStillShowsWhatWasHeard) {
   ASSERT_TRUE(j.is_object()) << p.Out();
   EXPECT_EQ(j["result"], kResultStopped);
   EXPECT_EQ(RowOf(j, a.HostIpText())["units"], 1) << p.Out();
-  EXPECT_TRUE(j["findings"].is_array());
+  // B plays no unit, but a search cut short proves no silence.
+  ASSERT_TRUE(j["findings"].is_array()) << p.Out();
+  EXPECT_TRUE(FindingsOf(j, "silent-interface").empty()) << p.Out();
 }
 
 TEST_F(CliDoctor, UsageErrorsExitWith2AndSendNothing) {
