@@ -113,7 +113,8 @@ int RunDoctor(DoctorOptions& o) {
   // What was seen is shown however the search ended.
   if (!report.json()) PrintText(seen, findings, passwordUsed);
   if (Stopped())
-    return report.Fail(kExitStopped, kResultStopped, "diagnosis " + StoppedText() + "; the findings cover what was heard before the stop");
+    return report.Fail(kExitStopped, kResultStopped,
+                       "diagnosis " + StoppedText() + "; the findings cover what was heard before the stop");
   return report.Done(kResultOk);
 }
 

@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <set>
 #include <utility>
 
+#include "cli/command_report.h"
 #include "protocol/address_text.h"
 #include "protocol/exchange_socket.h"
-#include "protocol/result_codes.h"
-#include "cli/command_report.h"
 
 namespace {
 
@@ -50,7 +48,8 @@ public:
   explicit Findings(const DoctorObservations& seen) : seen_(seen) {}
 
   std::vector<Finding> Draw() {
-    const bool searched = std::ranges::any_of(seen_.interfaces, [](const DoctorInterface& r) { return r.notUsed.empty(); });
+    const bool searched =
+        std::ranges::any_of(seen_.interfaces, [](const DoctorInterface& r) { return r.notUsed.empty(); });
     if (!searched) {
       Add("no-interface", "No network interface of this computer is up with an IPv4 address, so nothing was searched.",
           "Connect the network cable (or turn the adapter on) and give the adapter an IPv4 address, by DHCP or by "
@@ -108,24 +107,32 @@ private:
     Add("no-units", text, advice);
   }
 
+  // "M at U through H, ..." for the first few replies, then how many more.
+  std::string Replies(const std::vector<HeardReply>& replies) const {
+    constexpr std::size_t kNamed = 10;
+    std::vector<std::string> named;
+    for (std::size_t i = 0; i < replies.size() && i < kNamed; ++i)
+      named.push_back(UnitText(replies[i]) + " through " + Dotted(Row(replies[i]).address));
+    if (replies.size() > kNamed) named.push_back(std::to_string(replies.size() - kNamed) + " more");
+    return Listed(named);
+  }
+
   void EmptyPasswordOnly() {
-    if (seen_.emptyPasswordOnly.empty()) return;
-    std::vector<std::string> units;
-    for (const HeardReply& r : seen_.emptyPasswordOnly) units.push_back(UnitText(r) + " through " + Dotted(Row(r).address));
+    const std::size_t n = seen_.emptyPasswordOnly.size();
+    if (n == 0) return;
     Add("empty-password-only",
-        std::to_string(units.size()) + (units.size() == 1 ? " unit answers" : " units answer") +
-            " only the empty password, not the one given: " + Listed(units) + ".",
+        std::to_string(n) + (n == 1 ? " unit answers" : " units answer") +
+            " only the empty password, not the one given: " + Replies(seen_.emptyPasswordOnly) + ".",
         "These units have no search password: search without one to reach them (unset LN48R_PASSWORD, give no "
         "--password), or set the password you use on them.");
   }
 
   void OtherKind() {
-    if (seen_.otherKind.empty()) return;
-    std::vector<std::string> devices;
-    for (const HeardReply& r : seen_.otherKind) devices.push_back(UnitText(r) + " through " + Dotted(Row(r).address));
+    const std::size_t n = seen_.otherKind.size();
+    if (n == 0) return;
     Add("other-kind",
-        std::to_string(devices.size()) + (devices.size() == 1 ? " device" : " devices") +
-            " of another kind answered; ln48r lists LN48R units only: " + Listed(devices) + ".",
+        std::to_string(n) + (n == 1 ? " device" : " devices") +
+            " of another kind answered; ln48r lists LN48R units only: " + Replies(seen_.otherKind) + ".",
         "Nothing to do if these are not LN48R units; if one should be an LN48R, check its model and firmware.");
   }
 

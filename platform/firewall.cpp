@@ -35,6 +35,9 @@ struct FreeBstr {
   void operator()(BSTR text) const noexcept { ::SysFreeString(text); }
 };
 using Bstr = ui::Unique<BSTR, FreeBstr>;
+std::wstring_view Text(const Bstr& text) {
+  return text ? std::wstring_view(text.get(), ::SysStringLen(text.get())) : std::wstring_view();
+}
 
 // A VARIANT cleared when its owner goes.
 struct Variant {
@@ -97,7 +100,8 @@ struct RuleVerdict {
   bool allows = false;
   bool blocks = false;
 };
-std::optional<RuleVerdict> ReadRules(INetFwPolicy2& policy, long profiles, std::wstring_view program, std::string& why) {
+std::optional<RuleVerdict> ReadRules(INetFwPolicy2& policy, long profiles, std::wstring_view program,
+                                     std::string& why) {
   INetFwRules* rawRules = nullptr;
   HRESULT hr = policy.get_Rules(&rawRules);
   const ComPtr<INetFwRules> rules(rawRules);
@@ -139,9 +143,8 @@ std::optional<RuleVerdict> ReadRules(INetFwPolicy2& policy, long profiles, std::
     const Bstr app(rawApp);
     rule.get()->get_LocalPorts(&rawPorts);
     const Bstr ports(rawPorts);
-    const std::wstring_view appText = app ? std::wstring_view(app.get(), ::SysStringLen(app.get())) : std::wstring_view();
-    const std::wstring_view portText =
-        ports ? std::wstring_view(ports.get(), ::SysStringLen(ports.get())) : std::wstring_view();
+    const std::wstring_view appText = Text(app);
+    const std::wstring_view portText = Text(ports);
     if (!appText.empty() && !SamePath(appText, program)) continue;
     if (!portText.empty() && portText != L"*") continue;
     if (FAILED(rule.get()->get_Action(&action))) continue;

@@ -104,6 +104,15 @@ TEST(DoctorFindings, TheTextsNameWhatTheyAreAbout) {
   ASSERT_EQ(differ.size(), 1u);
   EXPECT_NE(differ[0].text.find("different settings"), std::string::npos) << differ[0].text;
 
+  // A long list names the first ten and counts the rest.
+  seen = {.interfaces = {Searched("10.1.0.1", "255.255.255.0", 12)},
+          .otherKind = std::vector(12, Unit({10, 1, 0, 7}, 0))};
+  const std::vector<Finding> others = Diagnose(seen);
+  ASSERT_EQ(others.size(), 2u);  // after no-units
+  EXPECT_EQ(others[1].code, "other-kind");
+  EXPECT_NE(others[1].text.find("12 devices of another kind"), std::string::npos) << others[1].text;
+  EXPECT_NE(others[1].text.find("through 10.1.0.1 and 2 more."), std::string::npos) << others[1].text;
+
   seen = {.interfaces = {Searched("10.1.0.1", "255.255.255.128", 5)}, .units = {Unit({10, 1, 0, 200}, 0)}};
   const std::vector<Finding> outside = Diagnose(seen);
   ASSERT_EQ(outside.size(), 1u);
