@@ -158,7 +158,7 @@ DoctorObservations WatchSearch(const std::string& password, bool showStatus) {
     DoctorInterface& row = seen.interfaces[at];
     if (!counter.Searched(at)) {
       if (row.notUsed.empty())
-        row.notUsed = Stopped() ? "not searched: stopped" : "not searched: its socket could not be opened";
+        row.notUsed = Stopped() ? "not searched: stopped" : "not searched: the search could not open its sockets";
       continue;
     }
     row.port5053 = CheckUdpPort(row.address, DevicePort);
