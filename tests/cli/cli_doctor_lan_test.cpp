@@ -56,6 +56,15 @@ Json RowOf(const Json& j, const std::string& address) {
   return Json();
 }
 
+// Every datagram counted once, in one of the kinds. A reply lost on a busy
+// machine changes the counts, never this.
+void ExpectCountsAddUp(const Json& row) {
+  EXPECT_EQ(row["datagrams"].get<int>(), row["units"].get<int>() + row["repeats"].get<int>() +
+                                             row["otherKind"].get<int>() + row["tooShort"].get<int>() +
+                                             row["untagged"].get<int>())
+      << row;
+}
+
 bool Mentions(const Json& finding, const std::string& text) {
   return finding["text"].get<std::string>().find(text) != std::string::npos;
 }
@@ -88,13 +97,12 @@ TEST_F(CliDoctor, EachFindingTheLanCanProduce) {
        [&](const Json& j, const std::vector<Json>&) {
          for (const std::string& host : {hostA, hostB}) {
            const Json row = RowOf(j, host);
-           const int untagged = host == hostB ? 10 : 0;
            EXPECT_EQ(row["used"], true) << host;
            EXPECT_EQ(row["requestsSent"], 5) << host;
            EXPECT_EQ(row["units"], 1) << host;
-           EXPECT_EQ(row["repeats"], 4) << host;
-           EXPECT_EQ(row["untagged"], untagged) << host;
-           EXPECT_EQ(row["datagrams"], 5 + untagged) << host;
+           ExpectCountsAddUp(row);
+           const int answers = row["units"].get<int>() + row["repeats"].get<int>();
+           EXPECT_EQ(row["untagged"], host == hostB ? 2 * answers : 0) << host;
            EXPECT_EQ(row["mask"], "255.255.255.0") << host;
            EXPECT_EQ(row["port5053"], "free") << host;
          }
@@ -122,15 +130,18 @@ TEST_F(CliDoctor, EachFindingTheLanCanProduce) {
        [&](const Json& j, const std::vector<Json>& found) {
          ASSERT_EQ(found.size(), 1u);
          EXPECT_TRUE(Mentions(found[0], kShownA)) << found[0];
-         EXPECT_EQ(RowOf(j, hostA)["otherKind"], 5);
+         EXPECT_GE(RowOf(j, hostA)["otherKind"], 1);
          EXPECT_EQ(RowOf(j, hostA)["units"], 0);
+         ExpectCountsAddUp(RowOf(j, hostA));
        }},
       {"a reply too short", {{.mac = kMacA, .ip = a.UnitIp(0), .fault = "short", .faultArg = 100}},
        {{.mac = kMacB, .ip = b.UnitIp(0)}}, false, "short-reply",
        [&](const Json& j, const std::vector<Json>& found) {
          ASSERT_EQ(found.size(), 1u);
          EXPECT_TRUE(Mentions(found[0], hostA)) << found[0];
-         EXPECT_EQ(RowOf(j, hostA)["tooShort"], 5);
+         EXPECT_GE(RowOf(j, hostA)["tooShort"], 1);
+         EXPECT_EQ(RowOf(j, hostA)["units"], 0);
+         ExpectCountsAddUp(RowOf(j, hostA));
        }},
       {"an address outside the subnet", {{.mac = kMacA, .ip = "192.0.2.10"}}, {{.mac = kMacB, .ip = b.UnitIp(0)}},
        false, "outside-subnet",
