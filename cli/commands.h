@@ -16,3 +16,4 @@ void AddInventoryCommand(CLI::App& app, int& status);
 void AddApplyCommand(CLI::App& app, int& status);
 void AddHistoryCommand(CLI::App& app, int& status);
 void AddUndoCommand(CLI::App& app, int& status);
+void AddDoctorCommand(CLI::App& app, int& status);

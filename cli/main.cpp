@@ -79,6 +79,7 @@ static int RunProgram(int argc, char** argv) {
   AddApplyCommand(app, status);
   AddHistoryCommand(app, status);
   AddUndoCommand(app, status);
+  AddDoctorCommand(app, status);
 
   std::string topic;
   CLI::App* help = app.add_subcommand("help", "show the help of the program or of one command");

@@ -20,36 +20,45 @@
 bool StdinIsTerminal() { return isatty(fileno(stdin)) != 0; }
 bool StderrIsTerminal() { return isatty(fileno(stderr)) != 0; }
 
-std::size_t TerminalColumns() {
+namespace {
+
+struct TerminalSize {
+  std::size_t columns = 0, rows = 0;  // 0: not said
+};
+
+// What the terminal on standard error says of its size.
+TerminalSize SizeOfTerminal() {
 #ifdef _WIN32
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info) && info.srWindow.Right > info.srWindow.Left)
-    return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
+  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info)) return {};
+  const auto extent = [](SHORT from, SHORT to) { return to > from ? static_cast<std::size_t>(to - from + 1) : 0u; };
+  return {extent(info.srWindow.Left, info.srWindow.Right), extent(info.srWindow.Top, info.srWindow.Bottom)};
 #else
   winsize size{};
-  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) return {};
+  return {size.ws_col, size.ws_row};
 #endif
-  if (const char* columns = std::getenv("COLUMNS")) {
-    const long n = std::strtol(columns, nullptr, 10);
+}
+
+// A size from the environment (COLUMNS, LINES), else `fallback`.
+std::size_t FromEnvironment(const char* name, std::size_t fallback) {
+  if (const char* value = std::getenv(name)) {
+    const long n = std::strtol(value, nullptr, 10);
     if (n > 0 && n < 10000) return static_cast<std::size_t>(n);
   }
-  return 80;
+  return fallback;
+}
+
+}  // namespace
+
+std::size_t TerminalColumns() {
+  const std::size_t said = SizeOfTerminal().columns;
+  return said > 0 ? said : FromEnvironment("COLUMNS", 80);
 }
 
 std::size_t TerminalRows() {
-#ifdef _WIN32
-  CONSOLE_SCREEN_BUFFER_INFO info;
-  if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info) && info.srWindow.Bottom > info.srWindow.Top)
-    return static_cast<std::size_t>(info.srWindow.Bottom - info.srWindow.Top + 1);
-#else
-  winsize size{};
-  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) return size.ws_row;
-#endif
-  if (const char* lines = std::getenv("LINES")) {
-    const long n = std::strtol(lines, nullptr, 10);
-    if (n > 0 && n < 10000) return static_cast<std::size_t>(n);
-  }
-  return 24;
+  const std::size_t said = SizeOfTerminal().rows;
+  return said > 0 ? said : FromEnvironment("LINES", 24);
 }
 
 namespace {

@@ -6,7 +6,10 @@
 # (cmake/delay-load/NAME.def). A crypt32 or iphlpapi function not listed
 # fails to link; a comdlg32 one links from the compiler's default libraries
 # for GUI programs (-mwindows) and loads at start again, which the start-up
-# bench shows (bench/startup, the imports of LN48R_ConfigTool.exe).
+# bench shows (bench/startup, the imports of LN48R_ConfigTool.exe). ole32
+# and oleaut32 serve `ln48r doctor`'s firewall question alone, so no other
+# command loads them; an unlisted function of theirs links from the default
+# libraries and loads at start again (ln48r.exe's imports show it).
 #
 #   ln48r_delay_load(NAME)   defines the link target ln48r_delay_NAME
 function(ln48r_delay_load name)
@@ -24,7 +27,7 @@ function(ln48r_delay_load name)
 endfunction()
 
 if(WIN32)
-  foreach(name comdlg32 crypt32 iphlpapi)
+  foreach(name comdlg32 crypt32 iphlpapi ole32 oleaut32)
     ln48r_delay_load(${name})
   endforeach()
 endif()

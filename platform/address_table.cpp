@@ -18,7 +18,7 @@ std::optional<HostInterfaceList> GetHostInterfaces() {
   HostInterfaceList list;
   list.reserve(table->dwNumEntries);
   for (DWORD i = 0; i < table->dwNumEntries; ++i)
-    list.push_back({table->table[i].dwAddr, table->table[i].wType});
+    list.push_back({table->table[i].dwAddr, table->table[i].wType, table->table[i].dwMask});
   return list;
 }
 
@@ -42,7 +42,9 @@ std::optional<HostInterfaceList> GetHostInterfaces() {
     if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET) continue;
     const bool live = (a->ifa_flags & IFF_UP) && (a->ifa_flags & IFF_RUNNING);
     const auto* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
-    list.push_back({in->sin_addr.s_addr, static_cast<std::uint16_t>(live ? 0 : kAddrDisconnected)});
+    const auto* mask = reinterpret_cast<const sockaddr_in*>(a->ifa_netmask);
+    list.push_back({in->sin_addr.s_addr, static_cast<std::uint16_t>(live ? 0 : kAddrDisconnected),
+                    mask ? mask->sin_addr.s_addr : 0u});
   }
   if (list.empty()) return std::nullopt;
   return list;

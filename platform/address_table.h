@@ -10,6 +10,7 @@ namespace platform {
 struct HostInterface {
   std::uint32_t address;   // network byte order, exactly as the system gives it
   std::uint16_t typeFlags; // MIB_IPADDR_* flags
+  std::uint32_t mask = 0;  // the subnet mask, network byte order; 0 when the system gives none
 };
 
 using HostInterfaceList = std::vector<HostInterface>;

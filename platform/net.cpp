@@ -10,6 +10,7 @@ namespace platform {
 
 int LastSocketError() { return WSAGetLastError(); }
 bool DatagramCutShort(int error) { return error == WSAEMSGSIZE; }
+bool AddressInUse(int error) { return error == WSAEADDRINUSE; }
 int CloseSocket(Socket s) { return closesocket(s); }
 int ShutdownBoth(Socket s) { return shutdown(s, SD_BOTH); }
 int ShutdownSend(Socket s) { return shutdown(s, SD_SEND); }
@@ -77,6 +78,7 @@ int LastSocketError() {
   return (e == EAGAIN || e == EWOULDBLOCK) ? kWouldBlock : e;
 }
 bool DatagramCutShort(int) { return false; }  // Linux hands over the cut datagram
+bool AddressInUse(int error) { return error == EADDRINUSE; }
 int CloseSocket(Socket s) { return close(s); }
 int ShutdownBoth(Socket s) { return shutdown(s, SHUT_RDWR); }
 int ShutdownSend(Socket s) { return shutdown(s, SHUT_WR); }

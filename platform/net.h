@@ -42,6 +42,9 @@ int LastSocketError();
 // buffer: Winsock fills the buffer and reports WSAEMSGSIZE, where Linux
 // returns the cut datagram. `error` is LastSocketError().
 bool DatagramCutShort(int error);
+// True when a bind failed because another socket holds the address and port
+// (WSAEADDRINUSE, EADDRINUSE); `error` is LastSocketError().
+bool AddressInUse(int error);
 
 int CloseSocket(Socket s);
 int ShutdownBoth(Socket s);

@@ -50,6 +50,11 @@ public:
     heard_.resize(links_.size());
     for (InterfaceHeard& h : heard_) h.units = UnitList(limit_);
     over_.assign(links_.size(), false);
+    if (options_.observer) {
+      std::vector<HostInterface> searched;
+      for (const InterfaceSocket& link : links_) searched.push_back(link.row);
+      options_.observer->OnInterfaces(searched);
+    }
     if (!links_.empty()) Listen();
     DebugTrace(L"-------- SearchAllInterfaces()  EXIT!   count = %d ------------\n", unitsFound_);
     return opened;
@@ -91,7 +96,10 @@ private:
     ++sent_;
     DebugTrace(L" LN48R SEARCH CMD : UDP [%S]  sendto() ... (TRY_COUNT:%d)\n", "FOND", sent_);
     for (std::size_t i = 0; i < links_.size(); ++i) {
-      if (over_[i] || SendBroadcast(links_[i].socket.get(), request_.data(), request_.size())) continue;
+      if (over_[i]) continue;
+      const bool sent = SendBroadcast(links_[i].socket.get(), request_.data(), request_.size());
+      if (options_.observer) options_.observer->OnRequest(i, sent);
+      if (sent) continue;
       heard_[i].sendFailed = true;
       over_[i] = true;
     }
@@ -119,11 +127,28 @@ private:
       const auto polls = static_cast<std::uint32_t>((Clock::now() - roundStart_) / Ms(kSearchPollPauseMs));
       const Received r = ReceiveTagged(links_[i].socket.get(), "IAMI", buffer_, polls);
       if (r.kind == Received::Kind::Nothing) return;
-      if (r.kind == Received::Kind::Untagged) continue;
+      if (r.kind == Received::Kind::Untagged) {
+        if (options_.observer) options_.observer->OnDatagram(i, HeardKind::Untagged, {});
+        continue;
+      }
+      if (options_.observer) Observe(i, r.tagged, units);
       const std::size_t before = units.Units().size();
       if (HandleDiscoveryReply(r.tagged, links_[i].row.address, polls, units) == ReplyVerdict::Done) over_[i] = true;
       if (units.Units().size() > before) Recorded(i, units.Units()[before]);
     }
+  }
+
+  // What the reply rule is about to make of a tagged reply, for the observer.
+  void Observe(std::size_t i, std::span<const std::uint8_t> tagged, const UnitList& units) {
+    HeardKind kind = HeardKind::NewUnit;
+    switch (ClassifyDiscoveryReply(tagged, units)) {
+      case DiscoveryReply::OtherKind: kind = HeardKind::OtherKind; break;
+      case DiscoveryReply::Short: kind = HeardKind::Short; break;
+      case DiscoveryReply::Known: kind = HeardKind::Known; break;
+      case DiscoveryReply::TableFull: kind = HeardKind::Full; break;
+      case DiscoveryReply::NewUnit: break;
+    }
+    options_.observer->OnDatagram(i, kind, tagged);
   }
 
   void Recorded(std::size_t i, const DeviceEntry& unit) {

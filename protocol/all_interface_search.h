@@ -11,6 +11,7 @@
 #include "protocol/device_table.h"
 #include "protocol/discovery.h"
 #include "protocol/host_interfaces.h"
+#include "protocol/search_observer.h"
 #include "protocol/stop_token.h"
 #include "protocol/unit_list.h"
 
@@ -57,6 +58,9 @@ struct SearchOptions {
   bool hearRoundOut = false;
   // Called as each round of requests goes out and as each new unit is heard.
   std::function<void(const SearchProgress&)> onProgress{};
+  // Told of every interface, request and datagram (may be null); the search
+  // itself runs the same with or without one.
+  SearchObserver* observer = nullptr;
 };
 
 // What one interface heard: the units ScanLN48 records from its replies

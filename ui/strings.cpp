@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "platform/wide_text.h"
 #include "ui/dialog.h"
 
 namespace ui {
@@ -36,13 +37,6 @@ std::wstring ReplacePercentS(const std::wstring& text, const std::wstring& value
   return out;
 }
 
-std::string ToUtf8(std::wstring_view text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0) ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, out.data(), n, nullptr, nullptr);
-  return out;
-}
+std::string ToUtf8(std::wstring_view text) { return platform::Utf8OfWide(text); }
 
 }  // namespace ui

@@ -74,9 +74,12 @@ protected:
     for (const std::string& mac : macs) streams[mac] = Net(mac).FirmwareStream(mac);
     return streams;
   }
-  static std::vector<std::string> MacArgs(const std::vector<std::string>& macs) {
-    std::vector<std::string> args;
+  // `ln48r firmware FILE` to each of `macs` with the empty password, then `extra`.
+  static std::vector<std::string> FirmwareArgs(const std::string& file, const std::vector<std::string>& macs,
+                                               std::vector<std::string> extra) {
+    std::vector<std::string> args{"firmware", file, "--password", ""};
     for (const std::string& mac : macs) args.insert(args.end(), {"--mac", mac});
+    args.insert(args.end(), extra.begin(), extra.end());
     return args;
   }
   static const Json* UnitIn(const Json& doc, const std::string& mac) {
@@ -93,9 +96,7 @@ TEST_F(CliFirmware, SixUnitsOnTwoNetworksAllTakeTheWholeImageByteForByte) {
   const std::vector<std::string> macs{MacOf('A', 0), MacOf('A', 1), MacOf('A', 2),
                                       MacOf('B', 0), MacOf('B', 1), MacOf('B', 2)};
   const auto before = Streams(macs);
-  std::vector<std::string> args{"firmware", image.path, "--yes", "--json", "--password", ""};
-  const auto macArgs = MacArgs(macs);
-  args.insert(args.end(), macArgs.begin(), macArgs.end());
+  const std::vector<std::string> args = FirmwareArgs(image.path, macs, {"--yes", "--json"});
   const CliResult r = RunCli(args);
   ASSERT_EQ(r.status, 0) << r.err << r.out;
   const Json doc = Json::parse(r.out);
@@ -126,9 +127,7 @@ TEST_F(CliFirmware, AUnitThatStopsReadingFailsAloneWhileTheRestFinish) {
   const ImageFile image("ln48R_stall.bin", 30000);
   const std::vector<std::string> macs{MacOf('A', 0), MacOf('A', 1), stalled, MacOf('B', 1)};
   const auto before = Streams(macs);
-  std::vector<std::string> args{"firmware", image.path, "--yes", "--json", "--password", ""};
-  const auto macArgs = MacArgs(macs);
-  args.insert(args.end(), macArgs.begin(), macArgs.end());
+  const std::vector<std::string> args = FirmwareArgs(image.path, macs, {"--yes", "--json"});
   const CliResult r = RunCli(args);
   EXPECT_EQ(r.status, 1) << r.err;
   const Json doc = Json::parse(r.out);
@@ -157,9 +156,7 @@ TEST_F(CliFirmware, CtrlCPartWayReportsEveryUnitAndClosesEveryConnection) {
   const ImageFile image("ln48R_stop.bin", 200000);
   const std::vector<std::string> macs{MacOf('A', 0), MacOf('A', 1), MacOf('B', 0), MacOf('B', 1)};
   const auto before = Streams(macs);
-  std::vector<std::string> args{"firmware", image.path, "--yes", "--json", "--password", ""};
-  const auto macArgs = MacArgs(macs);
-  args.insert(args.end(), macArgs.begin(), macArgs.end());
+  const std::vector<std::string> args = FirmwareArgs(image.path, macs, {"--yes", "--json"});
   TerminalCli run(args, 100);
   ASSERT_TRUE(run.Started());
   // Each unit's line shows its bytes: wait until every one has sent some.
@@ -201,9 +198,7 @@ TEST_F(CliFirmware, AUnitWithNewerFirmwareIsLeftOutUnlessForced) {
   const ImageFile image("ln48R_1.9.bin", 6000);
   const std::vector<std::string> macs{MacOf('A', 0), newer};
   const std::size_t mark = a.Mark();
-  std::vector<std::string> args{"firmware", image.path, "--yes", "--json", "--password", ""};
-  const auto macArgs = MacArgs(macs);
-  args.insert(args.end(), macArgs.begin(), macArgs.end());
+  std::vector<std::string> args = FirmwareArgs(image.path, macs, {"--yes", "--json"});
   const CliResult left = RunCli(args);
   EXPECT_EQ(left.status, 1) << left.err;
   const Json doc = Json::parse(left.out);
@@ -255,9 +250,7 @@ TEST_F(CliFirmware, ProgressShowsALinePerUnitOrOneSummaryFittedToTheTerminal) {
   const ImageFile image("ln48R_lines.bin", 12000);
   std::vector<std::string> macs;
   for (int i = 0; i < 3; ++i) macs.insert(macs.end(), {MacOf('A', i), MacOf('B', i)});
-  std::vector<std::string> args{"firmware", image.path, "--yes", "--password", ""};
-  const auto macArgs = MacArgs(macs);
-  args.insert(args.end(), macArgs.begin(), macArgs.end());
+  const std::vector<std::string> args = FirmwareArgs(image.path, macs, {"--yes"});
 
   TerminalCli tall(args, 60, 24);
   ASSERT_EQ(tall.Wait(), 0) << tall.Screen();

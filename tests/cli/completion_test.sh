@@ -44,6 +44,8 @@ ln48r set --mac 02:48:52:00:00:01 localP|localPort=
 ln48r set --mac 02:48:52:00:00:01 macAdd|
 ln48r firmware 02:48:52:00:00:01 ima|image.bin
 ln48r apply --dry|--dry-run
+ln48r doc|doctor
+ln48r doctor --pass|--password --password-stdin
 CASES
 
 # No list yet: no MAC is offered, and nothing fails.

@@ -1,0 +1,16 @@
+// Whether a local UDP port is free on a host address: the line monitor
+// binds (hostIp, 5053), and another program holding it there makes the
+// watch fail.
+#pragma once
+
+#include <cstdint>
+
+enum class PortState {
+  Free,    // a socket could bind it (and let it go at once)
+  Held,    // another socket holds it ("address in use")
+  Failed,  // the bind failed for another reason
+};
+
+// Binds a UDP socket to (hostAddress, port) as the line monitor does and
+// closes it at once. `hostAddress` is in network order.
+PortState CheckUdpPort(std::uint32_t hostAddress, std::uint16_t port);
