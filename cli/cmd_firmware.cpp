@@ -52,7 +52,7 @@ struct FirmwareOptions {
 struct Image {
   std::string file;
   std::vector<std::uint8_t> bytes;
-  std::span<const std::uint8_t> payload;
+  std::span<const std::uint8_t> payload;  // the bytes after the marker, in `bytes` (a move keeps them in place)
   std::optional<FirmwareVersion> version;
   std::string versionSource;  // "its name" or "--image-version"
 };
@@ -80,8 +80,7 @@ struct Target : ExchangeObserver {
   bool Sending() const { return unit && notFound.empty() && leftOut.empty(); }
   std::string Name() const { return FormatMac(mac); }
   std::string Where() const {
-    return FormatIpv4(unit->unitIp) + ", now on firmware " + std::to_string(unit->fwMajor) + "." +
-           std::to_string(unit->fwMinor);
+    return FormatIpv4(unit->unitIp) + ", now on firmware " + VersionOf(*unit).Text();
   }
 };
 
