@@ -12,9 +12,9 @@ set(LN48R_WINE_TEST_ENV "LN48R_DESKTOP_HOLDER=$<TARGET_FILE:desktop_holder>")
 set(LN48R_NATIVE_TEST_ENV
     "XDG_STATE_HOME=${CMAKE_BINARY_DIR}/test-home/state;XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-home/cache")
 
-# The tests' own code is not what ships: the Windows (Release) build
-# compiles it unoptimised, which halves its build time; the code under test
-# comes from the libraries, built as released.
+# The tests' own code (their programs and helpers) is not what ships: the
+# Windows (Release) build compiles it unoptimised, which halves its build
+# time; the code under test comes from the libraries, built as released.
 function(ln48r_test_options target)
   if(WIN32)
     target_compile_options(${target} PRIVATE -O0)
