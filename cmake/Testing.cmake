@@ -12,9 +12,9 @@ set(LN48R_WINE_TEST_ENV "LN48R_DESKTOP_HOLDER=$<TARGET_FILE:desktop_holder>")
 set(LN48R_NATIVE_TEST_ENV
     "XDG_STATE_HOME=${CMAKE_BINARY_DIR}/test-home/state;XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-home/cache")
 
-# The tests' own code is not what ships: the Windows (Release) build
-# compiles it unoptimised, which halves its build time; the code under test
-# comes from the libraries, built as released.
+# The tests' own code (their programs and helpers) is not what ships: the
+# Windows (Release) build compiles it unoptimised, which halves its build
+# time; the code under test comes from the libraries, built as released.
 function(ln48r_test_options target)
   if(WIN32)
     target_compile_options(${target} PRIVATE -O0)
@@ -73,6 +73,22 @@ function(ln48r_lan_command out)
   set(${out} ${lan} PARENT_SCOPE)
 endfunction()
 
+# The programs that run longest, with their rough seconds on a busy 2-core
+# machine (a shard's, for a sharded program): CTest starts them first, so a
+# suite does not end waiting on a long program it started last. A fresh
+# clone's CTest has no timings of its own yet (they take over from these
+# once a build tree has run its tests); a program not listed starts after
+# these, in the order of declaration.
+set(LN48R_TEST_COSTS
+  cli_plan_lan_test=150 app_firmware_command_test=120 e2e_apply_test=100 cli_settings_lan_test=100
+  all_interface_search_lan_test=95 e2e_selection_test=90 cli_usage_lan_test=90 e2e_search_test=80
+  cli_search_lan_test=75 firmware_lan_test=75 e2e_program_test=75 cli_input_lan_test=70
+  cli_many_units_lan_test=65 cli_journal_lan_test=65 cli_terminal_lan_test=65 cli_device_lan_test=65
+  app_factory_reset_command_test=60 app_change_journal_test=60 cli_output_lan_test=60 pages_test=60
+  app_firmware_refusal_test=50 flood_wait_lan_test=50 all_interface_search_same_net_lan_test=50
+  discovery_limits_lan_test=50 app_display_scale_test=50 app_pin_monitor_command_test=45
+  discovery_replies_lan_test=40 cli_password_lan_test=40)
+
 # ln48r_add_test(NAME n SOURCES s... [LIBS l...] [SOCKET_MAIN] [LAN [LAN_ARGS a...]] [LABELS x...]
 #                [TIMEOUT sec] [SHARDS k])
 # Builds one GoogleTest program and registers it with CTest. SOCKET_MAIN gives
@@ -111,9 +127,16 @@ function(ln48r_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
+  set(cost ${LN48R_TEST_COSTS})
+  list(FILTER cost INCLUDE REGEX "^${T_NAME}=")
+  string(REGEX REPLACE "^.*=" "" cost "${cost}")
+  if(NOT cost)
+    set(cost 0)
+  endif()
   if(NOT T_SHARDS OR T_SHARDS LESS 2)
     add_test(NAME ${T_NAME} COMMAND ${run})
-    set_tests_properties(${T_NAME} PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+    set_tests_properties(${T_NAME} PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}"
+      COST ${cost})
     return()
   endif()
   math(EXPR last "${T_SHARDS} - 1")
@@ -121,6 +144,6 @@ function(ln48r_add_test)
     add_test(NAME ${T_NAME}_${shard} COMMAND ${run})
     set(shard_env ${env} GTEST_TOTAL_SHARDS=${T_SHARDS} GTEST_SHARD_INDEX=${shard})
     set_tests_properties(${T_NAME}_${shard} PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT}
-      ENVIRONMENT "${shard_env}")
+      ENVIRONMENT "${shard_env}" COST ${cost})
   endforeach()
 endfunction()
