@@ -80,7 +80,7 @@ endfunction()
 # once a build tree has run its tests); a program not listed starts after
 # these, in the order of declaration.
 set(LN48R_TEST_COSTS
-  cli_plan_lan_test=150 app_firmware_command_test=120 e2e_apply_test=100 cli_settings_lan_test=100
+  cli_plan_lan_test=150 app_firmware_command_test=120 cli_doctor_lan_test=100 cli_firmware_lan_test=60 e2e_apply_test=100 cli_settings_lan_test=100
   all_interface_search_lan_test=95 e2e_selection_test=90 cli_usage_lan_test=90 e2e_search_test=80
   cli_search_lan_test=75 firmware_lan_test=75 e2e_program_test=75 cli_input_lan_test=70
   cli_many_units_lan_test=65 cli_journal_lan_test=65 cli_terminal_lan_test=65 cli_device_lan_test=65
