@@ -38,6 +38,15 @@ macro(ln48r_enable_gtest)
     target_link_libraries(ln48r_test_pch PRIVATE gtest)
     target_precompile_headers(ln48r_test_pch PRIVATE
       <gtest/gtest.h> <chrono> <functional> <map> <memory> <optional> <string> <thread> <vector>)
+    # The headers most test files pay most for besides: on Windows the
+    # system's (about half of a GUI test file's compile time), on Linux the
+    # JSON library the CLI and sim tests read their output with.
+    if(WIN32)
+      target_precompile_headers(ln48r_test_pch PRIVATE <winsock2.h> <ws2tcpip.h> <windows.h>)
+    else()
+      target_link_libraries(ln48r_test_pch PRIVATE ln48r_json)
+      target_precompile_headers(ln48r_test_pch PRIVATE <nlohmann/json.hpp>)
+    endif()
     ln48r_test_options(ln48r_test_pch)
     # Every test main goes through ln48r_test_run: unbuffered output, a start
     # line, the running case named on a crash, the state scripts/wine-exec reads.
