@@ -38,12 +38,10 @@ macro(ln48r_enable_gtest)
     target_link_libraries(ln48r_test_pch PRIVATE gtest)
     target_precompile_headers(ln48r_test_pch PRIVATE
       <gtest/gtest.h> <chrono> <functional> <map> <memory> <optional> <string> <thread> <vector>)
-    # The headers most test files pay most for besides: on Windows the
-    # system's (about half of a GUI test file's compile time), on Linux the
-    # JSON library the CLI and sim tests read their output with.
-    if(WIN32)
-      target_precompile_headers(ln48r_test_pch PRIVATE <winsock2.h> <ws2tcpip.h> <windows.h>)
-    else()
+    # On Linux also the JSON library the CLI and sim tests read their output
+    # with. (Not the system headers on Windows: the test files would then see
+    # them before the program's own headers set them up.)
+    if(NOT WIN32)
       target_link_libraries(ln48r_test_pch PRIVATE ln48r_json)
       target_precompile_headers(ln48r_test_pch PRIVATE <nlohmann/json.hpp>)
     endif()
