@@ -2,14 +2,9 @@
 
 #include <cstdio>
 
-namespace {
+#include "protocol/hex_text.h"
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+namespace {
 
 // The twelve digits of `text` when it is `groups` groups of equal size
 // with `separator` between each pair (none: one group).

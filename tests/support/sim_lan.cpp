@@ -14,6 +14,7 @@
 
 #include "platform/net.h"
 #include "platform/handles.h"
+#include "protocol/hex_text.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -52,13 +53,8 @@ bool ReplaceFile(const std::string& from, const std::string& to) {
 #endif
 }
 
-Bytes FromHex(const std::string& hex) {
-  Bytes out;
-  out.reserve(hex.size() / 2);
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-    out.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return out;
-}
+// The sim's hexadecimal text; empty when it is not that.
+Bytes FromHex(const std::string& hex) { return HexBytes(hex).value_or(Bytes{}); }
 
 // The sim spells MACs upper-case with colons.
 std::string CanonicalMac(const std::string& mac) {
