@@ -1,8 +1,14 @@
 #include "cli/change_record.h"
 
+#include <cstdio>
+
 #include <CLI/CLI.hpp>
 
 #include "cli/command_report.h"
+#include "cli/exit_status.h"
+#include "cli/stop_signal.h"
+#include "cli/terminal.h"
+#include "cli/unit_search.h"
 #include "protocol/address_text.h"
 #include "version.h"
 
@@ -15,7 +21,30 @@ std::string JournalRefusal(const std::string& why) {
   return "cannot keep the change journal (" + why + "): nothing sent; --no-journal changes units without it";
 }
 
-CliChangeRecord::CliChangeRecord(const JournalChoice& choice) : off_(choice.off), record_("ln48r", LN48R_VERSION_TEXT) {}
+int JournalRefused(CommandReport& report, const std::string& refusal, std::optional<std::int32_t> result) {
+  if (Stopped()) return StoppedBeforeSending(report);
+  return report.Fail(kExitFailed, result, refusal);
+}
+
+namespace {
+
+// A held journal lock is waited for with a word after a second, until a
+// stop or the wait's bound.
+LockWait CliLockWait() {
+  LockWait wait;
+  wait.onWaiting = [](const std::filesystem::path&) {
+    ClearStatusLine();
+    std::fprintf(stderr, "%s\n", kJournalLockWaiting);
+    std::fflush(stderr);
+  };
+  wait.stop = CtrlCStop();
+  return wait;
+}
+
+}  // namespace
+
+CliChangeRecord::CliChangeRecord(const JournalChoice& choice)
+    : off_(choice.off), record_("ln48r", LN48R_VERSION_TEXT, CliLockWait()) {}
 
 std::optional<std::string> CliChangeRecord::Begin(const std::string& action, const MacAddress& mac,
                                                   const std::string& unitIp, std::uint32_t hostIp, Bytes before,

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cli/parser_fwd.h"
+#include "cli/command_report.h"
 #include "journal/change_record.h"
 
 struct JournalChoice {
@@ -37,3 +38,11 @@ private:
 // "cannot keep the change journal (...): nothing sent; --no-journal changes
 // units without it".
 std::string JournalRefusal(const std::string& why);
+// How a command ends when the journal refused a change's intent (nothing was
+// sent): 130 when a stop ended the wait for the journal's lock, else 1 with
+// `refusal` (JournalRefusal's text).
+int JournalRefused(CommandReport& report, const std::string& refusal, std::optional<std::int32_t> result = std::nullopt);
+
+// What ln48r says on stderr once the journal's lock has been held by
+// another writer for a second.
+inline constexpr char kJournalLockWaiting[] = "waiting for the journal's lock (another ln48r is writing)";

@@ -140,7 +140,8 @@ std::optional<int> AddressesRefused(CommandReport& report, const std::vector<Ste
 void Finish(CommandReport& report, const Step& step, bool started, Outcome& out) {
   const PlanEntry& entry = *step.entry;
   if (!step.unit) return Report(report, entry, step.status, step.changes, step.why);
-  if (!started) {
+  // A stop that ended the wait for the journal's lock sent nothing either.
+  if (!started || (!step.write && Stopped())) {
     ++out.notWritten;
     out.left.push_back(FormatMac(entry.mac));
     return Report(report, entry, "not written", step.changes, StoppedText() + " before this unit");

@@ -14,6 +14,7 @@
 #include "cli/password_source.h"
 #include "cli/standard_output.h"
 #include "cli/stop_signal.h"
+#include "cli/terminal_text.h"
 #include "protocol/exchange_socket.h"
 #include "protocol/result_codes.h"
 
@@ -75,21 +76,22 @@ void PrintText(const DoctorObservations& seen, const std::vector<Finding>& findi
     if (row.notUsed.empty())
       std::printf("%-15s  %-15s  %-5s %5d %5d %5d %7d %5d %5d %8d  %-11s  %s\n", address.c_str(), mask.c_str(), "yes",
                   row.requestsSent, row.datagrams, row.units, row.repeats, row.otherKind, row.tooShort, row.untagged,
-                  PortText(row.port5053), row.name.c_str());
+                  PortText(row.port5053), EscapeControls(row.name).c_str());
     else
-      std::printf("%-15s  %-15s  %-5s %s  %s\n", address.c_str(), mask.c_str(), "no", row.notUsed.c_str(),
-                  row.name.c_str());
+      std::printf("%-15s  %-15s  %-5s %s  %s\n", address.c_str(), mask.c_str(), "no", EscapeControls(row.notUsed).c_str(),
+                  EscapeControls(row.name).c_str());
   }
   if (seen.firewall.state != platform::FirewallAnswer::State::NotApplicable)
     std::printf("\nWindows firewall, inbound UDP for this program: %s (%s)\n", FirewallState(seen.firewall.state),
-                seen.firewall.why.c_str());
+                EscapeControls(seen.firewall.why).c_str());
   if (findings.empty()) {
     std::printf("\nNothing looks wrong: every searched interface heard an answer and no finding applies.\n");
   } else {
     std::printf("\nFindings:\n");
     int n = 0;
     for (const Finding& f : findings)
-      std::printf("%2d. [%s] %s\n    What to do: %s\n", ++n, f.code.c_str(), f.text.c_str(), f.advice.c_str());
+      std::printf("%2d. [%s] %s\n    What to do: %s\n", ++n, f.code.c_str(), EscapeControls(f.text).c_str(),
+                  EscapeControls(f.advice).c_str());
   }
   FlushOutput();
 }

@@ -299,7 +299,7 @@ int RunFirmware(FirmwareOptions& o) {
       t.record.reset();
       for (Target& begun : targets)
         if (begun.record) begun.record->End("failed", "nothing sent: the journal refused another unit's intent");
-      return report.Fail(kExitFailed, std::nullopt, JournalRefusal(*why));
+      return JournalRefused(report, JournalRefusal(*why));
     }
   }
   SendToAll(targets, image, o.output.SignsOfLife());

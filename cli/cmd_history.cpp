@@ -11,6 +11,7 @@
 #include "cli/exit_status.h"
 #include "cli/mac_text.h"
 #include "cli/settings_change.h"
+#include "cli/terminal_text.h"
 #include "protocol/record_fields.h"
 
 namespace {
@@ -69,12 +70,16 @@ int RunHistory(const HistoryOptions& o) {
   const std::optional<ChangeJournal> journal = OpenJournal();
   if (!journal) return report.Fail(kExitFailed, std::nullopt, kNoJournalFolder);
   std::size_t unreadable = 0;
-  std::vector<JournalEvent> events = journal->Read(unreadable);
+  std::vector<std::string> refused;
+  std::vector<JournalEvent> events = journal->Read(unreadable, &refused);
   const std::string mac = o.mac.empty() ? "" : FormatMac(MacOf(o.mac));
   std::erase_if(events, [&](const JournalEvent& e) { return !mac.empty() && e.mac != mac; });
   report.payload()["journal"] = journal->folder().string();
   report.payload()["events"] = Json::array();
   for (const JournalEvent& e : events) report.payload()["events"].push_back(EventJson(e, o.showPasswords));
+  if (!refused.empty()) report.payload()["refusedFiles"] = refused;
+  if (!report.json())
+    for (const std::string& r : refused) Complain("warning: " + EscapeControls(r));
   if (unreadable > 0) {
     report.payload()["unreadableLines"] = unreadable;
     if (!report.json()) Complain("warning: " + std::to_string(unreadable) + " line(s) of the journal hold no event");
@@ -83,10 +88,11 @@ int RunHistory(const HistoryOptions& o) {
     const std::vector<JournaledChange> changes = PairChanges(std::move(events));
     if (changes.empty()) std::printf("no changes journaled%s\n", mac.empty() ? "" : (" for " + mac).c_str());
     for (const JournaledChange& c : changes) {
+      // The journal's text is printed escaped: a file name may hold a terminal's controls.
+      const std::string line = c.intent.at + "  " + c.intent.tool + " " + c.intent.version + "  " + c.intent.mac +
+                               "  " + c.intent.action + "  " + OutcomeText(c);
       const std::string what = WhatChanged(c, o.showPasswords);
-      std::printf("%s  %s %s  %s  %s  %s%s%s\n", c.intent.at.c_str(), c.intent.tool.c_str(), c.intent.version.c_str(),
-                  c.intent.mac.c_str(), c.intent.action.c_str(), OutcomeText(c).c_str(), what.empty() ? "" : "  ",
-                  what.c_str());
+      std::printf("%s%s%s\n", EscapeControls(line).c_str(), what.empty() ? "" : "  ", EscapeControls(what).c_str());
     }
   }
   return report.Done();

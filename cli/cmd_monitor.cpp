@@ -12,6 +12,7 @@
 #include "cli/mac_text.h"
 #include "cli/standard_output.h"
 #include "cli/stop_signal.h"
+#include "cli/terminal_text.h"
 #include "cli/unit_search.h"
 #include "protocol/exchange_socket.h"
 #include "protocol/pin_status.h"
@@ -25,14 +26,9 @@ struct MonitorOptions {
   std::string mac, hostIp;
 };
 
-// A line character as the unit sent it when it is printable ASCII, "\xNN"
-// otherwise: a unit must not be able to drive the technician's terminal.
-std::string EscapedLineChar(char c) {
-  if (c >= 0x20 && c <= 0x7E) return std::string(1, c);
-  char escaped[5];
-  std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(c));
-  return escaped;
-}
+// A line character as the unit sent it: a unit must not be able to drive
+// the technician's terminal.
+std::string EscapedLineChar(char c) { return EscapeControls(std::string_view(&c, 1)); }
 
 // One line of output per status, as text or as an item of the JSON list.
 class StatusPrinter final : public ExchangeObserver {

@@ -60,7 +60,7 @@ int RunReset(ResetOptions& o) {
     if (place.entry->hostIp == through) heard = place.entry;
   CliChangeRecord record(o.journal);
   if (const auto why = record.Begin("reset", mac, heard ? FormatIpv4(heard->unitIp) : "", through, heard ? RecordOf(*heard) : Bytes{}))
-    return report.Fail(kExitFailed, search, JournalRefusal(*why));
+    return JournalRefused(report, JournalRefusal(*why), search);
   std::int32_t result = kResultOk;
   {
     // The exchange waits for the unit's answer in silence, 7 s per interface.

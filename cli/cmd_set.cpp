@@ -106,7 +106,7 @@ int RunSet(SetOptions& o) {
 
   if (Stopped()) return StoppedBeforeSending(report);
   const auto written = WriteJournaled(unit, before, o.journal, CtrlCStop());
-  if (const auto* why = std::get_if<std::string>(&written)) return report.Fail(kExitFailed, std::nullopt, *why);
+  if (const auto* why = std::get_if<std::string>(&written)) return JournalRefused(report, *why);
   const CheckedWrite& write = std::get<CheckedWrite>(written);
   if (!write.kept.empty()) {
     report.payload()["kept"] = write.kept;

@@ -18,6 +18,7 @@
 #include "cli/standard_output.h"
 #include "cli/stop_signal.h"
 #include "cli/terminal.h"
+#include "cli/terminal_text.h"
 #include "cli/unit_search.h"
 #include "protocol/record_fields.h"
 
@@ -85,11 +86,11 @@ int RunUndo(UndoOptions& o) {
       report.payload()["changedSince"] = since;
       if (!o.force) {
         if (!report.json())
-          std::fprintf(stderr, "%s was changed since %s (left -> now):\n%s", name.c_str(), change->intent.at.c_str(),
+          std::fprintf(stderr, "%s was changed since %s (left -> now):\n%s", name.c_str(), EscapeControls(change->intent.at).c_str(),
                        Lines(since, "left", "now").c_str());
         return report.Fail(kExitFailed, std::nullopt,
                            "undo refused, nothing sent: " + name + " no longer holds what the change of " +
-                               change->intent.at + " left; --force writes the earlier record anyway");
+                               EscapeControls(change->intent.at) + " left; --force writes the earlier record anyway");
       }
     }
   }
@@ -102,12 +103,13 @@ int RunUndo(UndoOptions& o) {
   const Json changes = WritableDifferences(DeviceConfigBlock(current.data()), unit.Config(), "old", "new");
   report.payload()["changes"] = changes;
   if (changes.empty()) {
-    if (!report.json()) std::printf("%s holds the record of before %s already; nothing sent\n", name.c_str(), change->intent.at.c_str());
+    if (!report.json()) std::printf("%s holds the record of before %s already; nothing sent\n", name.c_str(), EscapeControls(change->intent.at).c_str());
     return report.Done();
   }
   if (!report.json()) {
     std::printf("%s %s the %s of %s (%s):\n%s", o.dryRun ? "undoing would take back" : "taking back on", name.c_str(),
-                change->intent.action.c_str(), change->intent.at.c_str(), change->intent.tool.c_str(),
+                EscapeControls(change->intent.action).c_str(), EscapeControls(change->intent.at).c_str(),
+                EscapeControls(change->intent.tool).c_str(),
                 ChangeLines(changes).c_str());
     FlushOutput();
   }
@@ -119,7 +121,7 @@ int RunUndo(UndoOptions& o) {
   }
   if (Stopped()) return StoppedBeforeSending(report);
   const auto written = WriteJournaled(unit, now, o.journal, CtrlCStop(), "undo", change->intent.id);
-  if (const auto* refused = std::get_if<std::string>(&written)) return report.Fail(kExitFailed, std::nullopt, *refused);
+  if (const auto* refused = std::get_if<std::string>(&written)) return JournalRefused(report, *refused);
   const CheckedWrite& write = std::get<CheckedWrite>(written);
   if (!write.kept.empty()) report.payload()["kept"] = write.kept;
   if (!write.Taken())

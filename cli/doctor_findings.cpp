@@ -147,8 +147,11 @@ private:
             "check the path, or update the unit's firmware.");
   }
 
+  // Whatever password the unit answered: the given one or only the empty one.
   void OutsideSubnet() {
-    for (const HeardReply& r : seen_.units) {
+    std::vector<HeardReply> heard = seen_.units;
+    heard.insert(heard.end(), seen_.emptyPasswordOnly.begin(), seen_.emptyPasswordOnly.end());
+    for (const HeardReply& r : heard) {
       const DoctorInterface& row = Row(r);
       if (row.mask == 0 || IsLoopback(row.address)) continue;
       if ((NetworkOrder(r.ip) & row.mask) == (row.address & row.mask)) continue;

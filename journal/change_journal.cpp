@@ -1,50 +1,54 @@
 #include "journal/change_journal.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
-#include <fstream>
 #include <random>
-#include <system_error>
 #include <unordered_map>
 
+#include "journal/journal_files.h"
 #include "platform/user_folders.h"
 
-#ifdef _WIN32
-#include <windows.h>
-
-#include "ui/handles.h"
-#else
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include "ui/unique.h"
-#endif
-
 namespace fs = std::filesystem;
+using Use = JournalFolder::Use;
 
 namespace {
 
 constexpr char kCurrentName[] = "journal.jsonl";
-constexpr char kLockName[] = "journal.lock";
 constexpr char kRotatedPrefix[] = "journal-";
 constexpr char kSuffix[] = ".jsonl";
 
-bool IsRotated(const fs::path& file) {
-  const std::string name = file.filename().string();
-  return name.starts_with(kRotatedPrefix) && name.ends_with(kSuffix);
+// Where a renamed file stands among the others: the files of older versions
+// (journal-<UTC time>-<n>.jsonl, ordered by their names) first, then the
+// counted ones (journal-<n>-<UTC time>.jsonl) by their count.
+struct RotatedName {
+  bool counted = false;
+  std::uint64_t count = 0;
+  std::string name;
+  auto operator<=>(const RotatedName&) const = default;
+};
+
+std::optional<RotatedName> ParseRotated(const std::string& name) {
+  if (!name.starts_with(kRotatedPrefix) || !name.ends_with(kSuffix) || name.size() <= sizeof kRotatedPrefix) return std::nullopt;
+  const char* digits = name.data() + sizeof kRotatedPrefix - 1;
+  const char* end = name.data() + name.size();
+  RotatedName rotated{false, 0, name};
+  const auto [past, code] = std::from_chars(digits, end, rotated.count);
+  // An older version's name begins with its date, eight digits and a 'T'.
+  rotated.counted = code == std::errc{} && past < end && *past == '-';
+  if (!rotated.counted) rotated.count = 0;
+  return rotated;
 }
 
-// The renamed files, oldest first (their names carry the time).
-std::vector<fs::path> RotatedFiles(const fs::path& folder) {
-  std::vector<fs::path> files;
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
-    if (entry.is_regular_file(error) && IsRotated(entry.path())) files.push_back(entry.path());
+// The renamed files, oldest first.
+std::vector<RotatedName> RotatedFiles(const JournalFolder& folder) {
+  std::vector<RotatedName> files;
+  for (const std::string& name : folder.Names())
+    if (auto rotated = ParseRotated(name)) files.push_back(std::move(*rotated));
   std::sort(files.begin(), files.end());
   return files;
 }
@@ -56,90 +60,56 @@ std::string Stamp() {
   return stamp;
 }
 
-#ifdef _WIN32
-// Held while it lives: the journal's lock, for one append (and a rename).
-class JournalLock {
-public:
-  explicit JournalLock(const fs::path& folder)
-      : file_(::CreateFileW((folder / kLockName).c_str(), GENERIC_READ | GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr)) {
-    OVERLAPPED whole{};
-    locked_ = file_ && ::LockFileEx(file_.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole);
-  }
-  bool locked() const { return locked_; }
-
-private:
-  ui::FileHandle file_;  // closing it releases the lock
-  bool locked_ = false;
-};
-
-bool MakeFolder(const fs::path& folder, std::string& error) {
-  std::error_code code;
-  fs::create_directories(folder, code);
-  if (code) error = "cannot make the folder " + folder.string() + ": " + code.message();
-  return !code;
+// Sets the current file aside under the next count and drops the oldest
+// renamed files beyond `kept`, never the one just set aside. A rename that
+// fails (a reader holds the file on Windows) only lets the current file grow.
+void Rotate(const JournalFolder& folder, std::size_t kept) {
+  std::vector<RotatedName> rotated = RotatedFiles(folder);
+  const std::uint64_t last = rotated.empty() || !rotated.back().counted ? 0 : rotated.back().count;
+  char count[24];
+  std::snprintf(count, sizeof count, "%06llu", static_cast<unsigned long long>(last + 1));
+  const std::string aside = kRotatedPrefix + std::string(count) + "-" + Stamp() + kSuffix;
+  std::string error;
+  if (!folder.Rename(kCurrentName, aside, error)) return;
+  kept = std::max<std::size_t>(kept, 1);
+  for (std::size_t i = 0; i + kept < rotated.size() + 1; ++i) folder.Remove(rotated[i].name);
 }
 
-bool AppendDurably(const fs::path& file, const std::string& line, std::string& error) {
-  const ui::FileHandle out(::CreateFileW(file.c_str(), FILE_APPEND_DATA,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  DWORD written = 0;
-  if (!out || !::WriteFile(out.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr) ||
-      written != line.size() || !::FlushFileBuffers(out.get())) {
-    error = "cannot write " + file.string() + " (error " + std::to_string(::GetLastError()) + ")";
-    return false;
+// The events of one file, line by line, in chunks: a line longer than
+// kJournalLineBytes is skipped to its end and counted, never held whole.
+void ReadEvents(const JournalFile& file, const PasswordProtector* sealer, std::vector<JournalEvent>& events,
+                std::size_t& unreadable) {
+  std::string line, error;
+  bool tooLong = false;
+  const auto take = [&] {
+    if (tooLong) ++unreadable;
+    else if (!line.empty()) {
+      if (std::optional<JournalEvent> event = ParseJournalLine(line, sealer, error)) events.push_back(std::move(*event));
+      else ++unreadable;
+    }
+    line.clear();
+    tooLong = false;
+  };
+  std::vector<char> chunk(64 * 1024);
+  for (;;) {
+    const std::ptrdiff_t n = file.Read(chunk.data(), chunk.size());
+    if (n <= 0) break;
+    for (const char* at = chunk.data(); at < chunk.data() + n;) {
+      const char* end = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(chunk.data() + n - at)));
+      const char* stop = end ? end : chunk.data() + n;
+      if (!tooLong) {
+        line.append(at, stop);
+        if (line.size() > kJournalLineBytes) {
+          tooLong = true;
+          std::string().swap(line);
+        }
+      }
+      if (end) take();
+      at = end ? end + 1 : stop;
+    }
   }
-  return true;
+  take();  // a last line without its end
 }
-#else
-struct CloseJournalFd {
-  static int Invalid() noexcept { return -1; }
-  void operator()(int fd) const noexcept { ::close(fd); }
-};
-using JournalFd = ui::Unique<int, CloseJournalFd>;
-
-class JournalLock {
-public:
-  explicit JournalLock(const fs::path& folder)
-      : file_(::open((folder / kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-    locked_ = file_ && ::flock(file_.get(), LOCK_EX) == 0;
-  }
-  bool locked() const { return locked_; }
-
-private:
-  JournalFd file_;  // closing it releases the lock
-  bool locked_ = false;
-};
-
-// The folder, only the user's: its passwords are in the clear here.
-bool MakeFolder(const fs::path& folder, std::string& error) {
-  std::error_code code;
-  fs::create_directories(folder, code);
-  if (code || ::chmod(folder.c_str(), 0700) != 0) {
-    error = "cannot make the folder " + folder.string() + (code ? ": " + code.message() : "");
-    return false;
-  }
-  return true;
-}
-
-bool AppendDurably(const fs::path& file, const std::string& line, std::string& error) {
-  const JournalFd out(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
-  bool ok = out && ::fchmod(out.get(), 0600) == 0;
-  // One write call: an append of the whole line, so two writers never mix.
-  for (std::size_t at = 0; ok && at < line.size();) {
-    const ssize_t n = ::write(out.get(), line.data() + at, line.size() - at);
-    if (n <= 0) ok = false;
-    else at += static_cast<std::size_t>(n);
-  }
-  if (!ok || ::fsync(out.get()) != 0) {
-    error = "cannot write " + file.string();
-    return false;
-  }
-  return true;
-}
-#endif
 
 }  // namespace
 
@@ -193,54 +163,65 @@ std::vector<JournaledChange> PairChanges(std::vector<JournalEvent> events) {
   return changes;
 }
 
-ChangeJournal::ChangeJournal(fs::path folder, const PasswordProtector* sealer, std::uintmax_t fileBytes,
+ChangeJournal::ChangeJournal(fs::path folder, const PasswordProtector* sealer, LockWait wait, std::uintmax_t fileBytes,
                              std::size_t filesKept)
-    : folder_(std::move(folder)), sealer_(sealer), fileBytes_(fileBytes), filesKept_(filesKept) {}
+    : folder_(std::move(folder)), sealer_(sealer), wait_(std::move(wait)), fileBytes_(fileBytes), filesKept_(filesKept) {}
 
 bool ChangeJournal::Append(const JournalEvent& event, std::string& error) const {
-  if (!MakeFolder(folder_, error)) return false;
-  const JournalLock lock(folder_);
-  if (!lock.locked()) {
-    error = "cannot lock " + (folder_ / kLockName).string();
+  const std::optional<JournalFolder> folder = JournalFolder::Open(folder_, Use::Write, error);
+  if (!folder) return false;
+  const JournalFileLock lock(*folder, kJournalLockName, wait_);
+  if (!lock.held()) {
+    error = lock.error();
     return false;
   }
-  const std::string line = JournalLine(event, sealer_) + "\n";
-  const fs::path current = folder_ / kCurrentName;
-  std::error_code code;
-  const std::uintmax_t size = fs::exists(current, code) ? fs::file_size(current, code) : 0;
-  if (!code && size > 0 && size + line.size() > fileBytes_) {
-    // Renamed aside whole; a rename that fails (a reader holds the file on
-    // Windows) only lets the current file grow.
-    // "-NNN" after the time keeps two renames of one millisecond in order.
-    const std::string stamp = Stamp();
-    fs::path aside;
-    for (int n = 0; aside.empty() || fs::exists(aside, code); ++n) {
-      char sequence[8];
-      std::snprintf(sequence, sizeof sequence, "-%03d", n);
-      aside = folder_ / (kRotatedPrefix + stamp + sequence + kSuffix);
-    }
-    fs::rename(current, aside, code);
-    if (!code) {
-      const std::vector<fs::path> rotated = RotatedFiles(folder_);
-      for (std::size_t i = 0; i + filesKept_ < rotated.size(); ++i) fs::remove(rotated[i], code);
-    }
+  std::string line = JournalLine(event, sealer_) + "\n";
+  std::optional<JournalFile> current = folder->OpenFile(kCurrentName, Use::Write, error);
+  if (!current) return false;
+  std::optional<std::uint64_t> size = current->Size();
+  if (size && *size > 0 && *size + line.size() > fileBytes_) {
+    current.reset();
+    Rotate(*folder, filesKept_);
+    current = folder->OpenFile(kCurrentName, Use::Write, error);
+    if (!current) return false;
+    size = current->Size();
   }
-  return AppendDurably(current, line, error);
+  if (!size) {
+    error = "cannot write " + current->path().string() + ": its size is unknown";
+    return false;
+  }
+  // After a line cut off (a full disk, a crash), the event starts a line
+  // of its own: the broken tail stays one unreadable line.
+  if (*size > 0 && current->ByteAt(*size - 1) != '\n') line.insert(line.begin(), '\n');
+  const std::size_t written = current->Append(line);
+  if (written != line.size() || !current->Sync()) {
+    // Cut back to where it was; should that fail too, the next append
+    // still starts a line of its own.
+    if (written != 0 && current->Truncate(*size)) current->Sync();
+    error = "cannot write " + current->path().string() + " (" + std::to_string(written) + " of " +
+            std::to_string(line.size()) + " bytes written)";
+    return false;
+  }
+  return true;
 }
 
-std::vector<JournalEvent> ChangeJournal::Read(std::size_t& unreadable) const {
+std::vector<JournalEvent> ChangeJournal::Read(std::size_t& unreadable, std::vector<std::string>* refused) const {
   unreadable = 0;
-  std::vector<fs::path> files = RotatedFiles(folder_);
-  files.push_back(folder_ / kCurrentName);
   std::vector<JournalEvent> events;
-  for (const fs::path& file : files) {
-    std::ifstream in(file, std::ios::binary);
-    std::string line, error;
-    while (std::getline(in, line)) {
-      if (line.empty()) continue;
-      if (std::optional<JournalEvent> event = ParseJournalLine(line, sealer_, error)) events.push_back(std::move(*event));
-      else ++unreadable;
-    }
+  std::string error;
+  const std::optional<JournalFolder> folder = JournalFolder::Open(folder_, Use::Read, error);
+  if (!folder) {
+    if (refused && !error.empty()) refused->push_back(error);
+    return events;
+  }
+  std::vector<std::string> names;
+  for (RotatedName& r : RotatedFiles(*folder)) names.push_back(std::move(r.name));
+  names.push_back(kCurrentName);
+  for (const std::string& name : names) {
+    if (const std::optional<JournalFile> file = folder->OpenFile(name, Use::Read, error))
+      ReadEvents(*file, sealer_, events, unreadable);
+    else if (refused && !error.empty())
+      refused->push_back(error);
   }
   return events;
 }

@@ -2,9 +2,11 @@
 // transfer either tool makes, one JSON line per event (journal_event.h),
 // appended to journal.jsonl in one folder per user. Lines are only ever
 // appended; a file that reaches kJournalFileBytes is renamed aside
-// (journal-<UTC time>-<n>.jsonl) and a new one begun, and of those renamed the
-// newest kJournalFilesKept stay. Both tools may write at once: a lock file
-// orders their appends and renames.
+// (journal-<n>-<UTC time>.jsonl, n counting up, so that a clock set wrong
+// cannot reorder them) and a new one begun, and of those renamed the newest
+// kJournalFilesKept stay. Both tools may write at once: a lock file
+// (journal.lock) orders their appends and renames. The files are opened as
+// journal_files.h says: the user's alone, never through a link.
 #pragma once
 
 #include <cstddef>
@@ -15,9 +17,14 @@
 #include <vector>
 
 #include "journal/journal_event.h"
+#include "journal/lock_wait.h"
 
 inline constexpr std::uintmax_t kJournalFileBytes = 1024 * 1024;
 inline constexpr std::size_t kJournalFilesKept = 16;
+// A longer line is no event: it is counted unreadable, never read whole.
+inline constexpr std::size_t kJournalLineBytes = 1024 * 1024;
+// The lock file of the journal folder.
+inline constexpr char kJournalLockName[] = "journal.lock";
 
 // The user's journal folder: %LOCALAPPDATA%\LN48R\journal on Windows,
 // $XDG_STATE_HOME/ln48r (default ~/.local/state/ln48r) elsewhere; nothing
@@ -43,24 +50,29 @@ class ChangeJournal {
 public:
   // `sealer` protects the passwords of the records (Windows); without one
   // they are written as they are, into a folder (0700) and files (0600)
-  // only the user can read.
-  ChangeJournal(std::filesystem::path folder, const PasswordProtector* sealer,
+  // only the user can read. `wait` says how a lock held by another writer
+  // is waited for.
+  ChangeJournal(std::filesystem::path folder, const PasswordProtector* sealer, LockWait wait = {},
                 std::uintmax_t fileBytes = kJournalFileBytes, std::size_t filesKept = kJournalFilesKept);
 
   // Appends the event's line and makes it durable (flushed to the disk)
-  // before it returns; false with `error` when it cannot.
+  // before it returns; false with `error` when it cannot. The line always
+  // starts a line of its own (after a line cut off, say), and an append
+  // that fails part-way is cut back, so no other event is lost with it.
   bool Append(const JournalEvent& event, std::string& error) const;
 
   // Every event, oldest first, across the renamed files and the current
   // one. `unreadable` counts the lines that hold no event (a line cut off
-  // by a power loss, say).
-  std::vector<JournalEvent> Read(std::size_t& unreadable) const;
+  // by a power loss, a line longer than kJournalLineBytes); `refused`, when
+  // given, gets why a file was not read (journal_files.h).
+  std::vector<JournalEvent> Read(std::size_t& unreadable, std::vector<std::string>* refused = nullptr) const;
 
   const std::filesystem::path& folder() const { return folder_; }
 
 private:
   std::filesystem::path folder_;
   const PasswordProtector* sealer_;
+  LockWait wait_;
   std::uintmax_t fileBytes_;
   std::size_t filesKept_;
 };

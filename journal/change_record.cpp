@@ -7,13 +7,13 @@
 #include "platform/data_protection.h"
 #endif
 
-std::optional<ChangeJournal> OpenJournal() {
+std::optional<ChangeJournal> OpenJournal(LockWait wait) {
   const std::optional<std::filesystem::path> folder = DefaultJournalFolder();
   if (!folder) return std::nullopt;
 #ifdef _WIN32
-  return ChangeJournal(*folder, &UserDataProtector());
+  return ChangeJournal(*folder, &UserDataProtector(), std::move(wait));
 #else
-  return ChangeJournal(*folder, nullptr);
+  return ChangeJournal(*folder, nullptr, std::move(wait));
 #endif
 }
 
@@ -25,7 +25,7 @@ Bytes RecordOf(const DeviceEntry& unit) {
 std::optional<std::string> ChangeRecord::Begin(const std::string& action, const MacAddress& mac,
                                                const std::string& unitIp, std::uint32_t hostIp, Bytes before,
                                                std::optional<JournalFirmware> firmware, const std::string& undoes) {
-  journal_ = OpenJournal();
+  journal_ = OpenJournal(wait_);
   if (!journal_) return std::string(kNoJournalFolder);
   intent_ = JournalEvent{};
   intent_.id = NewChangeId();

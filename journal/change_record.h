@@ -15,16 +15,19 @@ inline constexpr char kNoJournalFolder[] =
     "no journal folder: the environment names none (XDG_STATE_HOME or HOME; LOCALAPPDATA on Windows)";
 
 // The user's journal, with the passwords sealed where the system can
-// (Windows); nothing when no folder can be named.
-std::optional<ChangeJournal> OpenJournal();
+// (Windows); nothing when no folder can be named. `wait`: how a writer
+// waits for the journal's lock (change_journal.h).
+std::optional<ChangeJournal> OpenJournal(LockWait wait = {});
 
 // A unit's record as a row holds it now.
 Bytes RecordOf(const DeviceEntry& unit);
 
 class ChangeRecord {
 public:
-  // `tool` and `version` name the program in every event.
-  ChangeRecord(std::string tool, std::string version) : tool_(std::move(tool)), version_(std::move(version)) {}
+  // `tool` and `version` name the program in every event; `wait` says how
+  // the journal's lock is waited for.
+  ChangeRecord(std::string tool, std::string version, LockWait wait = {})
+      : tool_(std::move(tool)), version_(std::move(version)), wait_(std::move(wait)) {}
 
   // Writes the intent of `action` ("write", "reset", "firmware", "undo") on
   // the unit at `unitIp` (empty when unknown) through `hostIp`, whose record
@@ -43,6 +46,7 @@ public:
 
 private:
   std::string tool_, version_;
+  LockWait wait_;
   std::optional<ChangeJournal> journal_;
   JournalEvent intent_;
 };

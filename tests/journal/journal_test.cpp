@@ -10,8 +10,8 @@
 
 #include "journal/sha256.h"
 #include "protocol/record_fields.h"
+#include "tests/journal/journal_fixture.h"
 #include "tests/support/fake_protector.h"
-#include "tests/support/sample_record.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -21,50 +21,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using ln48r::test::ReadText;
+using ln48r::test::TempFolder;
+using ln48r::test::WriteIntent;
+
 std::optional<Bytes> NeverUnseals(const Bytes&) { return std::nullopt; }
-
-// A folder of the test's own, removed at the end.
-class TempFolder {
-public:
-  TempFolder() {
-    std::random_device random;
-    path_ = fs::temp_directory_path() / ("ln48r-journal-" + std::to_string(random()));
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
-private:
-  fs::path path_;
-};
-
-Bytes SampleRecord() {
-  const DeviceEntry entry = ln48r::test::MakeSampleEntry();
-  const auto record = entry.RecordBytes();
-  return {record.begin(), record.end()};
-}
-
-JournalEvent WriteIntent(const std::string& id) {
-  JournalEvent e;
-  e.id = id;
-  e.phase = "intent";
-  e.at = UtcNow();
-  e.tool = "ln48r";
-  e.version = "2.1.0";
-  e.action = "write";
-  e.mac = "02:00:00:00:00:01";
-  e.unitIp = "192.0.2.10";
-  e.hostIp = "192.0.2.1";
-  e.before = SampleRecord();
-  return e;
-}
-
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 }  // namespace
 
@@ -174,7 +135,7 @@ TEST(ChangeJournal, RotatesBySizeKeepsTheNewestFilesAndNeverRewritesOne) {
   TempFolder folder;
   const std::size_t lineBytes = JournalLine(WriteIntent(NewChangeId()), nullptr).size() + 1;
   // Two events per file, two renamed files kept.
-  const ChangeJournal journal(folder.path(), nullptr, lineBytes * 2, 2);
+  const ChangeJournal journal(folder.path(), nullptr, {}, lineBytes * 2, 2);
   std::vector<std::string> ids;
   std::string error;
   for (int i = 0; i < 9; ++i) {
