@@ -49,13 +49,9 @@ std::string EscapeControls(std::string_view text) {
       at += length;
     } else {
       // A C1 control in UTF-8 is escaped whole: both its bytes.
-      const std::size_t length = c == 0xC2 && at + 1 < text.size() &&
-                                         static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
-                                         static_cast<unsigned char>(text[at + 1]) <= 0x9F
-                                     ? 2
-                                     : 1;
-      AppendEscaped(out, text.substr(at, length));
-      at += length;
+      const bool c1 = c == 0xC2 && at + 1 < text.size() && (static_cast<unsigned char>(text[at + 1]) & 0xE0) == 0x80;
+      AppendEscaped(out, text.substr(at, c1 ? 2 : 1));
+      at += c1 ? 2 : 1;
     }
   }
   return out;
