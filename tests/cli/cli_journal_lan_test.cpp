@@ -2,12 +2,15 @@
 // change, listed by `history`, taken back by `undo`; run inside scripts/lan.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/handles.h"
 #include "protocol/record_fields.h"
 #include "tests/cli/cli_process.h"
 #include "tests/support/record_bytes.h"
@@ -121,11 +124,24 @@ TEST_F(CliJournal, AnIntentIsOnDiskBeforeTheWriteAndSurvivesAKill) {
   // The unit takes the write but never answers: ln48r waits for it.
   ASSERT_TRUE(net.SetUnits({{.mac = kMac, .ip = net.UnitIp(0), .fault = "silent", .faultOn = {"SETS"}}}))
       << net.LastError();
+  // The journal's lock held here: ln48r cannot write its intent yet.
+  fs::create_directories(state / "ln48r");
+  const platform::Fd lock(::open((state / "ln48r" / "journal.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  ASSERT_TRUE(lock);
+  ASSERT_EQ(::flock(lock.get(), LOCK_EX), 0);
   const std::size_t mark = net.Mark();
   CliProcess set({"set", kMac, "localPort=9000"}, {"XDG_STATE_HOME=" + state.string()});
+  ASSERT_TRUE(SimNetwork::WaitUntil([&] {
+    return set.Err().find("waiting for the journal's lock (another ln48r is writing)\n") != std::string::npos;
+  })) << set.Err();
+  ASSERT_TRUE(net.Barrier()) << net.LastError();
+  EXPECT_TRUE(net.Received("SETS", mark).empty()) << "written before its intent was on disk";
+
+  ASSERT_EQ(::flock(lock.get(), LOCK_UN), 0);
   ASSERT_TRUE(SimNetwork::WaitUntil([&] { return !net.Received("SETS", mark).empty(); })) << "the write never came";
   set.Signal(SIGKILL);
   EXPECT_EQ(set.Wait(), 128 + SIGKILL);
+  EXPECT_EQ(net.Received("SETS", mark).size(), 1u);
 
   const CliResult history = Run({"history"});
   EXPECT_NE(history.out.find("write  no outcome"), std::string::npos) << history.out;
