@@ -40,6 +40,7 @@ void AppendRaw(const fs::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary | std::ios::app) << bytes;
 }
 
+#ifndef _WIN32
 // `journal.Append(event)` in a thread of its own, awaited for at most 20 s:
 // an append that blocks fails the test instead of hanging it.
 std::optional<bool> AppendWithin(const ChangeJournal& journal, const JournalEvent& event, std::string& error) {
@@ -55,6 +56,7 @@ std::optional<bool> AppendWithin(const ChangeJournal& journal, const JournalEven
   error = why;
   return ok;
 }
+#endif
 
 }  // namespace
 
