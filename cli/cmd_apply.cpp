@@ -22,6 +22,7 @@
 #include "cli/stop_signal.h"
 #include "cli/terminal.h"
 #include "cli/unit_plan.h"
+#include "cli/unit_guard.h"
 #include "cli/unit_search.h"
 #include "protocol/result_codes.h"
 
@@ -217,6 +218,11 @@ int RunApply(ApplyOptions& o) {
   if (Stopped()) return StoppedBeforeSending(report);
   std::vector<MacAddress> wanted;
   for (const PlanEntry& e : plan) wanted.push_back(e.mac);
+  // Every unit of the plan, from the search to the last answer: another
+  // ln48r changing one of them meanwhile would be overwritten.
+  UnitGuard guard(o.journal);
+  if (!o.dryRun)
+    if (const std::optional<int> status = guard.Take(wanted, report)) return *status;
   const std::int32_t search = SearchUnits(o.password.text, kFullSearch, o.output.SignsOfLife(), wanted);
   if (Stopped()) return StoppedBeforeSending(report);
 

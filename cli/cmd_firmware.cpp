@@ -104,22 +104,27 @@ std::variant<Image, std::string> ReadImage(const FirmwareOptions& o) {
 }
 
 // The units named (the MAC operand and every --mac, each once), or with
-// --all every unit the search finds; a MAC heard in several places with
+// --all every unit (and device of another kind) the search finds; a MAC heard in several places with
 // different records is not found unless --host-ip picks one.
 std::vector<Target> FindTargets(const FirmwareOptions& o, std::int32_t& search) {
   std::vector<MacAddress> wanted;
   for (const std::string& text : o.macs)
     if (const MacAddress mac = MacOf(text); std::ranges::find(wanted, mac) == wanted.end()) wanted.push_back(mac);
   search = SearchUnits(o.password.text, kFullSearch, o.output.SignsOfLife(), wanted);
-  if (o.all)
+  if (o.all) {
     for (const ListedUnit& listed : ListedUnits())
       if (std::ranges::find(wanted, listed.entry->macAddress) == wanted.end()) wanted.push_back(listed.entry->macAddress);
+    // Devices of another kind too: each is named as left out (or sent with --force).
+    for (const DeviceEntry* other : OtherKindUnits())
+      if (std::ranges::find(wanted, other->macAddress) == wanted.end()) wanted.push_back(other->macAddress);
+  }
   std::vector<Target> targets(wanted.size());
   for (std::size_t i = 0; i < wanted.size(); ++i) {
     Target& t = targets[i];
     t.mac = wanted[i];
     auto chosen = ChosenUnit({t.mac, HostIpOf(o.hostIp)}, search, o.password);
     if (DeviceEntry** row = std::get_if<DeviceEntry*>(&chosen)) t.unit = *row;
+    else if (DeviceEntry* other = OtherKindUnit(t.mac)) t.unit = other;  // left out below, unless --force
     else t.notFound = std::get<UnitMissing>(chosen).why;
   }
   return targets;

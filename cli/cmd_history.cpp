@@ -33,16 +33,24 @@ std::string WhatChanged(const JournaledChange& c, bool showPasswords) {
   if (intent.action == "firmware" && intent.firmware)
     return intent.firmware->file + " (" + std::to_string(intent.firmware->size) + " bytes, SHA-256 " +
            intent.firmware->sha256.substr(0, 16) + "...)";
-  if (intent.action == "reset") return "every setting to its factory value";
+  if (intent.action == "reset")
+    return std::string("every setting to its factory value") +
+           (intent.before.empty() ? "; the record before it is unknown" +
+                                        (intent.detail.empty() ? std::string() : ": " + intent.detail)
+                                  : "");
   auto before = Decodable(intent.before);
-  auto after = c.outcome ? Decodable(c.outcome->after) : std::nullopt;
+  // What the unit answered it holds once it is done; else what was sent,
+  // which it may hold (no outcome, unknown) or only in part (kept).
+  const bool done = c.outcome && c.outcome->result == "done";
+  auto after = done ? Decodable(c.outcome->after) : Decodable(intent.sent);
+  if (!after && c.outcome) after = Decodable(c.outcome->after);  // a journal line from before `sent`
   if (!before || !after) return "";
   const Json changes = WritableDifferences(DeviceConfigBlock(before->data()), DeviceConfigBlock(after->data()),
                                            "old", "new", showPasswords);
   if (changes.empty()) return "no field changed";
-  std::string text;
+  std::string text = done || intent.sent.empty() ? "" : "sent: ";
   for (const Json& f : changes)
-    text += (text.empty() ? "" : "; ") + f["field"].get<std::string>() + ": " + f["old"].get<std::string>() +
+    text += (text.empty() || text == "sent: " ? "" : "; ") + f["field"].get<std::string>() + ": " + f["old"].get<std::string>() +
             " -> " + f["new"].get<std::string>();
   return text;
 }
@@ -55,13 +63,17 @@ std::string OutcomeText(const JournaledChange& c) {
 Json EventJson(const JournalEvent& e, bool showPasswords) {
   Json event = {{"id", e.id}, {"phase", e.phase}, {"at", e.at}, {"tool", e.tool}, {"version", e.version},
                 {"action", e.action}, {"mac", e.mac}, {"unitIp", e.unitIp}, {"hostIp", e.hostIp}};
-  for (auto [name, record] : {std::pair{"before", &e.before}, {"after", &e.after}})
+  for (auto [name, record] : {std::pair{"before", &e.before}, {"sent", &e.sent}, {"after", &e.after}})
     if (auto copy = Decodable(*record)) event[name] = FieldsToJson(DeviceConfigBlock(copy->data()), showPasswords);
   if (e.firmware) event["firmware"] = {{"file", e.firmware->file}, {"size", e.firmware->size}, {"sha256", e.firmware->sha256}};
   if (!e.result.empty()) event["result"] = e.result;
   if (!e.detail.empty()) event["detail"] = e.detail;
   if (!e.undoes.empty()) event["undoes"] = e.undoes;
-  if (e.secretsLost) event["passwordsUnreadable"] = true;
+  if (!e.fields.empty()) event["fields"] = e.fields;
+  if (e.secretsLost) {
+    event["passwordsUnreadable"] = true;
+    event["unreadablePasswords"] = e.unreadable;
+  }
   return event;
 }
 

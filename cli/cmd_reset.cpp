@@ -15,6 +15,7 @@
 #include "cli/password_source.h"
 #include "cli/stop_signal.h"
 #include "cli/terminal.h"
+#include "cli/unit_guard.h"
 #include "cli/unit_search.h"
 #include "protocol/factory_reset.h"
 #include "protocol/result_codes.h"
@@ -44,6 +45,10 @@ int RunReset(ResetOptions& o) {
   }
   if (auto why = ResolvePassword(o.password)) return report.Fail(kExitUsage, std::nullopt, *why);
   if (Stopped()) return StoppedBeforeSending(report);
+  // The record before the reset is read under the unit's lock, so it is the
+  // one the reset replaces.
+  UnitGuard guard(o.journal);
+  if (const std::optional<int> status = guard.Take({&mac, 1}, report)) return *status;
   // A reset is for good: it goes only where the unit answers, and a MAC
   // that answers in two places is never guessed.
   const std::int32_t search = SearchUnits(o.password.text, kFullSearch, o.output.SignsOfLife(), {&mac, 1});
@@ -58,8 +63,14 @@ int RunReset(ResetOptions& o) {
   const DeviceEntry* heard = nullptr;
   for (const ListedUnit& place : places)
     if (place.entry->hostIp == through) heard = place.entry;
+  // Otherwise the journal says why it is unknown: undo cannot take it back.
+  const std::string beforeUnknown =
+      heard ? std::string()
+            : "the search did not hear the unit" +
+                  (search != kResultOk ? ": " + ResultText(search) : " (" + SilentUnitsHint(o.password) + ")");
   CliChangeRecord record(o.journal);
-  if (const auto why = record.Begin("reset", mac, heard ? FormatIpv4(heard->unitIp) : "", through, heard ? RecordOf(*heard) : Bytes{}))
+  if (const auto why = record.Begin("reset", mac, heard ? FormatIpv4(heard->unitIp) : "", through,
+                                    heard ? RecordOf(*heard) : Bytes{}, {}, {}, {}, beforeUnknown))
     return JournalRefused(report, JournalRefusal(*why), search);
   std::int32_t result = kResultOk;
   {

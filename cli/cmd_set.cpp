@@ -18,6 +18,7 @@
 #include "cli/exit_status.h"
 #include "cli/mac_text.h"
 #include "cli/stop_signal.h"
+#include "cli/unit_guard.h"
 #include "cli/unit_search.h"
 #include "protocol/result_codes.h"
 
@@ -78,7 +79,11 @@ int RunSet(SetOptions& o) {
   if (const auto* problems = std::get_if<std::vector<std::string>>(&gathered)) return Refused(report, *problems);
   const Edits& edits = std::get<Edits>(gathered);
 
-  const auto found = FindUnit({MacOf(o.mac), HostIpOf(o.hostIp)}, o.password, o.output.SignsOfLife(), report);
+  // Held from the search to the unit's answer: another ln48r changing the
+  // unit meanwhile would have its change overwritten by this record.
+  UnitGuard guard(o.journal);
+  const auto found =
+      FindUnit({MacOf(o.mac), HostIpOf(o.hostIp)}, o.password, o.output.SignsOfLife(), report, &guard);
   if (const int* status = std::get_if<int>(&found)) return *status;
   DeviceEntry& unit = *std::get<DeviceEntry*>(found);
   const std::string name = FormatMac(unit.macAddress);

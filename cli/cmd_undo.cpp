@@ -19,6 +19,7 @@
 #include "cli/stop_signal.h"
 #include "cli/terminal.h"
 #include "cli/terminal_text.h"
+#include "cli/unit_guard.h"
 #include "cli/unit_search.h"
 #include "protocol/record_fields.h"
 
@@ -32,9 +33,21 @@ struct UndoOptions {
   JournalChoice journal;
 };
 
+// A record long enough to take fields from.
+bool Whole(const Bytes& record) { return record.size() >= rec::kRecordSize; }
+
+// A write whose outcome the unit never gave (cut short, no answer, a stop
+// after the request went out): what it sent may or may not be what the unit
+// holds.
+bool Unanswered(const JournaledChange& c) {
+  return !c.outcome || c.outcome->result == "unknown" || c.outcome->result == "stopped";
+}
+
 // The unit's last change that undo can take back: a write or undo the unit
-// answered (its record after is known) or a reset it answered, with the
-// record before it.
+// answered (its record after is known), one with no sure answer whose record
+// sent is known, or a reset it answered, with the record before it. A reset
+// whose record before is unknown ends the search with why: what came before
+// it is not what the unit holds.
 std::optional<JournaledChange> LastUndoable(const std::string& mac, std::string& why) {
   const std::optional<ChangeJournal> journal = OpenJournal();
   if (!journal) {
@@ -45,14 +58,81 @@ std::optional<JournaledChange> LastUndoable(const std::string& mac, std::string&
   std::vector<JournaledChange> changes = PairChanges(journal->Read(unreadable));
   for (auto c = changes.rbegin(); c != changes.rend(); ++c) {
     if (c->intent.mac != mac || c->intent.action == "firmware") continue;
-    if (!c->outcome || c->intent.before.size() < rec::kRecordSize) continue;
-    const std::string& result = c->outcome->result;
-    if (c->intent.action == "reset" ? result == "done"
-                                     : (result == "done" || result == "kept") && c->outcome->after.size() >= rec::kRecordSize)
-      return std::move(*c);
+    if (c->intent.action == "reset") {
+      const bool failed = c->outcome && c->outcome->result == "failed";
+      if (!Whole(c->intent.before) && !failed) {
+        why = "the last change of " + mac + ", the reset of " + c->intent.at +
+              ", cannot be undone: the record before it is unknown" +
+              (c->intent.detail.empty() ? std::string() : " (" + c->intent.detail + ")") +
+              "; nothing was sent to the unit";
+        return std::nullopt;
+      }
+      if (c->outcome && c->outcome->result == "done") return std::move(*c);
+      continue;
+    }
+    if (!Whole(c->intent.before)) continue;
+    const bool answered = c->outcome && (c->outcome->result == "done" || c->outcome->result == "kept") &&
+                          Whole(c->outcome->after);
+    if (answered || (Unanswered(*c) && Whole(c->intent.sent))) return std::move(*c);
   }
   why = "no change of " + mac + " to undo in the journal (`ln48r history " + mac + "` lists them)";
   return std::nullopt;
+}
+
+// The journal's record `name` ("before", "sent", "after") with every
+// password it could not read taken from the unit's record `now`: bytes the
+// tool does not know are never compared, nor written.
+Bytes Known(const Bytes& record, const std::string& name, const std::vector<std::string>& unreadable, const Bytes& now) {
+  Bytes known = record;
+  for (const rec::Field* f : rec::kAllFields)
+    if (f->rule == rec::Rule::Password && std::ranges::count(unreadable, name + "." + std::string(f->name)) > 0)
+      std::copy_n(now.begin() + f->offset, f->width, known.begin() + f->offset);
+  return known;
+}
+
+Json Differences(Bytes a, Bytes b, const char* first, const char* second) {
+  return WritableDifferences(DeviceConfigBlock(a.data()), DeviceConfigBlock(b.data()), first, second);
+}
+
+// Why the earlier record cannot be written back, whatever --force says: the
+// change set a password whose earlier value the journal cannot read.
+std::optional<std::string> UnknownPassword(const JournaledChange& c, const std::string& name) {
+  for (const rec::Field* f : rec::kAllFields) {
+    const std::string field(f->name);
+    if (f->rule != rec::Rule::Password || std::ranges::count(c.intent.unreadable, "before." + field) == 0) continue;
+    // A journal line without the record sent does not say what it changed.
+    const bool touched =
+        c.intent.action == "reset" || !Whole(c.intent.sent) || std::ranges::count(c.intent.fields, field) > 0;
+    if (touched)
+      return "undo refused, nothing sent (--force too): the " + c.intent.action + " of " + c.intent.at + " changed " +
+             field + ", and the journal cannot read its earlier value (sealed by another user or on another " +
+             "computer); `ln48r set " + name + " " + field + "=...` sets it";
+  }
+  return std::nullopt;
+}
+
+// Why the unit chosen is not the one the change was made on, whatever
+// --force says: a MAC that answers on two networks is two units.
+std::optional<std::string> OtherPlace(const JournaledChange& c, const DeviceEntry& unit) {
+  const std::string host = DottedAddress(unit.hostIp).data();
+  const std::string chosen = "the unit chosen answers at " + FormatIpv4(unit.unitIp) + " through " + host;
+  if (!c.intent.hostIp.empty()) {
+    if (c.intent.hostIp == host) return std::nullopt;
+    return "the " + c.intent.action + " of " + c.intent.at + " was made through " + c.intent.hostIp + ", and " +
+           chosen + " (another unit with the same MAC?); --host-ip " + c.intent.hostIp + " picks the unit it changed";
+  }
+  // Without the host address (a reset sent through every interface), the unit's.
+  if (c.intent.action == "reset" || c.intent.unitIp.empty()) return std::nullopt;
+  // A write may have moved the unit: its address then is the one it sent.
+  std::vector<std::string> addresses{c.intent.unitIp};
+  for (const Bytes* record : {&c.intent.sent, c.outcome ? &c.outcome->after : nullptr})
+    if (record && Whole(*record)) {
+      Bytes copy = *record;
+      addresses.push_back(FormatIpv4(DeviceConfigBlock(copy.data()).localIp()));
+    }
+  if (std::ranges::count(addresses, FormatIpv4(unit.unitIp)) > 0) return std::nullopt;
+  return "the " + c.intent.action + " of " + c.intent.at + " was made on the unit at " + c.intent.unitIp + ", and " +
+         chosen + " (another unit with the same MAC?)";
 }
 
 std::string Lines(const Json& differences, const char* first, const char* second) {
@@ -70,47 +150,79 @@ int RunUndo(UndoOptions& o) {
   std::string why;
   std::optional<JournaledChange> change = LastUndoable(name, why);
   if (!change) return report.Fail(kExitFailed, std::nullopt, why);
-  report.payload()["undoes"] = change->intent.id;
+  const JournalEvent& intent = change->intent;
+  report.payload()["undoes"] = intent.id;
 
-  const auto found = FindUnit({mac, HostIpOf(o.hostIp)}, o.password, o.output.SignsOfLife(), report);
+  UnitGuard guard(o.journal);  // from the search to the unit's answer
+  const auto found = FindUnit({mac, HostIpOf(o.hostIp)}, o.password, o.output.SignsOfLife(), report, &guard);
   if (const int* status = std::get_if<int>(&found)) return *status;
   DeviceEntry& unit = *std::get<DeviceEntry*>(found);
   const Bytes now = RecordOf(unit);
 
+  if (const auto place = OtherPlace(*change, unit))
+    return report.Fail(kExitFailed, std::nullopt, "undo refused, nothing sent (--force too): " + *place);
+  if (const auto password = UnknownPassword(*change, name)) return report.Fail(kExitFailed, std::nullopt, *password);
+  // The writable bytes as they were before the change; a password the
+  // journal cannot read (and the change left alone) as the unit has it now.
+  const Bytes earlier = Known(intent.before, "before", intent.unreadable, now);
+
   // The unit must still hold what that change left: a later change by
-  // someone else is never overwritten unseen.
-  if (change->intent.action != "reset") {
-    Bytes left = change->outcome->after, current = now;
-    const Json since = WritableDifferences(DeviceConfigBlock(left.data()), DeviceConfigBlock(current.data()), "left", "now");
-    if (!since.empty()) {
+  // someone else is never overwritten unseen. Without the unit's answer,
+  // what it left is what was sent, or nothing (the record before).
+  if (intent.action != "reset") {
+    const bool answered = change->outcome && Whole(change->outcome->after) && !Unanswered(*change);
+    const Bytes left = answered ? Known(change->outcome->after, "after", change->outcome->unreadable, now)
+                                : Known(intent.sent, "sent", intent.unreadable, now);
+    const Json since = Differences(left, now, "left", "now");
+    const bool holdsBefore = Differences(earlier, now, "before", "now").empty();
+    if (!answered) {
+      const std::string outcome = change->outcome ? change->outcome->result : "no outcome";
+      const char* holds = since.empty() ? "sent" : holdsBefore ? "before" : "neither";
+      report.payload()["holds"] = holds;
+      if (!report.json())
+        std::printf("%s\n", (name + (since.empty()        ? " holds what the " + intent.action + " of " + intent.at + " sent"
+                                     : holdsBefore ? " holds the record of before the " + intent.action + " of " +
+                                                       intent.at + ": it did not take"
+                                                   : " holds neither what the " + intent.action + " of " + intent.at +
+                                                         " sent nor the record before it") +
+                             " (its outcome: " + outcome + ")")
+                                .c_str());
+    }
+    if (!since.empty() && !holdsBefore) {
       report.payload()["changedSince"] = since;
       if (!o.force) {
         if (!report.json())
-          std::fprintf(stderr, "%s was changed since %s (left -> now):\n%s", name.c_str(), EscapeControls(change->intent.at).c_str(),
+          std::fprintf(stderr, "%s was changed since %s (left -> now):\n%s", name.c_str(), EscapeControls(intent.at).c_str(),
                        Lines(since, "left", "now").c_str());
         return report.Fail(kExitFailed, std::nullopt,
-                           "undo refused, nothing sent: " + name + " no longer holds what the change of " +
-                               EscapeControls(change->intent.at) + " left; --force writes the earlier record anyway");
+                           "undo refused, nothing sent: " + name + " no longer holds what the change of " + EscapeControls(intent.at) +
+                               " left; --force writes the earlier record anyway");
       }
     }
   }
 
-  // The writable bytes exactly as they were before the change.
-  const Bytes& earlier = change->intent.before;
   for (const rec::Field* f : rec::kAllFields)
     if (f->writable()) std::memcpy(unit.record.get() + f->offset, earlier.data() + f->offset, f->width);
-  Bytes current = now;
-  const Json changes = WritableDifferences(DeviceConfigBlock(current.data()), unit.Config(), "old", "new");
+  const Json changes = Differences(now, RecordOf(unit), "old", "new");
   report.payload()["changes"] = changes;
   if (changes.empty()) {
-    if (!report.json()) std::printf("%s holds the record of before %s already; nothing sent\n", name.c_str(), EscapeControls(change->intent.at).c_str());
+    if (!report.json()) std::printf("%s holds the record of before %s already; nothing sent\n", name.c_str(), EscapeControls(intent.at).c_str());
     return report.Done();
+  }
+  // What a reset left is not journaled: a change made since (by the desktop
+  // tool, or on another computer) cannot be told from it.
+  if (intent.action == "reset" && !o.force) {
+    if (!report.json())
+      std::fprintf(stderr, "%s: what the reset of %s left is unknown; undoing it would overwrite (now -> earlier):\n%s",
+                   name.c_str(), intent.at.c_str(), Lines(changes, "old", "new").c_str());
+    return report.Fail(kExitFailed, std::nullopt,
+                       "undo refused, nothing sent: " + name +
+                           " may have been changed since the reset (by the desktop tool or another computer), which "
+                           "undo would overwrite; --force writes the record of before the reset");
   }
   if (!report.json()) {
     std::printf("%s %s the %s of %s (%s):\n%s", o.dryRun ? "undoing would take back" : "taking back on", name.c_str(),
-                EscapeControls(change->intent.action).c_str(), EscapeControls(change->intent.at).c_str(),
-                EscapeControls(change->intent.tool).c_str(),
-                ChangeLines(changes).c_str());
+                EscapeControls(intent.action).c_str(), EscapeControls(intent.at).c_str(), EscapeControls(intent.tool).c_str(), ChangeLines(changes).c_str());
     FlushOutput();
   }
   if (o.dryRun) return report.Done();
@@ -120,7 +232,7 @@ int RunUndo(UndoOptions& o) {
     return report.Fail(kExitUsage, std::nullopt, "undo not confirmed; nothing was sent to the unit");
   }
   if (Stopped()) return StoppedBeforeSending(report);
-  const auto written = WriteJournaled(unit, now, o.journal, CtrlCStop(), "undo", change->intent.id);
+  const auto written = WriteJournaled(unit, now, o.journal, CtrlCStop(), "undo", intent.id);
   if (const auto* refused = std::get_if<std::string>(&written)) return JournalRefused(report, *refused);
   const CheckedWrite& write = std::get<CheckedWrite>(written);
   if (!write.kept.empty()) report.payload()["kept"] = write.kept;
@@ -147,8 +259,13 @@ void AddUndoCommand(CLI::App& app, int& status) {
       "Finds the unit's last settings write (by either tool, or an undo) or factory reset in the change\n"
       "journal (`ln48r history`), searches for the unit and checks that it still holds the record that change\n"
       "left; if it was changed since, nothing is sent and the differences are shown (--force writes anyway).\n"
-      "A reset's result is not known to the journal, so after a reset nothing is checked. Then it writes\n"
-      "back the writable bytes of the record as they were before the change, after asking on a terminal\n"
-      "(--yes: without asking). The undo is journaled too, so it can itself be undone.");
+      "A write with no sure outcome (cut short, no answer) is compared with what it sent and with the record\n"
+      "before it, and the command says which the unit holds. What a reset left is not known to the journal:\n"
+      "undoing one needs --force and names the fields it would overwrite. Then it writes back the writable\n"
+      "bytes of the record as they were before the change, after asking on a terminal (--yes: without\n"
+      "asking). The undo is journaled too, so it can itself be undone.\n"
+      "Never, even with --force: a change made through another place (host address, unit address) than\n"
+      "the unit found now, or the write of a password whose earlier value the journal cannot read (a\n"
+      "password the change left alone stays as the unit has it).");
   cmd->callback([o, &status] { status = RunUndo(*o); });
 }

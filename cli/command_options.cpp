@@ -57,7 +57,8 @@ void AddMacFilterOption(CLI::App& command, std::string& mac, const std::string& 
 }
 
 CLI::Option* AddMacsOption(CLI::App& command, std::vector<std::string>& macs, const std::string& help) {
-  return command.add_option("--mac", macs, help)->type_name("MAC")->check(MacCheck());
+  // One MAC per --mac: the words after it are operands (the image file).
+  return command.add_option("--mac", macs, help)->type_name("MAC")->check(MacCheck())->allow_extra_args(false);
 }
 
 void AddHostIpOption(CLI::App& command, std::string& hostIp) {

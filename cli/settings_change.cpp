@@ -65,7 +65,8 @@ std::variant<CheckedWrite, std::string> WriteJournaled(DeviceEntry& unit, const 
                                                        const JournalChoice& choice, StopToken stop,
                                                        const std::string& action, const std::string& undoes) {
   CliChangeRecord record(choice);
-  if (const auto why = record.Begin(action, unit.macAddress, FormatIpv4(unit.unitIp), unit.hostIp, before, {}, undoes))
+  if (const auto why = record.Begin(action, unit.macAddress, FormatIpv4(unit.unitIp), unit.hostIp, before, {}, undoes,
+                                    RecordOf(unit)))
     return JournalRefusal(*why);
   const CheckedWrite write = WriteChecked(unit, stop);
   if (write.result != kResultOk) {

@@ -7,6 +7,7 @@
 #include "cli/mac_text.h"
 #include "cli/stop_signal.h"
 #include "cli/terminal.h"
+#include "cli/unit_guard.h"
 #include "cli/unit_cache.h"
 #include "protocol/exchange_socket.h"
 #include "protocol/result_codes.h"
@@ -86,6 +87,25 @@ std::vector<ListedUnit> ListedUnits() {
 
 DeviceEntry* FoundUnit(const MacAddress& mac) { return g_search.units.Find(mac); }
 
+DeviceEntry* OtherKindUnit(const MacAddress& mac) {
+  for (InterfaceHeard& interface : g_search.heard)
+    if (DeviceEntry* other = interface.otherKind.Find(mac)) return other;
+  return nullptr;
+}
+
+std::vector<const DeviceEntry*> OtherKindUnits() {
+  std::vector<const DeviceEntry*> found;
+  for (const InterfaceHeard& interface : g_search.heard)
+    for (const DeviceEntry& other : interface.otherKind.Units())
+      if (std::ranges::none_of(found, [&](const DeviceEntry* f) { return f->macAddress == other.macAddress; }))
+        found.push_back(&other);
+  return found;
+}
+
+std::string LeftOutText(const DeviceEntry& other) {
+  return "unit " + FormatMac(other.macAddress) + " left out: it reports " + OtherKindText(other.Config().deviceKind());
+}
+
 std::vector<ListedUnit> PlacesOf(const MacAddress& mac) {
   const DeviceEntry* row = FoundUnit(mac);
   if (!row) return {};
@@ -117,6 +137,7 @@ int DuplicatesRefused(const MacAddress& mac, std::span<const ListedUnit> places,
 std::variant<DeviceEntry*, UnitMissing> ChosenUnit(const UnitChoice& unit, std::int32_t search,
                                                   const PasswordOptions& password) {
   DeviceEntry* row = FoundUnit(unit.mac);
+  if (!row && OtherKindUnit(unit.mac)) return UnitMissing{search, LeftOutText(*OtherKindUnit(unit.mac)), {}};
   if (!row) {
     std::string why = "unit " + FormatMac(unit.mac) + " not found by the search";
     if (search != kResultOk) why += ": " + ResultText(search);
@@ -142,9 +163,11 @@ std::variant<DeviceEntry*, UnitMissing> ChosenUnit(const UnitChoice& unit, std::
 }
 
 std::variant<DeviceEntry*, int> FindUnit(const UnitChoice& unit, PasswordOptions& password, bool showStatus,
-                                         CommandReport& report) {
+                                         CommandReport& report, UnitGuard* guard) {
   if (auto why = ResolvePassword(password)) return report.Fail(kExitUsage, std::nullopt, *why);
   if (Stopped()) return StoppedBeforeSending(report);  // Ctrl-C at the question
+  if (guard)
+    if (const std::optional<int> status = guard->Take({&unit.mac, 1}, report)) return *status;
   const std::int32_t result = SearchUnits(password.text, kFullSearch, showStatus, {&unit.mac, 1});
   if (Stopped()) return StoppedBeforeSending(report);
   auto chosen = ChosenUnit(unit, result, password);

@@ -37,6 +37,13 @@ std::vector<ListedUnit> ListedUnits();
 // The last search's unit with this MAC (as the first interface in walk
 // order heard it); nullptr when it did not answer.
 DeviceEntry* FoundUnit(const MacAddress& mac);
+// The device of another kind with this MAC the last search heard (as the
+// first interface in walk order heard it); nullptr when none answered.
+DeviceEntry* OtherKindUnit(const MacAddress& mac);
+// Every device of another kind the last search heard, each MAC once.
+std::vector<const DeviceEntry*> OtherKindUnits();
+// "unit M left out: it reports kind 1, not an LN48R (kind 2 or 3)".
+std::string LeftOutText(const DeviceEntry& other);
 // The places the last search heard `mac` in: one per record.
 std::vector<ListedUnit> PlacesOf(const MacAddress& mac);
 // "unit M answers in 2 places with different settings: at U through H; at
@@ -70,7 +77,9 @@ struct UnitMissing {
 std::variant<DeviceEntry*, UnitMissing> ChosenUnit(const UnitChoice& unit, std::int32_t search,
                                                   const PasswordOptions& password);
 
-// Takes the search password (cli/password_source.h), searches until the
+class UnitGuard;
+// Takes the search password (cli/password_source.h), takes the unit's lock
+// with `guard` (cli/unit_guard.h) when given, searches until the
 // unit answers (a full search when it does not) and returns its row: the
 // one place it answered, or the place the choice's host address heard. A
 // MAC that answered in several places with different records and no host
@@ -78,7 +87,7 @@ std::variant<DeviceEntry*, UnitMissing> ChosenUnit(const UnitChoice& unit, std::
 // Ctrl-C stopped the search, or the password could not be had, reports it
 // and returns the exit status.
 std::variant<DeviceEntry*, int> FindUnit(const UnitChoice& unit, PasswordOptions& password, bool showStatus,
-                                         CommandReport& report);
+                                         CommandReport& report, UnitGuard* guard = nullptr);
 
 // The failure every command reports for a Ctrl-C that came before it sent
 // anything to a unit.

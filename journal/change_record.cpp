@@ -24,7 +24,8 @@ Bytes RecordOf(const DeviceEntry& unit) {
 
 std::optional<std::string> ChangeRecord::Begin(const std::string& action, const MacAddress& mac,
                                                const std::string& unitIp, std::uint32_t hostIp, Bytes before,
-                                               std::optional<JournalFirmware> firmware, const std::string& undoes) {
+                                               std::optional<JournalFirmware> firmware, const std::string& undoes,
+                                               Bytes sent, const std::string& beforeUnknown) {
   journal_ = OpenJournal(wait_);
   if (!journal_) return std::string(kNoJournalFolder);
   intent_ = JournalEvent{};
@@ -40,6 +41,8 @@ std::optional<std::string> ChangeRecord::Begin(const std::string& action, const 
   intent_.before = std::move(before);
   intent_.firmware = std::move(firmware);
   intent_.undoes = undoes;
+  intent_.sent = std::move(sent);
+  intent_.detail = beforeUnknown;
   std::string error;
   if (!journal_->Append(intent_, error)) {
     journal_.reset();
@@ -53,7 +56,8 @@ std::optional<std::string> ChangeRecord::End(const std::string& result, const st
   JournalEvent outcome = intent_;
   outcome.phase = "outcome";
   outcome.at = UtcNow();
-  outcome.before.clear();  // the intent holds it
+  outcome.before.clear();  // the intent holds them
+  outcome.sent.clear();
   outcome.firmware.reset();
   outcome.after = std::move(after);
   outcome.result = result;

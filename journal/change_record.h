@@ -31,11 +31,13 @@ public:
 
   // Writes the intent of `action` ("write", "reset", "firmware", "undo") on
   // the unit at `unitIp` (empty when unknown) through `hostIp`, whose record
-  // is `before` (empty when unknown). Nothing when it is on disk; otherwise
+  // is `before` (empty when unknown: `beforeUnknown` says why); a write's
+  // `sent` is the record it sends. Nothing when it is on disk; otherwise
   // why not.
   std::optional<std::string> Begin(const std::string& action, const MacAddress& mac, const std::string& unitIp,
                                    std::uint32_t hostIp, Bytes before, std::optional<JournalFirmware> firmware = {},
-                                   const std::string& undoes = {});
+                                   const std::string& undoes = {}, Bytes sent = {},
+                                   const std::string& beforeUnknown = {});
   // Writes the outcome: "done", "kept", "failed", "stopped" or "unknown",
   // why in words, and for a write the record the unit answered with.
   // Nothing when it is on disk, or when no intent was; otherwise why not.

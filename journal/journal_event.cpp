@@ -33,7 +33,8 @@ void PutRecord(json& line, const char* name, Bytes record, const PasswordProtect
   line[name] = HexText(record);
 }
 
-bool TakeRecord(const json& line, const char* name, const PasswordProtector* sealer, Bytes& record, bool& lost) {
+bool TakeRecord(const json& line, const char* name, const PasswordProtector* sealer, Bytes& record,
+                std::vector<std::string>& lost) {
   if (!line.contains(name)) return true;
   if (!line[name].is_string()) return false;
   std::optional<Bytes> bytes = HexBytes(line[name].get<std::string>());
@@ -48,17 +49,28 @@ bool TakeRecord(const json& line, const char* name, const PasswordProtector* sea
     if (sealer)
       if (const std::optional<Bytes> closed = Base64Bytes((*sealed)[key].get<std::string>())) plain = sealer->unprotect(*closed);
     if (plain && plain->size() == field.width) std::copy(plain->begin(), plain->end(), at);
-    else lost = true;
+    else lost.push_back(std::string(name) + "." + key);
   });
   return true;
 }
 
 }  // namespace
 
+std::vector<std::string> ChangedFields(const Bytes& a, const Bytes& b) {
+  std::vector<std::string> names;
+  for (const rec::Field* f : rec::kAllFields)
+    if (f->writable() && a.size() >= std::size_t{f->offset} + f->width && b.size() >= std::size_t{f->offset} + f->width &&
+        !std::equal(a.begin() + f->offset, a.begin() + f->offset + f->width, b.begin() + f->offset))
+      names.emplace_back(f->name);
+  return names;
+}
+
 std::string JournalLine(const JournalEvent& e, const PasswordProtector* sealer) {
   json line = {{"id", e.id}, {"phase", e.phase}, {"at", e.at}, {"tool", e.tool}, {"version", e.version},
                {"action", e.action}, {"mac", e.mac}, {"unitIp", e.unitIp}, {"hostIp", e.hostIp}};
   PutRecord(line, "before", e.before, sealer);
+  PutRecord(line, "sent", e.sent, sealer);
+  if (!e.before.empty() && !e.sent.empty()) line["fields"] = ChangedFields(e.before, e.sent);
   PutRecord(line, "after", e.after, sealer);
   if (e.firmware) line["firmware"] = {{"file", e.firmware->file}, {"size", e.firmware->size}, {"sha256", e.firmware->sha256}};
   if (!e.result.empty()) line["result"] = e.result;
@@ -92,10 +104,20 @@ std::optional<JournalEvent> ParseJournalLine(std::string_view text, const Passwo
     error = "no id or phase";
     return std::nullopt;
   }
-  if (!TakeRecord(line, "before", sealer, e.before, e.secretsLost) ||
-      !TakeRecord(line, "after", sealer, e.after, e.secretsLost)) {
+  if (!TakeRecord(line, "before", sealer, e.before, e.unreadable) ||
+      !TakeRecord(line, "sent", sealer, e.sent, e.unreadable) ||
+      !TakeRecord(line, "after", sealer, e.after, e.unreadable)) {
     error = "a record is not hexadecimal";
     return std::nullopt;
+  }
+  e.secretsLost = !e.unreadable.empty();
+  if (line.contains("fields")) {
+    if (!line["fields"].is_array()) {
+      error = "\"fields\" is not a list";
+      return std::nullopt;
+    }
+    for (const json& name : line["fields"])
+      if (name.is_string()) e.fields.push_back(name.get<std::string>());
   }
   if (line.contains("firmware")) {
     const json& f = line["firmware"];

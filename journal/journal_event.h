@@ -29,15 +29,25 @@ struct JournalEvent {
   std::string mac;       // 02:48:52:00:00:01
   std::string unitIp, hostIp;
   Bytes before;          // the unit's record as last read, tag first
+  Bytes sent;            // a write's intent: the record of the request, as sent
   Bytes after;           // a write's outcome: the record the unit answered with
   std::optional<JournalFirmware> firmware;
   std::string result;    // the outcome: "done", "failed", "stopped" or "unknown"
-  std::string detail;    // the outcome in words
+  std::string detail;    // the outcome in words; in an intent, why `before` is unknown
   std::string undoes;    // an undo's: the id of the change it takes back
+  // A write's intent: the writable fields `sent` changes from `before`, by
+  // name, so a change of a password is known even when neither can be read.
+  // Written from the two records; read back as written.
+  std::vector<std::string> fields;
   // Read back only: a protected password that could not be unprotected (by
-  // another user, say) is left as zero bytes in the record.
+  // another user, say) is left as zero bytes in the record; `unreadable`
+  // names each such field as "record.field" ("before.connectPassword").
   bool secretsLost = false;
+  std::vector<std::string> unreadable;
 };
+
+// The writable fields whose bytes differ between two records (tag first).
+std::vector<std::string> ChangedFields(const Bytes& a, const Bytes& b);
 
 // The event's line, without the line end. With a sealer the records'
 // password fields are written as zero bytes and kept sealed beside them

@@ -132,10 +132,16 @@ private:
         continue;
       }
       if (options_.observer) Observe(i, r.tagged, units);
+      KeepOtherKind(r.tagged, links_[i].row.address, heard_[i].otherKind);
       const std::size_t before = units.Units().size();
       if (HandleDiscoveryReply(r.tagged, links_[i].row.address, polls, units) == ReplyVerdict::Done) over_[i] = true;
       if (units.Units().size() > before) Recorded(i, units.Units()[before]);
     }
+  }
+
+  static void KeepOtherKind(std::span<const std::uint8_t> tagged, std::uint32_t hostIp, UnitList& otherKind) {
+    if (tagged.size() < rec::kRecordSize || IsLN48Kind(tagged[rec::kDeviceKind.offset])) return;
+    if (!otherKind.Find(ReplyMac(tagged))) otherKind.Add(tagged, hostIp);
   }
 
   // What the reply rule is about to make of a tagged reply, for the observer.

@@ -70,6 +70,9 @@ struct SearchOptions {
 struct InterfaceHeard {
   UnitList units{kMaxUnits};
   bool sendFailed = false;
+  // The devices of another kind that answered with a whole record, kept
+  // aside (never units): ln48r says why it leaves one out.
+  UnitList otherKind{};
 };
 
 struct MergedSearch {

@@ -63,3 +63,7 @@ std::array<std::uint8_t, 3> DeviceConfigBlock::TriggerCode() const {
 void DeviceConfigBlock::SetTriggerCode(const std::array<std::uint8_t, 3>& code) {
   std::copy(code.begin(), code.end(), bytes_ + rec::kTriggerCode.offset);
 }
+
+std::string OtherKindText(std::uint8_t kind) {
+  return "kind " + std::to_string(kind) + ", not an LN48R (kind 2 or 3)";
+}

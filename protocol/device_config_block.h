@@ -54,3 +54,5 @@ private:
 // A unit this tool handles reports deviceKind 2 or 3; anything else is the
 // older LN46 model.
 constexpr bool IsLN48Kind(std::uint8_t kind) { return kind == 2 || kind == 3; }
+// "kind 1, not an LN48R (kind 2 or 3)": why a device of another kind is left out.
+std::string OtherKindText(std::uint8_t kind);

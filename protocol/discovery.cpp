@@ -8,15 +8,11 @@
 #include "protocol/result_codes.h"
 #include "protocol/runner.h"
 
-namespace {
-
 MacAddress ReplyMac(std::span<const std::uint8_t> tagged) {
   MacAddress mac;
   std::copy_n(tagged.begin() + rec::kMacAddress.offset, mac.size(), mac.begin());
   return mac;
 }
-
-}  // namespace
 
 void FormatSearchPassword(const char* text, std::uint8_t (&out)[kSearchPasswordLength]) {
   std::size_t i = 0;

@@ -45,5 +45,8 @@ ReplyVerdict HandleDiscoveryReply(std::span<const std::uint8_t> tagged, std::uin
 ReplyVerdict HandleDiscoveryReply(std::span<const std::uint8_t> tagged, std::uint32_t hostIp, std::uint32_t pollCount,
                                   UnitList& units);
 
+// The MAC of a reply at least as long as a record (tag first).
+MacAddress ReplyMac(std::span<const std::uint8_t> tagged);
+
 // Formats a password like "%-8.8s": its first 8 characters, padded with spaces.
 void FormatSearchPassword(const char* text, std::uint8_t (&out)[kSearchPasswordLength]);

@@ -81,7 +81,7 @@ std::optional<FirmwareVersion> FirmwareVersionInName(std::string_view fileName) 
 std::optional<std::string> FirmwareMismatch(const DeviceEntry& unit, std::optional<FirmwareVersion> image) {
   const std::uint8_t kind = unit.Config().deviceKind();
   if (!IsLN48Kind(kind))
-    return "it reports kind " + std::to_string(kind) + ", not an LN48R (kind 2 or 3), which the image is for";
+    return "it reports " + OtherKindText(kind) + ", which the image is for";
   if (image && VersionOf(unit) > *image)
     return "its firmware " + VersionOf(unit).Text() + " is newer than the image's " + image->Text();
   return std::nullopt;

@@ -169,7 +169,8 @@ TEST_F(CliJournal, AResetIsJournaledWithTheRecordBeforeAndCanBeUndone) {
   EXPECT_NE(Run({"history"}).out.find("  reset  done  every setting to its factory value"), std::string::npos);
 
   const std::size_t mark = net.Mark();
-  const CliResult undo = Run({"undo", kMac});
+  // What the reset left is not journaled: undoing it is asked for with --force.
+  const CliResult undo = Run({"undo", kMac, "--force"});
   ASSERT_EQ(undo.status, 0) << undo.err << undo.out;
   const auto sets = net.Received("SETS", mark);
   ASSERT_EQ(sets.size(), 1u);
