@@ -22,6 +22,7 @@ std::string FormattedPassword(const std::string& text) {
 }  // namespace
 
 void OnSearch(CommandHost& host) {
+  if (!host.MayDropEdits()) return;
   host.ForgetSearchPassword();
   DlgPassword dialog;
   dialog.backColor = kPasswordBack;

@@ -55,6 +55,7 @@ struct ProcessOutcome {
 ProcessOutcome RunProcess(HWND owner, const ProcessRequest& request, const ProcessTexts& texts);
 
 // Texts the dialog shows for a firmware progress and its moving dots.
-std::wstring ProgressPercentText(std::uint32_t sent, std::uint32_t total);
+// Until the unit has confirmed the whole image, at most 99.9 %.
+std::wstring ProgressPercentText(std::uint32_t sent, std::uint32_t total, bool confirmed = true);
 std::wstring ProgressBytesText(std::uint32_t sent, std::uint32_t total);
 std::wstring DotsText(std::uint32_t tickCount);
