@@ -142,6 +142,7 @@ DlgProcess::DlgProcess(const ProcessRequest& request, const ProcessTexts& texts)
                    processKind = ProcessKind::Search;
                    passwordText = r.password;
                    FormatSearchPassword(passwordText.c_str(), params.payload);
+                   params.tally = r.tally;
                  },
                  [this](const request::Write& r) {
                    processKind = ProcessKind::WriteSettings;

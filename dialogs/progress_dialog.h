@@ -13,12 +13,14 @@
 
 #include "protocol/device_table.h"
 #include "protocol/result_codes.h"
+#include "protocol/search_tally.h"
 
 // One request per kind of operation. Whatever a request points to belongs
 // to the command and must live until RunProcess returns.
 namespace request {
 struct Search {
-  std::string password;  // sent as "%-8.8s"
+  std::string password;          // sent as "%-8.8s"
+  SearchTally* tally = nullptr;  // filled with every unit heard, listed or not
 };
 struct Write {
   DeviceEntry* target = nullptr;

@@ -20,7 +20,6 @@ std::string WithoutTrailingBlanks(std::string text) {
 }  // namespace
 
 bool SameFieldValue(const rec::Field& field, const DeviceConfigBlock& a, const DeviceConfigBlock& b) {
-  if (field.kind == rec::FieldKind::Text) return WithoutTrailingBlanks(a.RawText(field)) == WithoutTrailingBlanks(b.RawText(field));
   return std::equal(a.data() + field.offset, a.data() + field.offset + field.width, b.data() + field.offset);
 }
 

@@ -9,8 +9,8 @@
 
 #include "protocol/device_config_block.h"
 
-// Texts compare without their trailing blanks; every other field by its
-// bytes.
+// By the field's bytes: a text's padding is part of its fixed width, and a
+// NUL is not a blank.
 bool SameFieldValue(const rec::Field& field, const DeviceConfigBlock& a, const DeviceConfigBlock& b);
 // The writable fields whose values differ between two records, in record
 // order.

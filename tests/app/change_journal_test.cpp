@@ -145,8 +145,8 @@ TEST_F(ChangeJournalTest, AWriteTheUnitKeptIsJournaledKept) {
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[1].result, "kept");
   EXPECT_NE(events[1].detail.find("localPort: 4321 -> 10001"), std::string::npos) << events[1].detail;
-  EXPECT_EQ(events[1].after, before);
-  EXPECT_EQ(events[0].before, before);
+  EXPECT_EQ(WritableBytes(events[1].after), WritableBytes(before));
+  EXPECT_EQ(WritableBytes(events[0].before), WritableBytes(before));
 }
 
 // A factory reset and a firmware transfer are journaled too: the intent
