@@ -2,6 +2,7 @@
 
 #include "diagnostics/debug_trace.h"
 #include "protocol/address_text.h"
+#include "protocol/field_values.h"
 #include "protocol/result_codes.h"
 #include "version.h"
 
@@ -13,13 +14,24 @@ DesktopChange::DesktopChange(const char* action, const MacAddress& mac, const De
     DebugTrace(L"change journal: the intent of a %S was not written: %S\n", action, why->c_str());
 }
 
-void DesktopChange::End(const ProcessOutcome& outcome, Bytes after) {
-  const char* result = outcome.Done()                          ? "done"
+void DesktopChange::End(const ProcessOutcome& outcome, Bytes after, const std::vector<const rec::Field*>& kept,
+                        std::optional<DeviceConfigBlock> sent) {
+  const bool taken = outcome.Done() && kept.empty();
+  const char* result = taken                                   ? "done"
+                       : outcome.Done()                        ? "kept"
                        : outcome.result == kResultStopped      ? "stopped"
                        : outcome.result == kResultNoReply      ? "unknown"
                                                                : "failed";
-  const std::string detail = outcome.ended == -1 ? "the progress dialog could not run"
-                                                 : "result " + std::to_string(outcome.result);
+  std::string detail = outcome.ended == -1 ? "the progress dialog could not run"
+                                           : "result " + std::to_string(outcome.result);
+  if (!taken && outcome.Done() && sent) {
+    const DeviceConfigBlock now(after.data());
+    detail = "the unit kept other values (sent -> now):";
+    for (const rec::Field* f : kept)
+      detail += " " + std::string(f->name) + ": " + FieldValueText(*f, *sent, false) + " -> " +
+                FieldValueText(*f, now, false) + ";";
+    detail.pop_back();
+  }
   if (const auto why = record_.End(result, detail, outcome.Done() ? std::move(after) : Bytes{}))
     DebugTrace(L"change journal: an outcome was not written: %S\n", why->c_str());
 }

@@ -7,9 +7,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dialogs/progress_dialog.h"
 #include "journal/change_record.h"
+#include "protocol/device_config_block.h"
 
 class DesktopChange {
 public:
@@ -18,8 +20,10 @@ public:
   DesktopChange(const char* action, const MacAddress& mac, const DeviceEntry* unit, Bytes before,
                 std::optional<JournalFirmware> firmware = {});
   // Writes the outcome as the progress dialog ended, with the record the
-  // unit answered with for a write.
-  void End(const ProcessOutcome& outcome, Bytes after = {});
+  // unit answered with for a write. A write whose answer does not hold the
+  // `kept` fields as `sent` had them ends "kept", naming them.
+  void End(const ProcessOutcome& outcome, Bytes after = {}, const std::vector<const rec::Field*>& kept = {},
+           std::optional<DeviceConfigBlock> sent = {});
 
 private:
   ChangeRecord record_;

@@ -26,6 +26,11 @@ public:
   // The no-unit look; `disableFirmware` false leaves the firmware button.
   virtual void ShowNoUnit(bool disableFirmware) = 0;
 
+  // A search replaces the list: when the pages hold edits the selected unit
+  // was not sent, asks whether to drop them. True when there are none or
+  // the user agrees.
+  virtual bool MayDropEdits() = 0;
+
   // Empties the list and forgets the listed units (the rows keep their
   // records until the next search), disables the pages and clears the
   // selection label and the version.

@@ -5,6 +5,7 @@
 #include "app/commands.h"
 #include "dialogs/factory_reset_dialog.h"
 #include "dialogs/progress_dialog.h"
+#include "protocol/result_codes.h"
 #include "resources/resource.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
@@ -43,7 +44,10 @@ void OnFactoryReset(CommandHost& host) {
   const ProcessOutcome outcome = RunProcess(host.Owner(), request::Reset{mac},
                                             {ui::LoadResString(IDS_RESET_RUNNING), ui::LoadResString(IDS_PLEASE_WAIT)});
   change.End(outcome);
-  if (!outcome.Done()) {
+  if (outcome.result == kResultStopped) {
+    // The request went out: the unit may have taken it before the stop.
+    ui::ShowMessage(ui::LoadResString(IDS_RESET_STOPPED), MB_OK | MB_ICONWARNING);
+  } else if (!outcome.Done()) {
     ui::ShowMessage(WithMac(IDS_RESET_FAILED, mac), MB_OK | MB_ICONWARNING);
   } else {
     ui::ShowMessage(ui::LoadResString(IDS_RESET_DONE), MB_OK | MB_ICONINFORMATION);

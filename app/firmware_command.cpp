@@ -38,6 +38,11 @@ constexpr DWORD kTransferFailedPauseMs = 1000;
 // The file is read in pieces of this size.
 constexpr std::size_t kReadChunk = 64 * 1024;
 
+// A transfer that did not end as done: the unit may hold part of an image.
+std::wstring WithResendAdvice(UINT text) {
+  return ui::LoadResString(text) + L"\n\n" + ui::LoadResString(IDS_FIRMWARE_RESEND);
+}
+
 void ShowOpenError(const std::wstring& path, DWORD error) {
   const int cause = FileOpenCause(error);
   if (cause == 2) ui::ShowMessage(L"File " + path + L" not found! \n", MB_OK | MB_ICONWARNING);
@@ -181,13 +186,13 @@ std::optional<TransferEnd> SendImage(CommandHost& host, DeviceEntry& entry, cons
       ::Sleep(kStoppedPauseBeforeMs);
     }
     const UINT text = outcome.result == kResultStopped ? IDS_FIRMWARE_STOPPED : IDS_FIRMWARE_TIMEOUT;
-    ui::ShowMessage(ui::LoadResString(text), MB_OK | MB_ICONERROR);
+    ui::ShowMessage(WithResendAdvice(text), MB_OK | MB_ICONERROR);
     host.ShowNoUnit(false);
     ui::WaitCursor wait;
     ::Sleep(kStoppedPauseAfterMs);
     return TransferEnd::Stopped;
   }
-  ui::ShowMessage(ui::LoadResString(IDS_FIRMWARE_PROBLEM), MB_OK | MB_ICONWARNING);
+  ui::ShowMessage(WithResendAdvice(IDS_FIRMWARE_PROBLEM), MB_OK | MB_ICONWARNING);
   ui::WaitCursor wait;
   ::Sleep(kTransferFailedPauseMs);
   return TransferEnd::Failed;

@@ -285,7 +285,7 @@ INT_PTR LN48ConfigToolDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       OnRightDoubleClick();
       return FALSE;  // default handling follows
     case WM_CLOSE:
-      CloseIfConfirmed();
+      CloseIfConfirmed(IDOK);
       return TRUE;
     default:
       return ui::Dialog::OnMessage(msg, wp, lp);
@@ -362,20 +362,27 @@ void LN48ConfigToolDlg::OnReselectTimer() {
   }
 }
 
-void LN48ConfigToolDlg::CloseIfConfirmed() {
+void LN48ConfigToolDlg::CloseIfConfirmed(INT_PTR code) {
   if (IsUnitChanged(selectedIndex_)) {
     if (ui::ShowMessage(ui::LoadResString(IDS_CLOSE_CHANGED), MB_YESNO | MB_ICONWARNING) != IDYES) return;
   }
-  EndDialog(IDOK);
+  EndDialog(code);
 }
 
-void LN48ConfigToolDlg::OnOK() { CloseIfConfirmed(); }
+bool LN48ConfigToolDlg::MayDropEdits() {
+  if (!IsUnitChanged(selectedIndex_)) return true;
+  const std::wstring question =
+      ui::Format(ui::LoadResString(IDS_SEARCH_CHANGED).c_str(), selectedIndex_ + 1, selectedIndex_ + 1);
+  return ui::ShowMessage(question, MB_YESNO | MB_ICONWARNING) == IDYES;
+}
+
+void LN48ConfigToolDlg::OnOK() { CloseIfConfirmed(IDOK); }
 
 void LN48ConfigToolDlg::OnCancel() {
-  // Esc on a control of the main window itself closes at once; inside a
-  // page the page keeps the key (see KeyFilter).
+  // Esc on a control of the main window itself closes, asking first as 終了
+  // does; inside a page the page keeps the key (see KeyFilter).
   if (PageHolding(::GetFocus())) return;
-  EndDialog(IDCANCEL);
+  CloseIfConfirmed(IDCANCEL);
 }
 
 void LN48ConfigToolDlg::OnDestroy() {

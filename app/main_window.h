@@ -42,6 +42,7 @@ public:
   bool StorePages(DeviceEntry& unit) override;
   void ShowUnit(DeviceEntry& unit) override { ShowSelectedUnit(unit); }
   void ShowNoUnit(bool disableFirmware) override;
+  bool MayDropEdits() override;
   void ClearUnitList() override;
   bool ListFoundUnits() override;
   void DropFoundUnits() override;
@@ -85,7 +86,9 @@ private:
   void PlacePages();
   void OnUnitSelected(int position);
   void OnReselectTimer();
-  void CloseIfConfirmed();
+  // Ends the window with `code` unless the pages hold edits the unit was
+  // not sent and the user keeps them.
+  void CloseIfConfirmed(INT_PTR code);
   void OnRightDoubleClick();
   void SetUnitControlsEnabled(bool on);
   bool StoreAllPages(DeviceEntry& entry, bool showMessages, int* failedPage);

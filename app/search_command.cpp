@@ -19,9 +19,23 @@ std::string FormattedPassword(const std::string& text) {
   return std::string(bytes, bytes + kSearchPasswordLength);
 }
 
+// Once after a search: the units the list could not show, and the MACs
+// that answered from two places (the list shows one of each).
+void SayWhatTheListLeavesOut(const SearchTally& tally) {
+  const int heard = static_cast<int>(tally.Units());
+  const int shared = static_cast<int>(tally.SharedMacs());
+  std::wstring text;
+  if (heard > g_DeviceTable.Count())
+    text += ui::Format(ui::LoadResString(IDS_SEARCH_MORE_UNITS).c_str(), heard, kMaxUnits) + L"\n";
+  if (shared > 0) text += ui::Format(ui::LoadResString(IDS_SEARCH_SAME_MAC).c_str(), shared) + L"\n";
+  if (text.empty()) return;
+  ui::ShowMessage(text + ui::LoadResString(IDS_SEARCH_LIST_ALL), MB_OK | MB_ICONINFORMATION);
+}
+
 }  // namespace
 
 void OnSearch(CommandHost& host) {
+  if (!host.MayDropEdits()) return;
   host.ForgetSearchPassword();
   DlgPassword dialog;
   dialog.backColor = kPasswordBack;
@@ -42,7 +56,8 @@ void SearchWith(CommandHost& host, const std::string& password) {
   host.ClearUnitList();
 
   ui::WaitCursor waitCursor;
-  const ProcessOutcome outcome = RunProcess(host.Owner(), request::Search{password},
+  SearchTally tally;
+  const ProcessOutcome outcome = RunProcess(host.Owner(), request::Search{password, &tally},
                                             {ui::LoadResString(IDS_SEARCHING), ui::LoadResString(IDS_PLEASE_WAIT)});
   // A scan that failed part-way may have recorded units; they are not
   // listed, so no command may reach them through an old selection. A
@@ -58,4 +73,5 @@ void SearchWith(CommandHost& host, const std::string& password) {
     return;
   }
   host.RememberSearchPassword(password);
+  SayWhatTheListLeavesOut(tally);
 }

@@ -4,6 +4,7 @@
 
 #include "cli/mac_text.h"
 #include "protocol/exchange_socket.h"
+#include "protocol/field_values.h"
 
 namespace {
 
@@ -50,19 +51,7 @@ Json FieldToJson(const rec::Field& f, DeviceConfigBlock config) {
 }
 
 std::string FieldToText(const rec::Field& f, DeviceConfigBlock config, bool showPasswords) {
-  if (f.kind == rec::FieldKind::Text) {
-    std::string text = config.RawText(f);
-    text.erase(text.find_last_not_of(' ') + 1);
-    if (Secret(f) && !showPasswords && !text.empty()) return "********";
-    for (char& c : text)
-      if (c < 0x20 || c > 0x7E) c = ' ';
-    return text;
-  }
-  const Json value = FieldToJson(f, config);
-  if (value.is_object())
-    return std::to_string(value["value"].get<int>()) +
-           (value["name"].is_string() ? " (" + value["name"].get<std::string>() + ")" : " (unknown)");
-  return value.is_string() ? value.get<std::string>() : value.dump();
+  return FieldValueText(f, config, showPasswords);
 }
 
 Json FieldsToJson(DeviceConfigBlock config, bool showPasswords) {

@@ -6,14 +6,14 @@
 #include "cli/command_report.h"
 #include "cli/mac_text.h"
 #include "cli/stop_signal.h"
+#include "protocol/field_values.h"
 #include "protocol/result_codes.h"
 #include "protocol/settings_write.h"
 
 Json WritableDifferences(DeviceConfigBlock a, DeviceConfigBlock b, const char* first, const char* second,
                          bool showPasswords) {
   Json differences = Json::array();
-  for (const rec::Field* f : rec::kAllFields) {
-    if (!f->writable() || FieldToJson(*f, a) == FieldToJson(*f, b)) continue;
+  for (const rec::Field* f : DifferingWritableFields(a, b)) {
     differences.push_back({{"field", std::string(f->name)},
                            {first, FieldToText(*f, a, showPasswords)},
                            {second, FieldToText(*f, b, showPasswords)}});

@@ -17,10 +17,6 @@ namespace {
 // The last search: each unit once, and what each interface recorded.
 EveryUnitSearch g_search;
 
-bool SameRecord(const DeviceEntry& a, const DeviceEntry& b) {
-  return std::ranges::equal(a.RecordBytes(), b.RecordBytes());
-}
-
 // "at U through H" for each place, joined by "; ".
 std::string PlacesText(std::span<const ListedUnit> places) {
   std::string text;

@@ -15,6 +15,7 @@
 #include "resources/resource.h"
 #include "ui/dialog.h"
 #include "ui/gdi.h"
+#include "ui/strings.h"
 
 namespace {
 
@@ -108,6 +109,8 @@ private:
   std::int32_t imageLength = 0;
   std::wstring msg1Text;  // headline
   std::wstring msg2Text;  // notice
+  // The notice while a firmware transfer waits for the unit's confirmation.
+  std::wstring awaitingText_ = ui::LoadResString(IDS_FIRMWARE_AWAITING);
   // The worker's result code; 0 until its end message arrives.
   std::int32_t result = kResultOk;
 
@@ -139,6 +142,7 @@ DlgProcess::DlgProcess(const ProcessRequest& request, const ProcessTexts& texts)
                    processKind = ProcessKind::Search;
                    passwordText = r.password;
                    FormatSearchPassword(passwordText.c_str(), params.payload);
+                   params.tally = r.tally;
                  },
                  [this](const request::Write& r) {
                    processKind = ProcessKind::WriteSettings;
@@ -171,8 +175,9 @@ ProcessOutcome RunProcess(HWND owner, const ProcessRequest& request, const Proce
   return outcome;
 }
 
-std::wstring ProgressPercentText(std::uint32_t sent, std::uint32_t total) {
-  const std::uint64_t perMille = total ? std::uint64_t{sent} * 1000 / total : 0;
+std::wstring ProgressPercentText(std::uint32_t sent, std::uint32_t total, bool confirmed) {
+  std::uint64_t perMille = total ? std::uint64_t{sent} * 1000 / total : 0;
+  if (!confirmed) perMille = std::min<std::uint64_t>(perMille, 999);
   return Format(L"%u.%u %%", static_cast<unsigned>(perMille / 10), static_cast<unsigned>(perMille % 10));
 }
 
@@ -350,7 +355,10 @@ void DlgProcess::OnHoldOver() {
 
 void DlgProcess::ShowProgress(const ProgressReport& progress) {
   SetItemText(IDC_PROCESS_BYTES, ProgressBytesText(progress.sent, progress.total));
-  SetItemText(IDC_PROCESS_PERCENT, ProgressPercentText(progress.sent, progress.total));
+  SetItemText(IDC_PROCESS_PERCENT, ProgressPercentText(progress.sent, progress.total, progress.confirmed));
+  // Everything handed over, nothing confirmed yet: the wait is the unit's.
+  const bool awaiting = progress.sent == progress.total && !progress.confirmed;
+  SetItemText(IDC_PROCESS_NOTICE, awaiting ? awaitingText_ : msg2Text);
 }
 
 void DlgProcess::ShowLineStatus(const LineStatus& status) {

@@ -13,12 +13,14 @@
 
 #include "protocol/device_table.h"
 #include "protocol/result_codes.h"
+#include "protocol/search_tally.h"
 
 // One request per kind of operation. Whatever a request points to belongs
 // to the command and must live until RunProcess returns.
 namespace request {
 struct Search {
-  std::string password;  // sent as "%-8.8s"
+  std::string password;          // sent as "%-8.8s"
+  SearchTally* tally = nullptr;  // filled with every unit heard, listed or not
 };
 struct Write {
   DeviceEntry* target = nullptr;
@@ -55,6 +57,7 @@ struct ProcessOutcome {
 ProcessOutcome RunProcess(HWND owner, const ProcessRequest& request, const ProcessTexts& texts);
 
 // Texts the dialog shows for a firmware progress and its moving dots.
-std::wstring ProgressPercentText(std::uint32_t sent, std::uint32_t total);
+// Until the unit has confirmed the whole image, at most 99.9 %.
+std::wstring ProgressPercentText(std::uint32_t sent, std::uint32_t total, bool confirmed = true);
 std::wstring ProgressBytesText(std::uint32_t sent, std::uint32_t total);
 std::wstring DotsText(std::uint32_t tickCount);

@@ -21,7 +21,23 @@ std::optional<T> PostedReports::Take(Slot<T>& slot, bool release) {
 }
 
 void PostedReports::OnProgress(std::uint32_t sent, std::uint32_t total) {
-  Report(progress_, {sent, total}, WM_SLR_PROGRESS, sent, static_cast<LPARAM>(total));
+  bool confirmed = false;
+  {
+    std::lock_guard lock(mutex_);
+    total_ = total;
+    confirmed = confirmed_ && sent == total;
+  }
+  Report(progress_, {sent, total, confirmed}, WM_SLR_PROGRESS, sent, static_cast<LPARAM>(total));
+}
+
+void PostedReports::OnTaken(std::uint32_t taken) {
+  std::uint32_t total = 0;
+  {
+    std::lock_guard lock(mutex_);
+    total = total_;
+    confirmed_ = total != 0 && taken == total;
+  }
+  Report(progress_, {taken, total, total != 0 && taken == total}, WM_SLR_PROGRESS, taken, static_cast<LPARAM>(total));
 }
 
 void PostedReports::OnLineStatus(const LineStatus& status) {

@@ -29,6 +29,8 @@ constexpr UINT WM_SLR_PIN_STATUS = WM_APP + 0x5C;       // wParam: PackLineState
 
 struct ProgressReport {
   std::uint32_t sent = 0, total = 0;
+  // The unit has confirmed that it took all `total` bytes.
+  bool confirmed = false;
 };
 
 // Posts each report to `window`; never waits for it. The worker's calls come
@@ -39,6 +41,8 @@ public:
   explicit PostedReports(HWND window, PostFunction post = nullptr) : window_(window), post_(post ? post : ::PostMessageW) {}
 
   void OnProgress(std::uint32_t sent, std::uint32_t total) override;
+  // Reported as progress: what the unit took, confirmed when that is all.
+  void OnTaken(std::uint32_t taken) override;
   void OnLineStatus(const LineStatus& status) override;
   // Kept here as well: should the message be refused, the window still
   // finds the end (End). Only the first end counts.
@@ -72,6 +76,8 @@ private:
   PostFunction post_;
   mutable std::mutex mutex_;
   Slot<ProgressReport> progress_;
+  std::uint32_t total_ = 0;   // the transfer's, from its first report
+  bool confirmed_ = false;    // the unit took all of it
   Slot<LineStatus> line_;
   std::optional<std::int32_t> end_;
 };

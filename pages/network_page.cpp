@@ -2,7 +2,6 @@
 
 #include "diagnostics/debug_trace.h"
 #include "pages/field_reading.h"
-#include "protocol/address_text.h"
 #include "pages/option_page.h"
 #include "resources/resource.h"
 #include "ui/controls.h"
@@ -146,8 +145,7 @@ void DlgNetwork::LoadSettings(DeviceEntry& entry) {
   ui::IpAddress(hwnd(), IDC_NET_PEER_IP).Set(record.Ip(rec::kRemotePeerIp));
   SetChecked(IDC_NET_DNS_CONNECT, record.Flag(rec::kDnsConnect));
   ui::IpAddress(hwnd(), IDC_NET_DNS_IP).Set(record.Ip(rec::kDnsServerIp));
-  const std::wstring domain = fields::FromAscii(record.LoadText(rec::kDomainName));
-  SetItemText(IDC_NET_DOMAIN, std::wstring(Trimmed(domain)));
+  LoadText(record, rec::kDomainName, IDC_NET_DOMAIN);
 }
 
 bool DlgNetwork::StoreSettings(DeviceEntry& entry, bool showMessages) {
@@ -198,7 +196,8 @@ bool DlgNetwork::StoreSettings(DeviceEntry& entry, bool showMessages) {
     if (udp) record.SetIp(rec::kRemotePeerIp, ui::IpAddress(hwnd(), IDC_NET_PEER_IP).Get());
     record.SetFlag(rec::kDnsConnect, IsChecked(IDC_NET_DNS_CONNECT));
     record.SetIp(rec::kDnsServerIp, ui::IpAddress(hwnd(), IDC_NET_DNS_IP).Get());
-    record.SetText(rec::kDomainName, fields::ReadDomainField(ItemText(IDC_NET_DOMAIN)));
+    if (!TextUntouched(record, rec::kDomainName, IDC_NET_DOMAIN))
+      record.SetText(rec::kDomainName, fields::ReadDomainField(ItemText(IDC_NET_DOMAIN)));
   }
   return true;
 }

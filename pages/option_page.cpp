@@ -2,7 +2,6 @@
 
 #include "diagnostics/debug_trace.h"
 #include "pages/field_reading.h"
-#include "protocol/address_text.h"
 #include "resources/resource.h"
 #include "ui/controls.h"
 #include "ui/strings.h"
@@ -118,10 +117,8 @@ void DlgOption::LoadSettings(DeviceEntry& entry) {
   DeviceConfigBlock record = entry.Config();
   SetItemText(IDC_OPT_DISCONNECT, fields::DecimalText(record.Word(rec::kDisconnectTime)));
   SetItemText(IDC_OPT_KEEPALIVE, fields::DecimalText(record.Word(rec::kKeepAliveInterval)));
-  const std::wstring search = fields::FromAscii(record.LoadText(rec::kSearchPassword));
-  SetItemText(IDC_OPT_SEARCH_PW, std::wstring(TrimmedRight(search)));
-  const std::wstring connect = fields::FromAscii(record.LoadText(rec::kConnectPassword));
-  SetItemText(IDC_OPT_CONNECT_PW, std::wstring(TrimmedRight(connect)));
+  LoadText(record, rec::kSearchPassword, IDC_OPT_SEARCH_PW);
+  LoadText(record, rec::kConnectPassword, IDC_OPT_CONNECT_PW);
   const bool enabled = record.Flag(rec::kConnectPasswordEnabled);
   SetChecked(IDC_OPT_CONNECT_PW_ENABLED, enabled);
   EnablePasswordControls(enabled);
@@ -130,6 +127,7 @@ void DlgOption::LoadSettings(DeviceEntry& entry) {
 
 bool DlgOption::StorePassword(const rec::Field& field, int editId, const wchar_t* message, DeviceEntry& entry,
                               bool showMessages) {
+  if (TextUntouched(entry.Config(), field, editId)) return true;
   std::string password;
   if (!fields::ReadPasswordField(ItemText(editId), password)) return Refuse(message, editId, true, showMessages);
   entry.Config().SetText(field, password);

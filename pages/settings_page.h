@@ -49,6 +49,15 @@ protected:
   bool StoreNumber(DeviceConfigBlock& record, const rec::Field& field, int editId, const wchar_t* message,
                    bool showMessages) const;
 
+  // Puts a text field of the record into the edit box `editId` in its
+  // printable form, without its padding (blanks at both ends of a text, at
+  // the end of a password).
+  void LoadText(const DeviceConfigBlock& record, const rec::Field& field, int editId) const;
+  // Whether the edit box `editId` still shows the record's text field as
+  // LoadText put it there. Such a field is left alone when the page stores,
+  // so its bytes go back to the unit exactly as the unit sent them.
+  bool TextUntouched(const DeviceConfigBlock& record, const rec::Field& field, int editId) const;
+
   // Check boxes and radio buttons of this page (the other item helpers are
   // ui::Dialog's).
   bool IsChecked(int id) const { return ::IsDlgButtonChecked(hwnd(), id) == BST_CHECKED; }

@@ -35,12 +35,12 @@ std::string DeviceConfigBlock::RawText(const rec::Field& f) const {
   return std::string(reinterpret_cast<const char*>(bytes_ + f.offset), f.width);
 }
 
-std::string DeviceConfigBlock::LoadText(const rec::Field& f) {
-  for (std::size_t i = 0; i < f.width; ++i) {
-    std::uint8_t& c = bytes_[f.offset + i];
-    if (c < 0x20 || c > 0x7E) c = ' ';
-  }
-  return RawText(f);
+std::string DeviceConfigBlock::PrintableText(const rec::Field& f) const { return PrintableAscii(RawText(f)); }
+
+std::string PrintableAscii(std::string text) {
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = ' ';
+  return text;
 }
 
 void DeviceConfigBlock::SetText(const rec::Field& f, std::string_view text) {

@@ -30,9 +30,9 @@ public:
   void SetIp(const rec::Field& f, const Ipv4& ip);
   // Text as stored (all `width` bytes, padding included).
   std::string RawText(const rec::Field& f) const;
-  // Replaces, in the record itself, every byte outside 0x20..0x7E by a space,
-  // then returns the text (padding included).
-  std::string LoadText(const rec::Field& f);
+  // The text as a person is shown it: every byte outside 0x20..0x7E as a
+  // space (padding included). The record itself is left as the unit sent it.
+  std::string PrintableText(const rec::Field& f) const;
   // Writes the text padded with spaces to the field width (longer text is cut).
   void SetText(const rec::Field& f, std::string_view text);
 
@@ -50,6 +50,9 @@ public:
 private:
   std::uint8_t* bytes_;
 };
+
+// The text with every byte outside 0x20..0x7E as a space.
+std::string PrintableAscii(std::string text);
 
 // A unit this tool handles reports deviceKind 2 or 3; anything else is the
 // older LN46 model.

@@ -41,3 +41,7 @@ void DeviceTable::Clear() {
     if (entry.record && entry.recordLength != 0) entry = DeviceEntry{};
   unitCount_ = 0;
 }
+
+bool SameRecord(const DeviceEntry& a, const DeviceEntry& b) {
+  return std::ranges::equal(a.RecordBytes(), b.RecordBytes());
+}

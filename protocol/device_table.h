@@ -25,6 +25,10 @@ struct DeviceEntry {
   void TakeRecord(std::span<const std::uint8_t> tagged, std::uint32_t host);
 };
 
+// The same unit heard twice: the same record. Two replies that share a MAC
+// but not their records are two units (or one seen changed).
+bool SameRecord(const DeviceEntry& a, const DeviceEntry& b);
+
 constexpr std::uint8_t kEntryInUse = 2;
 constexpr int kMaxUnits = 16;
 

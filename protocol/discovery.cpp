@@ -89,7 +89,7 @@ ReplyVerdict HandleDiscoveryReply(std::span<const std::uint8_t> tagged, std::uin
   return Handle(tagged, hostIp, pollCount, units);
 }
 
-std::int32_t ScanLN48(const std::uint8_t* password, DeviceTable& table, StopToken stop) {
+std::int32_t ScanLN48(const std::uint8_t* password, DeviceTable& table, StopToken stop, SearchTally* tally) {
   table.Clear();  // expected empty already; the scan fills from row 0
   std::int32_t result = kResultOk;
   DebugTrace(L"======== ScanLN48()  IN!!! ============\n");
@@ -123,13 +123,19 @@ std::int32_t ScanLN48(const std::uint8_t* password, DeviceTable& table, StopToke
           },
           [&](std::span<const std::uint8_t> tagged, std::uint32_t polls) {
             const int before = table.Count();
-            const ReplyVerdict verdict = HandleDiscoveryReply(tagged, row.address, polls, table);
+            const DiscoveryReply kind = ClassifyDiscoveryReply(tagged, table);
+            ReplyVerdict verdict = HandleDiscoveryReply(tagged, row.address, polls, table);
             if (table.Count() > before) result = kResultOk;
+            if (tally) {
+              if (kind != DiscoveryReply::OtherKind && kind != DiscoveryReply::Short) tally->Hear(tagged, row.address);
+              // A full table ends nothing: the rest is still counted.
+              if (verdict == ReplyVerdict::Done) verdict = ReplyVerdict::Ignore;
+            }
             return verdict;
           });
       full = end == PollEnd::Done;  // only a full table ends the loop early
     }
-    return table.Full() ? WalkStep::Stop : WalkStep::Next;
+    return table.Full() && !tally ? WalkStep::Stop : WalkStep::Next;
   });
   if (opened != kResultOk) result = opened;
 
@@ -139,7 +145,8 @@ std::int32_t ScanLN48(const std::uint8_t* password, DeviceTable& table, StopToke
 
 unsigned SearchProc(RunnerParams* params) {
   ClearDeviceTable();
-  const std::int32_t result = ScanLN48(params->payload, g_DeviceTable, params->stop);
+  if (params->tally) params->tally->Clear();
+  const std::int32_t result = ScanLN48(params->payload, g_DeviceTable, params->stop, params->tally);
   params->report->OnEnd(result);
   return 0;
 }

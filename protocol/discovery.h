@@ -8,6 +8,7 @@
 
 #include "protocol/device_table.h"
 #include "protocol/exchange_socket.h"
+#include "protocol/search_tally.h"
 #include "protocol/stop_token.h"
 #include "protocol/unit_list.h"
 
@@ -22,8 +23,10 @@ SearchRequest MakeSearchRequest(const std::uint8_t* password);
 
 // Scans every usable interface; fills `table` from row 0. `password` is
 // exactly 8 bytes, sent as they are. A raised `stop` ends the scan with the
-// units found so far.
-std::int32_t ScanLN48(const std::uint8_t* password, DeviceTable& table = g_DeviceTable, StopToken stop = {});
+// units found so far. Without a `tally` a full table ends the scan; with
+// one every interface is still asked and every LN48R reply counted there.
+std::int32_t ScanLN48(const std::uint8_t* password, DeviceTable& table = g_DeviceTable, StopToken stop = {},
+                      SearchTally* tally = nullptr);
 
 // What the reply rule makes of one "IAMI" tagged part, given the units
 // `table` (or ln48r's list) already holds; checked in this order.

@@ -7,6 +7,7 @@
 
 #include "protocol/device_table.h"
 #include "protocol/exchange_observer.h"
+#include "protocol/search_tally.h"
 #include "protocol/stop_token.h"
 
 enum class ProcessKind : std::int32_t {
@@ -24,6 +25,7 @@ struct RunnerParams {
   DeviceEntry* target = nullptr;
   const std::uint8_t* imageData = nullptr;
   std::int32_t imageLength = 0;
+  SearchTally* tally = nullptr;         // Search: every unit heard, beyond the table's rows
 };
 
 // Worker procedures: run the exchange, report its end, return 0.

@@ -133,3 +133,14 @@
 #define IDS_SELECT_CHANGED 153
 #define IDS_FIRMWARE_STOPPED 154
 #define IDS_FIRMWARE_TIMEOUT 155
+// What the tool adds where the unit's answer, a stop or a search leaves
+// more to say.
+#define IDS_SETTINGS_KEPT 160
+#define IDS_SETTINGS_STOPPED 161
+#define IDS_RESET_STOPPED 162
+#define IDS_SEARCH_CHANGED 163
+#define IDS_SEARCH_MORE_UNITS 164
+#define IDS_SEARCH_SAME_MAC 165
+#define IDS_SEARCH_LIST_ALL 166
+#define IDS_FIRMWARE_AWAITING 167
+#define IDS_FIRMWARE_RESEND 168

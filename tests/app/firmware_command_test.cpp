@@ -4,6 +4,9 @@
 
 namespace {
 
+const std::wstring kSendAgain =
+    L"LN48R にはファームの一部だけが書き込まれている可能性があります。\n使用する前に、ファームをもう一度書き込んでください。";
+
 TEST_F(FirmwareCommandTest, UpdateSendsThePayloadShowsProgressAndSearchesWithThePassword) {
   const std::vector<std::uint8_t> file = FirmwareFile(12000);
   const std::wstring path = WriteFile(L"ln48R_update.bin", file);
@@ -90,7 +93,7 @@ TEST_F(FirmwareCommandTest, StopMidTransferShows154TheNoUnitLookThenSearches) {
   ASSERT_TRUE(received.has_value()) << net.LastError();
   EXPECT_FALSE(received->complete);
   ASSERT_EQ(boxes->boxes().size(), 2u);
-  EXPECT_EQ(boxes->boxes()[1].text, L"ファームウェアの書き込みを中断しました。");
+  EXPECT_EQ(boxes->boxes()[1].text, L"ファームウェアの書き込みを中断しました。\n\n" + kSendAgain);
   EXPECT_EQ(boxes->boxes()[1].icon, static_cast<UINT>(MB_ICONERROR));
   EXPECT_TRUE(SearchedSince(mark));
   EXPECT_EQ(ui::ListView(window->hwnd(), IDC_MAIN_UNIT_LIST).Count(), 1);
@@ -104,11 +107,47 @@ TEST_F(FirmwareCommandTest, UnitVanishingDuringTransferShows133AndTheWindowStays
   ASSERT_TRUE(net.SetUnits({unit})) << net.LastError();
   const std::size_t mark = RunOn(WriteFile(L"ln48R_reset.bin", FirmwareFile(40000)));
   ASSERT_EQ(boxes->boxes().size(), 2u);
-  EXPECT_EQ(boxes->boxes()[1].text, L"ファームのアップデート中に問題が発生しました。");
+  EXPECT_EQ(boxes->boxes()[1].text, L"ファームのアップデート中に問題が発生しました。\n\n" + kSendAgain);
   EXPECT_EQ(boxes->boxes()[1].icon, static_cast<UINT>(MB_ICONWARNING));
   EXPECT_TRUE(SearchedSince(mark));
   EXPECT_EQ(ui::ListView(window->hwnd(), IDC_MAIN_UNIT_LIST).Count(), 1);
   EXPECT_TRUE(ListEnabled());
+}
+
+// A unit that stops reading near the end: every byte is handed to the
+// system, but the unit never confirms. The bar stays below 100 % and the
+// dialog says it waits for the unit; the failure asks to send again.
+TEST_F(FirmwareCommandTest, AUnitThatNeverConfirmsIsAwaitedBelow100PercentAndTheFailureAsksToSendAgain) {
+  ln48r::test::SimUnit unit = Unit();
+  unit.tcp = "stall";
+  unit.tcpResetAfter = 4 + 4 * 5120;
+  ASSERT_TRUE(net.SetUnits({unit})) << net.LastError();
+  const std::wstring path = WriteFile(L"ln48R_stall.bin", FirmwareFile(8 * 5120));
+  ASSERT_TRUE(SearchListsTheUnit());
+  boxes->Clear();
+  g_chosen = path;
+
+  bool allHanded = false;
+  std::wstring percent, notice;
+  gui::RunWithDriver([&] { OnFirmwareUpdate(*window); },
+                     [&](DWORD ui) {
+                       const HWND dialog = gui::WaitForDialogWithItem(ui, IDC_PROCESS_BYTES);
+                       if (!dialog) {
+                         ADD_FAILURE() << "the firmware progress dialog did not open";
+                         return;
+                       }
+                       allHanded = gui::WaitUntil(
+                           [&] { return gui::ItemText(dialog, IDC_PROCESS_BYTES) == L"(40960/40960\n)"; }, 30000);
+                       gui::Flush();  // the rest of that report's texts
+                       percent = gui::ItemText(dialog, IDC_PROCESS_PERCENT);
+                       notice = gui::ItemText(dialog, IDC_PROCESS_NOTICE);
+                     });
+
+  ASSERT_TRUE(allHanded);
+  EXPECT_EQ(percent, L"99.9 %");
+  EXPECT_EQ(notice, L"LN48R がファームの受信を確認するのを待っています...");
+  ASSERT_EQ(boxes->boxes().size(), 2u);
+  EXPECT_EQ(boxes->boxes()[1].text, L"ファームのアップデート中に問題が発生しました。\n\n" + kSendAgain);
 }
 
 // Answers the password dialog of a search with `typed`, or cancels it when

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <tuple>
 
 #include "dialogs/report_messages.h"
 #include "dialogs/worker_launch.h"
@@ -114,6 +115,27 @@ TEST(ProgressTexts, PercentAndBytes) {
                {0xFFFFFFFFu, 0xFFFFFFFFu, L"100.0 %"}, {0x80000000u, 0xFFFFFFFFu, L"50.0 %"}};
   for (const auto& c : cases) EXPECT_EQ(ProgressPercentText(c.sent, c.total), c.percent);
   EXPECT_EQ(ProgressBytesText(2560, 12000), L"(2560/12000\n)");
+  // Until the unit has confirmed, every byte handed over is not 100 %.
+  EXPECT_EQ(ProgressPercentText(12000, 12000, false), L"99.9 %");
+  EXPECT_EQ(ProgressPercentText(2560, 12000, false), L"21.3 %");
+}
+
+// The transfer reports what it handed over, then what the unit took: only
+// the unit's taking all of it confirms, and stays confirmed.
+TEST(ReportMessages, OnlyTheUnitTakingEveryByteConfirmsTheProgress) {
+  PostedReports reports(nullptr, [](HWND, UINT, WPARAM, LPARAM) -> BOOL { return TRUE; });
+  const auto next = [&] {
+    const std::optional<ProgressReport> p = reports.TakeProgressOrRelease();
+    return p ? std::make_tuple(p->sent, p->total, p->confirmed) : std::make_tuple(0u, 0u, false);
+  };
+  reports.OnProgress(12000, 12000);
+  EXPECT_EQ(next(), std::make_tuple(12000u, 12000u, false));
+  reports.OnTaken(5120);
+  EXPECT_EQ(next(), std::make_tuple(5120u, 12000u, false));
+  reports.OnTaken(12000);
+  EXPECT_EQ(next(), std::make_tuple(12000u, 12000u, true));
+  reports.OnProgress(12000, 12000);
+  EXPECT_EQ(next(), std::make_tuple(12000u, 12000u, true));
 }
 
 TEST(ReportMessages, ALineStatusTravelsPackedToTheHundredth) {

@@ -3,6 +3,7 @@
 // answer keeps the edits, and a dropped edit never leaves its address behind.
 #include "tests/support/win/main_window_session.h"
 
+#include "pages/settings_page.h"
 #include "protocol/device_table.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/win/window_capture.h"
@@ -114,5 +115,90 @@ TEST_F(MainWindowTest, ChangeTestLeavesTheUnitAddressAsItWas) {
     EXPECT_NE(question.find(L"（No.1）の情報は変更されています"), std::wstring::npos) << question;
     EXPECT_TRUE(gui::WaitUntil([&] { return view.dialog->SelectedPosition() == 1; }));
     EXPECT_EQ(entry.unitIp, unitIpBefore);
+  });
+}
+
+// A unit whose text fields hold bytes a page cannot show (NUL padding, a
+// control character, DEL): a write of another field sends them back exactly
+// as the unit sent them, whether or not the hidden settings are on the
+// pages (where an untouched text would be stored).
+TEST_F(MainWindowTest, UntouchedTextFieldsGoBackByteForByte) {
+  const std::string domain = "example.com" + std::string(21, '\0');
+  const std::string connect("a\x01" "bc\x7F\0\0\0", 8);
+  const struct {
+    const char* mac;
+    bool hiddenShown;
+  } cases[] = {{kMac, false}, {kMac2, true}};
+  struct HiddenSettingsReset {
+    ~HiddenSettingsReset() { g_ShowHiddenSettings = 0; }
+  } reset;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hiddenShown ? "hidden settings shown" : "hidden settings hidden");
+    g_ShowHiddenSettings = c.hiddenShown ? 1 : 0;
+    ASSERT_TRUE(netA.SetUnits({{.mac = c.mac,
+                                .ip = netA.UnitIp(0),
+                                .fields = {{"domainName", domain},
+                                           {"connectPassword", connect},
+                                           {"connectPasswordEnabled", "1"}}}}))
+        << netA.LastError();
+    ASSERT_TRUE(netB.SetUnits({})) << netB.LastError();
+    RunMainWindow([&](const MainWindowView& view) {
+      ASSERT_TRUE(view.Search(L""));
+      ASSERT_EQ(view.RowCount(), 1);
+      // The page shows the printable form.
+      EXPECT_EQ(gui::ItemText(view.Page(2), IDC_OPT_CONNECT_PW), L"a bc");
+      gui::TypeText(view.Page(0), IDC_NET_LOCAL_PORT, L"4321");
+      gui::Click(view.window, IDC_MAIN_APPLY);
+      EXPECT_EQ(view.AnswerBox(IDOK), L"設定情報を LN48R に書き込みました。");
+      const ln48r::test::Bytes record = netA.Record(c.mac);
+      ASSERT_GE(record.size(), rec::kRecordSize);
+      EXPECT_EQ(RecordWord(record, rec::kLocalPort), 4321);
+      const auto text = [&](const rec::Field& f) {
+        return std::string(record.begin() + f.offset, record.begin() + f.offset + f.width);
+      };
+      EXPECT_EQ(text(rec::kDomainName), domain);
+      EXPECT_EQ(text(rec::kConnectPassword), connect);
+    });
+  }
+}
+
+// A unit that answers a write with its old record: not written; the box
+// names what it kept (sent → now) and the pages show what it holds.
+TEST_F(MainWindowTest, AUnitThatKeepsItsSettingsIsNamedNotReportedWritten) {
+  ASSERT_TRUE(netA.SetUnits({{.mac = kMac, .ip = netA.UnitIp(0), .keepSettings = true}})) << netA.LastError();
+  ASSERT_TRUE(netB.SetUnits({})) << netB.LastError();
+  RunMainWindow([&](const MainWindowView& view) {
+    ASSERT_TRUE(view.Search(L""));
+    ASSERT_EQ(view.RowCount(), 1);
+    gui::TypeText(view.Page(0), IDC_NET_LOCAL_PORT, L"4321");
+    gui::Click(view.window, IDC_MAIN_APPLY);
+    EXPECT_EQ(view.AnswerBox(IDOK),
+              L"LN48R は次の設定を受け付けず、以前の値のままです（送信した値 → 現在の値）。\n\n"
+              L"localPort: 4321 → 10001\n");
+    EXPECT_TRUE(gui::WaitUntil([&] { return gui::ItemText(view.Page(0), IDC_NET_LOCAL_PORT) == L"10001"; }));
+    EXPECT_EQ(RecordWord(netA.Record(kMac), rec::kLocalPort), 10001);
+  });
+}
+
+// Escape while the unit's answer is awaited: the unit may have taken the
+// change (here it does, its answer only comes late), so the tool says so.
+TEST_F(MainWindowTest, AStopDuringAWriteSaysTheUnitMayHaveTakenIt) {
+  ASSERT_TRUE(netA.SetUnits({{.mac = kMac, .ip = netA.UnitIp(0), .delayMs = 3000}}))
+      << netA.LastError();
+  ASSERT_TRUE(netB.SetUnits({})) << netB.LastError();
+  RunMainWindow([&](const MainWindowView& view) {
+    ASSERT_TRUE(view.Search(L""));
+    ASSERT_EQ(view.RowCount(), 1);
+    const std::size_t mark = netA.Mark();
+    gui::TypeText(view.Page(0), IDC_NET_LOCAL_PORT, L"4321");
+    gui::Click(view.window, IDC_MAIN_APPLY);
+    ASSERT_TRUE(SimNetwork::WaitUntil([&] { return !netA.Received("SETS", mark).empty(); })) << "no write was sent";
+    const HWND progress = gui::WaitForDialogWithItem(view.ui, IDC_PROCESS_HEADLINE);
+    ASSERT_NE(progress, nullptr);
+    ::PostMessageW(progress, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(view.AnswerBox(IDOK),
+              L"設定情報の書き込みを中断しました。\nLN48R はすでに新しい設定を受け付けている可能性があります。\n"
+              L"［LN48Rの検索］を行って確認してください。");
+    EXPECT_TRUE(SimNetwork::WaitUntil([&] { return RecordWord(netA.Record(kMac), rec::kLocalPort) == 4321; }));
   });
 }

@@ -192,3 +192,25 @@ TEST_F(MainWindowTest, ShownUnitWithConnectionPasswordLeavesTheKeyboardWhereTheU
     EXPECT_EQ(FocusOf(view.ui), connect);
   });
 }
+
+// 17 units on one network and, on the other, a unit with the MAC of one of
+// them: the list keeps its 16 rows, and once after the search the tool says
+// how many answered, that a MAC answered from two places, and where to see
+// them all.
+TEST_F(MainWindowTest, UnitsTheListCannotShowAreNamedOnceAfterTheSearch) {
+  const std::vector<SimUnit> many = ln48r::test::ManyUnits('A', 17);
+  ASSERT_TRUE(netA.SetUnits(many)) << netA.LastError();
+  ASSERT_TRUE(netB.SetUnits({{.mac = many[0].mac, .ip = netB.UnitIp(0)}})) << netB.LastError();
+  RunMainWindow([&](const MainWindowView& view) {
+    ASSERT_TRUE(view.Search(L""));
+    EXPECT_EQ(view.AnswerBox(IDOK),
+              L"17 台の LN48R が応答しましたが、一覧には 16 台までしか表示できません。\n"
+              L"同じ MACアドレスの別々の LN48R が複数の場所から応答しました（MACアドレス 1 件）。"
+              L"一覧にはそれぞれ 1 台だけを表示しています。\n"
+              L"応答したすべての LN48R は、コマンド ln48r search で一覧できます。");
+    EXPECT_EQ(view.RowCount(), 16);
+    EXPECT_EQ(view.SelectedRow(), 0);
+    ASSERT_TRUE(gui::Flush());
+    EXPECT_EQ(gui::FindMessageBox(view.ui), nullptr) << "said more than once";
+  });
+}

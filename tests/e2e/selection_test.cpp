@@ -61,3 +61,34 @@ TEST_F(MainWindowTest, ClosingWithUnsavedEditsAsks) {
     EXPECT_TRUE(gui::WaitUntil([&] { return !::IsWindow(view.window); }));
   });
 }
+
+// Escape on the main window and a new search drop unsaved edits as 終了 and
+// switching units do: they ask first, and No keeps the edits.
+TEST_F(MainWindowTest, EscapeAndANewSearchWithUnsavedEditsAsk) {
+  ASSERT_TRUE(netA.SetUnits({{.mac = "02:48:52:00:00:01", .ip = netA.UnitIp(0)}})) << netA.LastError();
+  ASSERT_TRUE(netB.SetUnits({})) << netB.LastError();
+  RunMainWindow([&](const MainWindowView& view) {
+    ASSERT_TRUE(view.Search(L""));
+    ASSERT_EQ(view.RowCount(), 1);
+    gui::TypeText(view.Page(2), IDC_OPT_DISCONNECT, L"123");
+
+    gui::Click(view.window, IDC_MAIN_SEARCH);
+    EXPECT_EQ(view.AnswerBox(IDNO),
+              L"（No.1）の情報は変更されていますが、［設定］が行われていません。\n"
+              L"検索を行うと（No.1）への変更内容は反映されませんが、よろしいですか？");
+    ASSERT_TRUE(gui::Flush());
+    EXPECT_EQ(gui::FindDialogWithItem(view.ui, IDC_PASSWORD_EDIT), nullptr) << "No still searched";
+    EXPECT_EQ(view.RowCount(), 1);
+    EXPECT_EQ(gui::ItemText(view.Page(2), IDC_OPT_DISCONNECT), L"123");
+
+    gui::PressKey(::GetDlgItem(view.window, IDC_MAIN_UNIT_LIST), VK_ESCAPE);
+    EXPECT_EQ(view.AnswerBox(IDNO),
+              L"情報は変更されています。このまま終了すると変更内容は反映されません。\n"
+              L"（LN48Rに反映させるためには、終了の前に［設定］を行ってください）\n\n．．．終了しますか？");
+    ASSERT_TRUE(gui::Flush());
+    EXPECT_TRUE(::IsWindow(view.window));
+    gui::PressKey(::GetDlgItem(view.window, IDC_MAIN_UNIT_LIST), VK_ESCAPE);
+    view.AnswerBox(IDYES);
+    EXPECT_TRUE(gui::WaitUntil([&] { return !::IsWindow(view.window); }));
+  });
+}

@@ -63,13 +63,12 @@ void CheckField(std::vector<std::uint8_t>& bytes, const rec::Field& f, std::stri
       FUZZ_CHECK(block.RawText(f) == std::string(reinterpret_cast<const char*>(p), 4));
       break;
     case rec::FieldKind::Text: {
-      const std::string loaded = block.LoadText(f);
-      FUZZ_CHECK(loaded.size() == f.width && SameOutside(before, bytes, f));
+      const std::string shown = block.PrintableText(f);
+      FUZZ_CHECK(shown.size() == f.width && bytes == before);
       for (std::size_t i = 0; i < f.width; ++i) {
         const std::uint8_t was = p[i];
         const bool printable = was >= 0x20 && was <= 0x7E;
-        FUZZ_CHECK(bytes[f.offset + i] == (printable ? was : ' ') &&
-                   static_cast<std::uint8_t>(loaded[i]) == bytes[f.offset + i]);
+        FUZZ_CHECK(static_cast<std::uint8_t>(shown[i]) == (printable ? was : ' '));
       }
       block.SetText(f, text);
       for (std::size_t i = 0; i < f.width; ++i)

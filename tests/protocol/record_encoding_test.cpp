@@ -108,13 +108,14 @@ TEST(RecordEncoding, TextIsSpacePaddedAndCutToItsWidth) {
   EXPECT_EQ(r[rec::kSearchPassword.offset + 8], Blank()[181]);  // keepAliveInterval untouched
 }
 
-TEST(RecordEncoding, LoadTextTurnsUnprintableBytesIntoSpacesInTheRecord) {
+TEST(RecordEncoding, PrintableTextShowsUnprintableBytesAsSpacesAndLeavesTheRecord) {
   auto r = Blank();
   DeviceConfigBlock b(r.data());
   const std::uint8_t raw[8] = {'a', 0, 'b', 0x7F, 0x1F, 'c', 0x80, ' '};
   std::memcpy(r.data() + rec::kConnectPassword.offset, raw, 8);
-  EXPECT_EQ(b.LoadText(rec::kConnectPassword), "a b  c  ");
-  EXPECT_EQ(r[rec::kConnectPassword.offset + 1], ' ');  // the record itself was rewritten
+  EXPECT_EQ(b.PrintableText(rec::kConnectPassword), "a b  c  ");
+  // The record keeps the unit's bytes: an untouched field goes back as sent.
+  EXPECT_TRUE(std::equal(raw, raw + 8, r.data() + rec::kConnectPassword.offset));
 }
 
 TEST(RecordEncoding, BaudCodesFollowTheRateTable) {
