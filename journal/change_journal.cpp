@@ -1,6 +1,7 @@
 #include "journal/change_journal.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -104,7 +105,12 @@ class JournalLock {
 public:
   explicit JournalLock(const fs::path& folder)
       : file_(::open((folder / kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-    locked_ = file_ && ::flock(file_.get(), LOCK_EX) == 0;
+    // A stop signal (no SA_RESTART) may come while another writer holds it:
+    // the append under way still waits its turn.
+    int taken = -1;
+    while (file_ && (taken = ::flock(file_.get(), LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    locked_ = taken == 0;
   }
   bool locked() const { return locked_; }
 
