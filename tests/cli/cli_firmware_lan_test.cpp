@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -116,36 +118,66 @@ TEST_F(CliFirmware, SixUnitsOnTwoNetworksAllTakeTheWholeImageByteForByte) {
   }
 }
 
-TEST_F(CliFirmware, AUnitThatStopsReadingFailsAloneWhileTheRestFinish) {
-  const std::string stalled = MacOf('B', 0);
-  PlayUnits(2, [&](char, int, SimUnit& u) {
-    if (u.mac == stalled) {
-      u.tcp = "stall";
-      u.tcpResetAfter = 10000;
+// One unit fails while the others carry on: one that stops reading (it
+// fails on its timeout, once the others have finished) and one whose
+// connection is reset after 1,000 bytes (it fails while the others still have
+// most of 64 kB to send, so a failure that ended every transfer shows).
+TEST_F(CliFirmware, AUnitThatFailsFailsAloneWhileTheRestFinish) {
+  struct Case {
+    const char* tcp;
+    int after;
+    std::size_t imageBytes;
+  };
+  for (const Case& c : {Case{"stall", 10000, 30000}, Case{"reset", 1000, 64000}}) {
+    SCOPED_TRACE(c.tcp);
+    const std::string failing = MacOf('B', 0);
+    PlayUnits(2, [&](char, int, SimUnit& u) {
+      if (u.mac == failing) {
+        u.tcp = c.tcp;
+        u.tcpResetAfter = c.after;
+      }
+    });
+    const ImageFile image(std::string("ln48R_") + c.tcp + ".bin", c.imageBytes);
+    const std::vector<std::string> macs{MacOf('A', 0), MacOf('A', 1), failing, MacOf('B', 1)};
+    const auto before = Streams(macs);
+    // A journal of this run's own.
+    const std::string state = image.path + ".state";
+    const std::vector<std::string> env{"XDG_STATE_HOME=" + state};
+    CliProcess run(FirmwareArgs(image.path, macs, {"--yes", "--json"}), env);
+    EXPECT_EQ(run.Wait(), 1) << run.Err();
+    const Json doc = Json::parse(run.Out());
+    EXPECT_EQ(doc["result"], 6);
+    EXPECT_NE(doc["error"].get<std::string>().find("1 of 4 units did not take the firmware"), std::string::npos)
+        << run.Out();
+    CliProcess history({"history", "--json"}, env);
+    EXPECT_EQ(history.Wait(), 0) << history.Err();
+    const Json events = Json::parse(history.Out())["events"];
+    std::filesystem::remove_all(state);
+    for (const std::string& mac : macs) {
+      // One intent and one outcome of the same change for every unit.
+      std::vector<std::string> phases;
+      std::set<std::string> ids;
+      for (const Json& e : events)
+        if (e["mac"] == Shown(mac)) {
+          phases.push_back(e["phase"]);
+          ids.insert(e["id"]);
+        }
+      EXPECT_EQ(phases, (std::vector<std::string>{"intent", "outcome"})) << mac << ": " << events;
+      EXPECT_EQ(ids.size(), 1u) << mac;
+      const Json* unit = UnitIn(doc, mac);
+      ASSERT_NE(unit, nullptr) << mac << ": " << run.Out();
+      if (mac == failing) {
+        EXPECT_EQ((*unit)["result"], "failed") << *unit;
+        EXPECT_EQ((*unit)["code"], 6) << *unit;
+        EXPECT_NE((*unit)["reason"].get<std::string>().find("send the firmware again"), std::string::npos) << *unit;
+        continue;
+      }
+      EXPECT_EQ((*unit)["result"], "done") << *unit;
+      const auto fw = Net(mac).NextFirmware(mac, before.at(mac));
+      ASSERT_TRUE(fw) << mac << ": " << Net(mac).LastError();
+      EXPECT_TRUE(fw->complete) << mac << " ended " << fw->end;
+      EXPECT_EQ(fw->payload, image.payload) << mac;
     }
-  });
-  const ImageFile image("ln48R_stall.bin", 30000);
-  const std::vector<std::string> macs{MacOf('A', 0), MacOf('A', 1), stalled, MacOf('B', 1)};
-  const auto before = Streams(macs);
-  const std::vector<std::string> args = FirmwareArgs(image.path, macs, {"--yes", "--json"});
-  const CliResult r = RunCli(args);
-  EXPECT_EQ(r.status, 1) << r.err;
-  const Json doc = Json::parse(r.out);
-  EXPECT_EQ(doc["result"], 6);
-  EXPECT_NE(doc["error"].get<std::string>().find("1 of 4 units did not take the firmware"), std::string::npos) << r.out;
-  for (const std::string& mac : macs) {
-    const Json* unit = UnitIn(doc, mac);
-    ASSERT_NE(unit, nullptr) << mac << ": " << r.out;
-    if (mac == stalled) {
-      EXPECT_EQ((*unit)["result"], "failed") << *unit;
-      EXPECT_EQ((*unit)["code"], 6) << *unit;
-      EXPECT_NE((*unit)["reason"].get<std::string>().find("send the firmware again"), std::string::npos) << *unit;
-      continue;
-    }
-    EXPECT_EQ((*unit)["result"], "done") << *unit;
-    const auto fw = Net(mac).NextFirmware(mac, before.at(mac));
-    ASSERT_TRUE(fw) << mac << ": " << Net(mac).LastError();
-    EXPECT_EQ(fw->payload, image.payload) << mac;
   }
 }
 

@@ -91,6 +91,7 @@ TEST_F(CliJournal, UndoWritesBackTheEarlierBytesAndIsItselfJournaled) {
   const CliResult dry = Run({"undo", kMac, "--dry-run"});
   ASSERT_EQ(dry.status, 0) << dry.err;
   EXPECT_NE(dry.out.find("localPort: 9000 -> 8080"), std::string::npos) << dry.out;
+  ASSERT_TRUE(net.Barrier()) << net.LastError();
   EXPECT_TRUE(net.Received("SETS", mark).empty()) << "a dry run sent a write";
 
   const CliResult undo = Run({"undo", kMac});
@@ -108,11 +109,14 @@ TEST_F(CliJournal, UndoWritesBackTheEarlierBytesAndIsItselfJournaled) {
 
 TEST_F(CliJournal, AUnitChangedSinceIsNotOverwrittenUnlessForced) {
   ASSERT_EQ(Run({"set", kMac, "localPort=9000"}).status, 0);
-  ASSERT_EQ(Run({"set", kMac, "--no-journal", "localPort=9100"}).status, 0);  // someone else's change
+  // Someone else's change, to a field the undo would not restore: the undo
+  // writes the whole record, so it would take that change back unseen.
+  ASSERT_EQ(Run({"set", kMac, "--no-journal", "parity=odd"}).status, 0);
   const std::size_t mark = net.Mark();
   const CliResult refused = Run({"undo", kMac});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find("localPort: 9000 -> 9100"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("parity: 0 (none) -> 1 (odd)"), std::string::npos) << refused.err;
+  ASSERT_TRUE(net.Barrier()) << net.LastError();
   EXPECT_TRUE(net.Received("SETS", mark).empty());
 
   const CliResult forced = Run({"undo", kMac, "--force"});
@@ -187,7 +191,8 @@ TEST_F(CliJournal, AFirmwareTransferIsJournaledWithTheImagesDigest) {
   const Json doc = Json::parse(Run({"history", "--json"}).out);
   ASSERT_EQ(doc["events"].size(), 2u);
   EXPECT_EQ(doc["events"][0]["firmware"]["size"], image.size());
-  EXPECT_EQ(doc["events"][0]["firmware"]["sha256"].get<std::string>().size(), 64u);
+  // SHA-256 of the image, from outside the product (sha256sum).
+  EXPECT_EQ(doc["events"][0]["firmware"]["sha256"], "d10ee32eff122dc606d302919c5d3d0b1470114de232c307730123d6f338f47e");
   EXPECT_EQ(doc["events"][1]["result"], "done");
 }
 

@@ -262,6 +262,8 @@ TEST_F(CliPlan, APlanWithAnyProblemSendsNothingAndListsEveryProblemWithItsLine) 
     EXPECT_TRUE(j["result"].is_null());
     EXPECT_EQ(j["problems"].size(), c.problems.size()) << json.out;
   }
+  ASSERT_TRUE(a.Barrier()) << a.LastError();
+  ASSERT_TRUE(b.Barrier()) << b.LastError();
   EXPECT_TRUE(a.Received("FOND", markA).empty());
   EXPECT_TRUE(b.Received("FOND", markB).empty());
   EXPECT_EQ(Records(), before);

@@ -64,6 +64,7 @@ TEST_F(CliSettings, SetRefusesEveryKindOfBadValueAndWritesNothing) {
     EXPECT_EQ(r.status, 2) << c.assignment;
     EXPECT_NE(r.err.find(c.named), std::string::npos) << c.assignment << ": " << r.err;
   }
+  ASSERT_TRUE(net.Barrier()) << net.LastError();
   EXPECT_TRUE(net.Received("SETS", mark).empty());
   EXPECT_TRUE(net.Received("FOND", mark).empty());
   EXPECT_EQ(net.Record(kMacY), before);
@@ -154,6 +155,7 @@ TEST_F(CliSettings, ABackupOfAnotherUnitIsRefusedUnlessClonedAndACloneKeepsTheTa
   const CliResult refused = RunCli({"set", "--mac", kMacY, "--from", file, "--json"});
   EXPECT_EQ(refused.status, 2);
   EXPECT_NE(ParsedOut(refused)["error"].get<std::string>().find(kShownX), std::string::npos) << refused.out;
+  ASSERT_TRUE(net.Barrier()) << net.LastError();
   EXPECT_TRUE(net.Received("", mark).empty());  // refused before the search
 
   const CliResult clone = RunCli({"set", "--mac", kMacY, "--from", file, "--clone", "--json"});
@@ -191,6 +193,7 @@ TEST_F(CliSettings, DryRunShowsTheChangesAndSendsNothing) {
   const CliResult json = RunCli({"set", "--mac", kMacX, "--dry-run", "--json", "localPort=9000"});
   ASSERT_EQ(json.status, 0) << json.err;
   EXPECT_EQ(ParsedOut(json), Json::parse(R"({"result":0,"changes":[{"field":"localPort","old":"8080","new":"9000"}]})"));
+  ASSERT_TRUE(net.Barrier()) << net.LastError();
   EXPECT_TRUE(net.Received("SETS", mark).empty());
   EXPECT_EQ(net.Record(kMacX), before);
 }

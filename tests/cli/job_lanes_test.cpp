@@ -3,7 +3,11 @@
 // also when it comes while the lanes are still being started.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -15,19 +19,35 @@ TEST(JobLanes, RunsEveryJobOnceWithNoMoreAtOnceThanItsLanes) {
   constexpr std::size_t kJobs = 50, kLanes = 4;
   std::vector<std::atomic<int>> runs(kJobs);
   std::atomic<int> running{0}, most{0};
+  // Every job is held at the gate until as many run as there are lanes: a
+  // job that ended at once would leave its lane before the next could start
+  // beside it, and the count would hold even if all ran together.
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool open = false;
   JobLanes lanes(
       kJobs, kLanes,
       [&](std::size_t job) {
-        const int now = ++running;
-        for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+        {
+          std::unique_lock lock(mutex);
+          most = std::max(most.load(), ++running);
+          changed.notify_all();
+          changed.wait(lock, [&] { return open; });
         }
         ++runs[job];
         --running;
       },
       {});
+  {
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return running >= static_cast<int>(kLanes); }))
+        << "the lanes never ran " << kLanes << " jobs at once";
+    open = true;
+  }
+  changed.notify_all();
   for (std::size_t job = 0; job < kJobs; ++job) EXPECT_TRUE(lanes.Await(job)) << job;
   for (std::size_t job = 0; job < kJobs; ++job) EXPECT_EQ(runs[job], 1) << job;
-  EXPECT_LE(most, static_cast<int>(kLanes));
+  EXPECT_EQ(most, static_cast<int>(kLanes));
 }
 
 TEST(JobLanes, AJobsExceptionIsThrownWhereItsEndIsTaken) {

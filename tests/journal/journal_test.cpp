@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "journal/sha256.h"
@@ -14,7 +17,14 @@
 #include "tests/support/fake_protector.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #endif
 
 namespace fs = std::filesystem;
@@ -164,24 +174,109 @@ TEST(ChangeJournal, RotatesBySizeKeepsTheNewestFilesAndNeverRewritesOne) {
   const std::size_t first = ids.size() - events.size();
   for (std::size_t i = 0; i < events.size(); ++i) EXPECT_EQ(events[i].id, ids[first + i]);
   EXPECT_EQ(events.back().id, "change-9");
+  // Exactly what the three files hold: reading takes the renamed files too.
+  std::vector<std::string> read;
+  for (const JournalEvent& e : events) read.push_back(e.id);
+  EXPECT_EQ(read, (std::vector<std::string>{"change-4", "change-5", "change-6", "change-7", "change-8", "change-9"}));
 }
 
+// Writers in processes of their own (threads on Windows), into files of
+// three events each, every one kept: appends and renames from all of them
+// interleave, and each event must still be read once and whole.
 TEST(ChangeJournal, AppendsFromManyWritersAtOnceStayWholeLines) {
   TempFolder folder;
-  const ChangeJournal journal(folder.path(), nullptr);
+  const std::size_t lineBytes = JournalLine(WriteIntent("w0-00"), nullptr).size() + 1;
   constexpr int kWriters = 4, kEach = 40;
+  const ChangeJournal journal(folder.path(), nullptr, lineBytes * 3, kWriters * kEach);
+  // Ids of one length, so every line is lineBytes long.
+  const auto idOf = [](int w, int i) { return "w" + std::to_string(w) + "-" + (i < 10 ? "0" : "") + std::to_string(i); };
+  const auto write = [&](int w) {
+    std::string error;
+    for (int i = 0; i < kEach; ++i) {
+      if (!journal.Append(WriteIntent(idOf(w, i)), error)) {
+        std::fprintf(stderr, "writer %d, event %d: %s\n", w, i, error.c_str());
+        return false;
+      }
+    }
+    return true;
+  };
+#ifdef _WIN32
   std::vector<std::thread> writers;
-  for (int w = 0; w < kWriters; ++w)
-    writers.emplace_back([&, w] {
-      std::string error;
-      for (int i = 0; i < kEach; ++i)
-        EXPECT_TRUE(journal.Append(WriteIntent("w" + std::to_string(w) + "-" + std::to_string(i)), error)) << error;
-    });
+  for (int w = 0; w < kWriters; ++w) writers.emplace_back([&, w] { EXPECT_TRUE(write(w)) << w; });
   for (std::thread& t : writers) t.join();
+#else
+  std::vector<pid_t> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0) << "fork";
+    if (pid == 0) ::_exit(write(w) ? 0 : 1);
+    writers.push_back(pid);
+  }
+  for (const pid_t pid : writers) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer process " << pid << ": status " << status;
+  }
+#endif
   std::size_t unreadable = 0;
-  EXPECT_EQ(journal.Read(unreadable).size(), std::size_t{kWriters * kEach});
+  std::multiset<std::string> read;
+  for (const JournalEvent& e : journal.Read(unreadable)) read.insert(e.id);
+  std::multiset<std::string> written;
+  for (int w = 0; w < kWriters; ++w)
+    for (int i = 0; i < kEach; ++i) written.insert(idOf(w, i));
+  EXPECT_EQ(read, written);
   EXPECT_EQ(unreadable, 0u);
 }
+
+#ifndef _WIN32
+std::atomic<bool> g_signalSeen{false};
+void NoteSignal(int) { g_signalSeen = true; }
+
+// The tools stop on a signal whose handler restarts no call: one that comes
+// while another writer holds the lock must not fail the append under way.
+TEST(ChangeJournal, AnAppendWaitingForTheLockOutlastsASignal) {
+  TempFolder folder;
+  const ChangeJournal journal(folder.path(), nullptr);
+  std::string error;
+  ASSERT_TRUE(journal.Append(WriteIntent("first"), error)) << error;  // makes the lock file
+  const fs::path lockFile = folder.path() / "journal.lock";
+  const int held = ::open(lockFile.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  struct sigaction action {}, old{};
+  action.sa_handler = NoteSignal;
+  ASSERT_EQ(::sigaction(SIGUSR1, &action, &old), 0);
+  g_signalSeen = false;
+
+  bool appended = false;
+  std::string appendError;
+  std::thread writer([&] { appended = journal.Append(WriteIntent("second"), appendError); });
+  // The kernel lists a writer waiting for the lock file ("->" before it).
+  struct stat st {};
+  ASSERT_EQ(::stat(lockFile.c_str(), &st), 0);
+  const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+  const auto waiting = [&] {
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);)
+      if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos) return true;
+    return false;
+  };
+  bool sawWaiting = false;
+  for (int i = 0; i < 3000 && !(sawWaiting = waiting()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(sawWaiting) << "the append never waited for the lock";
+  ::pthread_kill(writer.native_handle(), SIGUSR1);
+  for (int i = 0; i < 3000 && !g_signalSeen; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(g_signalSeen);
+  ::close(held);  // releases the lock
+  writer.join();
+  ::sigaction(SIGUSR1, &old, nullptr);
+  EXPECT_TRUE(appended) << appendError;
+  std::size_t unreadable = 0;
+  const std::vector<JournalEvent> events = journal.Read(unreadable);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].id, "second");
+}
+#endif
 
 TEST(ChangeJournal, ALineCutOffIsCountedAndTheRestRead) {
   TempFolder folder;

@@ -123,6 +123,7 @@ TEST_F(AllInterfaceSearch, SeventeenUnitsOnTheFirstInterfaceEndTheSearchAfterOne
   EXPECT_EQ(SearchAllInterfaces(password, table), kResultOk);
   ASSERT_EQ(table.Count(), 16);
   for (const DeviceEntry& e : table.Units()) EXPECT_EQ(e.hostIp, a.HostIp());
+  ASSERT_TRUE(a.Barrier()) << a.LastError();
   EXPECT_EQ(FondA(), 1u);
 }
 
@@ -151,6 +152,7 @@ TEST_F(AllInterfaceSearch, StopsOnceTheWantedUnitIsRecordedAndNotBefore) {
     if (want.present) {
       ASSERT_NE(found, nullptr);
       EXPECT_EQ(found->hostIp, b.HostIp());
+      ASSERT_TRUE(b.Barrier()) << b.LastError();
       EXPECT_EQ(FondB(), 1u) << "the search went on after its unit answered the first request";
       EXPECT_EQ(FindEntry(table, MacOf('B', 1)), nullptr);
       // The request went out on A as well; the sim may log it after the

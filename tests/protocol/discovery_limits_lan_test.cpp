@@ -55,6 +55,8 @@ TEST_F(DiscoveryLimits, SeventeenUnitsFillSixteenRowsAndEndTheScan) {
   }
   EXPECT_EQ(macs.size(), 16u);
   // The table filled on the first request; nothing more went out.
+  ASSERT_TRUE(a.Barrier()) << a.LastError();
+  ASSERT_TRUE(b.Barrier()) << b.LastError();
   EXPECT_EQ(FondA(), 1u);
   EXPECT_EQ(FondB(), 0u);
 }
@@ -79,6 +81,7 @@ TEST_F(DiscoveryLimits, AStopDuringTheScanKeepsTheUnitsFound) {
   EXPECT_NE(FindEntry(table, MacOf('A', 0)), nullptr);
   EXPECT_NE(FindEntry(table, MacOf('A', 1)), nullptr);
   // The stop ended the first try on B: no second request.
+  ASSERT_TRUE(b.Barrier()) << b.LastError();
   EXPECT_EQ(FondB(), 1u);
   const auto lines = TraceCapture::Lines();
   const auto level3 = std::find_if(lines.begin(), lines.end(), [](const auto& l) { return l.find(L"(level 3)") != std::wstring::npos; });
