@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -44,7 +45,7 @@ struct FirmwareOptions {
   std::vector<std::string> macs;
   std::string hostIp, imageVersion;
   std::vector<std::string> operands;  // [MAC] FILE
-  bool all = false, force = false, yes = false;
+  bool all = false, force = false, yes = false, dryRun = false, skipCurrent = false;
   JournalChoice journal;
 };
 
@@ -64,6 +65,7 @@ struct Target : ExchangeObserver {
   MacAddress mac{};
   DeviceEntry* unit = nullptr;
   std::string notFound, leftOut;
+  std::string leftOutFor;  // why in a few words, for the summary: "newer firmware", ...
   std::optional<CliChangeRecord> record;
   std::int32_t result = kResultOk;
   bool ran = false;
@@ -156,9 +158,11 @@ bool Confirmed(const Image& image, const std::vector<Target>& targets, std::size
   return Confirm(question + "\nSend it?");
 }
 
-const char* ResultWord(const Target& t) {
+// A dry run sends nothing: its units are "to send", "left out" or "not found".
+const char* ResultWord(const Target& t, bool dryRun = false) {
   if (!t.notFound.empty()) return "not found";
   if (!t.leftOut.empty()) return "left out";
+  if (dryRun) return "to send";
   if (!t.ran) return "stopped";  // only a stop keeps a transfer from starting
   return t.result == kResultOk ? "done" : t.result == kResultStopped ? "stopped" : "failed";
 }
@@ -182,15 +186,60 @@ std::string UnitText(const Target& t, std::size_t total) {
          " (it read the whole image and closed the connection)";
 }
 
-Json UnitJson(const Target& t, std::size_t total) {
+Json UnitJson(const Target& t, std::size_t total, bool dryRun) {
   Json item{{"mac", t.Name()},
             {"unitIp", t.unit ? Json(FormatIpv4(t.unit->unitIp)) : Json(nullptr)},
-            {"result", ResultWord(t)},
+            {"result", ResultWord(t, dryRun)},
             {"bytesSent", t.ran ? Json(t.sent.load()) : Json(0)},
             {"bytesTaken", !t.ran ? Json(0) : t.taken ? Json(*t.taken) : Json(nullptr)}};
+  if (t.unit) item["firmware"] = VersionOf(*t.unit).Text();
+  if (!t.leftOutFor.empty()) item["leftOutFor"] = t.leftOutFor;
   if (t.ran) item["code"] = t.result;
-  if (t.result != kResultOk || !t.ran) item["reason"] = UnitText(t, total);
+  if (dryRun ? !t.Sending() : (t.result != kResultOk || !t.ran)) item["reason"] = UnitText(t, total);
   return item;
+}
+
+// Why a unit is left out, in a few words for the summary.
+const char* LeftOutFor(const DeviceEntry& unit) {
+  return IsLN48Kind(unit.Config().deviceKind()) ? "newer firmware" : "not an LN48R";
+}
+
+// The run counted: "22 units: 17 done, 5 left out (newer firmware), 0 failed"
+// (a dry run: "... 17 to send, 5 left out ..."); not found and stopped only
+// when there are some. A unit left out on purpose is no failure.
+Json Summary(const std::vector<Target>& targets, bool dryRun) {
+  std::map<std::string, std::size_t> counts, leftOutFor;
+  for (const Target& t : targets) {
+    ++counts[ResultWord(t, dryRun)];
+    if (!t.leftOutFor.empty()) ++leftOutFor[t.leftOutFor];
+  }
+  const auto count = [&](const char* word) { return counts.contains(word) ? counts.at(word) : 0; };
+  std::string text = std::to_string(targets.size()) + (targets.size() == 1 ? " unit: " : " units: ");
+  text += dryRun ? std::to_string(count("to send")) + " to send" : std::to_string(count("done")) + " done";
+  text += ", " + std::to_string(count("left out")) + " left out";
+  std::string why;
+  for (const auto& [reason, n] : leftOutFor)
+    why += (why.empty() ? "" : ", ") + (leftOutFor.size() == 1 ? reason : std::to_string(n) + " " + reason);
+  if (!why.empty()) text += " (" + why + ")";
+  if (!dryRun) text += ", " + std::to_string(count("failed")) + " failed";
+  for (const char* rare : {"not found", "stopped"})
+    if (count(rare) > 0) text += ", " + std::to_string(count(rare)) + " " + rare;
+  Json summary{{"units", targets.size()}};
+  if (dryRun) summary["toSend"] = count("to send");
+  else summary["done"] = count("done");
+  summary["leftOut"] = count("left out");
+  if (!dryRun) summary["failed"] = count("failed");
+  summary["notFound"] = count("not found");
+  if (!dryRun) summary["stopped"] = count("stopped");
+  summary["text"] = text;
+  return summary;
+}
+
+// Whether every unit took the image or was left out on purpose.
+bool AllDoneOrLeftOut(const std::vector<Target>& targets) {
+  return std::ranges::all_of(targets, [](const Target& t) {
+    return !t.leftOut.empty() || (t.notFound.empty() && t.ran && t.result == kResultOk);
+  });
 }
 
 // Every transfer at once, each on its own thread with the exchange's own
@@ -245,7 +294,10 @@ int RunFirmware(FirmwareOptions& o) {
   auto read = ReadImage(o);
   if (const auto* why = std::get_if<std::string>(&read)) return report.Fail(kExitUsage, std::nullopt, *why);
   const Image& image = std::get<Image>(read);
-  if (!o.yes && !StdinIsTerminal())
+  if (o.skipCurrent && !image.version)
+    return report.Fail(kExitUsage, std::nullopt,
+                       "--skip-current needs the image's version: give --image-version M.N, or a file name that states it");
+  if (!o.dryRun && !o.yes && !StdinIsTerminal())
     return report.Fail(kExitUsage, std::nullopt,
                        "firmware refused, nothing sent: give --yes to update " +
                            (o.all ? std::string("units") : o.macs.size() == 1 ? FormatMac(MacOf(o.macs.front()))
@@ -266,24 +318,39 @@ int RunFirmware(FirmwareOptions& o) {
   std::size_t sending = 0;
   for (Target& t : targets) {
     if (t.unit && !o.force)
-      if (auto mismatch = FirmwareMismatch(*t.unit, image.version)) t.leftOut = *mismatch;
+      if (auto mismatch = FirmwareMismatch(*t.unit, image.version)) {
+        t.leftOut = *mismatch;
+        t.leftOutFor = LeftOutFor(*t.unit);
+      }
+    if (t.unit && t.leftOut.empty() && o.skipCurrent && VersionOf(*t.unit) == *image.version) {
+      t.leftOut = "it is on firmware " + image.version->Text() + " already (--skip-current)";
+      t.leftOutFor = "already current";
+    }
     if (t.Sending()) ++sending;
   }
   const std::size_t total = image.payload.size();
   const auto reportAll = [&] {
     Json units = Json::array();
-    for (const Target& t : targets) units.push_back(UnitJson(t, total));
+    for (const Target& t : targets) units.push_back(UnitJson(t, total, o.dryRun));
     report.payload()["bytes"] = total;
+    if (o.dryRun) report.payload()["dryRun"] = true;
     if (targets.size() == 1) report.payload()["mac"] = targets.front().Name();
     report.payload()["units"] = units;
+    const Json summary = Summary(targets, o.dryRun);
+    report.payload()["summary"] = summary;
     if (report.json()) return;
     for (const Target& t : targets) {
-      if (t.ran && t.result == kResultOk) std::printf("%s\n", UnitText(t, total).c_str());
+      if (o.dryRun && t.Sending()) std::printf("%s at %s: to send\n", t.Name().c_str(), t.Where().c_str());
+      else if (o.dryRun) std::printf("%s\n", UnitText(t, total).c_str());
+      else if (t.ran && t.result == kResultOk) std::printf("%s\n", UnitText(t, total).c_str());
       else if (targets.size() > 1) Complain(UnitText(t, total));
     }
+    std::printf("%s\n", summary["text"].get<std::string>().c_str());
   };
-  if (sending == 0) {
+  if (o.dryRun || sending == 0) {
     reportAll();
+    // Nothing is sent: done when every unit was found (to send or left out).
+    if (std::ranges::all_of(targets, [](const Target& t) { return t.notFound.empty(); })) return report.Done(kResultOk);
     return report.Fail(kExitFailed, search != kResultOk ? search : kResultNoReply,
                        targets.size() == 1 ? UnitText(targets.front(), total) : "no unit to send the firmware to");
   }
@@ -309,20 +376,20 @@ int RunFirmware(FirmwareOptions& o) {
   }
   SendToAll(targets, image, o.output.SignsOfLife());
 
-  std::size_t done = 0;
+  std::size_t doneOrLeftOut = 0;
   std::int32_t firstFailure = kResultOk;
   for (Target& t : targets) {
     if (t.record && !t.ran) t.record->End("stopped", "nothing sent: " + StoppedText());
-    if (t.ran && t.result == kResultOk) ++done;
+    if ((t.ran && t.result == kResultOk) || !t.leftOut.empty()) ++doneOrLeftOut;
     else if (t.ran && firstFailure == kResultOk) firstFailure = t.result;
   }
   reportAll();
-  if (done == targets.size()) return report.Done(kResultOk);
+  if (AllDoneOrLeftOut(targets)) return report.Done(kResultOk);
   const bool stopped = Stopped();
   const std::string why =
       targets.size() == 1
           ? UnitText(targets.front(), total)
-          : std::to_string(targets.size() - done) + " of " + std::to_string(targets.size()) +
+          : std::to_string(targets.size() - doneOrLeftOut) + " of " + std::to_string(targets.size()) +
                 " units did not take the firmware" + (stopped ? " (" + StoppedText() + ")" : std::string());
   return report.Fail(stopped ? kExitStopped : kExitFailed, stopped ? kResultStopped : firstFailure, why);
 }
@@ -343,6 +410,10 @@ void AddFirmwareCommand(CLI::App& app, int& status) {
             return ParseFirmwareVersion(text) ? std::string() : "\"" + text + "\" is not a version like 1.4";
           },
           "", "version"));
+  cmd->add_flag("--dry-run", o->dryRun,
+                "search and say which units would be sent the image and which left out and why; send nothing");
+  cmd->add_flag("--skip-current", o->skipCurrent,
+                "also leave out the units already on the image's version (it must be known)");
   cmd->add_flag("--force", o->force,
                 "also send to units whose firmware is newer than the image's, or that are not LN48R units");
   AddPasswordOptions(*cmd, o->password, true);
@@ -364,6 +435,9 @@ void AddFirmwareCommand(CLI::App& app, int& status) {
       "read the whole image and closed the connection; one that resets the connection, takes nothing for\n"
       "10 s or does not close within 10 s of the last block fails (result 6) and the others go on. Ctrl-C\n"
       "ends every transfer at once. A unit whose transfer did not end done holds an incomplete image: send\n"
-      "it again. Exit 0 only when every unit named (or found) took the image.");
+      "it again. A summary line ends the run (\"22 units: 17 done, 5 left out (newer firmware), 0 failed\";\n"
+      "\"summary\" in the JSON). Exit 0 when every unit named (or found) took the image or was left out.\n"
+      "--dry-run searches, lists the units that would be sent the image and those left out and why, and\n"
+      "sends nothing (no --yes needed); exit 1 when a unit named was not found.");
   cmd->callback([o, &status] { status = RunFirmware(*o); });
 }

@@ -27,7 +27,7 @@ namespace {
 
 struct InventoryOptions {
   PasswordOptions password;
-  bool quiet = false, json = false;
+  bool quiet = false, json = false, quick = false;
   std::string format;  // none given: table, or json with --json
   std::string file;
 };
@@ -96,7 +96,8 @@ Json UnitJson(const DeviceEntry& unit, bool duplicate) {
 int ListUnits(InventoryOptions& o, CommandReport& report) {
   if (auto why = ResolvePassword(o.password)) return report.Fail(kExitUsage, std::nullopt, *why);
   const OutputOptions signs{report.json(), o.quiet};
-  const std::int32_t result = SearchUnits(o.password.text, kFullSearch, signs.SignsOfLife());
+  const std::int32_t result =
+      SearchUnits(o.password.text, o.quick ? QuickSearch(kQuickListenMs) : kFullSearch, signs.SignsOfLife());
   // The units found so far are listed however the search ended.
   Json units = Json::array();
   std::vector<std::vector<std::string>> rows{Header()};
@@ -137,6 +138,7 @@ void AddInventoryCommand(CLI::App& app, int& status) {
       ->check(CLI::IsMember({"table", "csv", "json"}));
   cmd->add_flag("--json", o->json, "the same as --format json");
   cmd->add_flag("-q,--quiet", o->quiet, "no status line on the terminal");
+  cmd->add_flag("--quick", o->quick, "search as `search --quick` does: done in under 2 s, may miss a slow unit");
   AddOutputFileOption(*cmd, o->file);
   AddVerboseOption(*cmd);
   cmd->footer(

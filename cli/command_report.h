@@ -16,6 +16,12 @@
 
 using Json = nlohmann::ordered_json;
 
+// The generation of the JSON shapes (`ln48r --version --json` gives it as
+// "json"): raised whenever a command's object changes so that a program
+// reading the old shape would misread it (a member renamed, removed or given
+// another meaning); members added leave it as it is.
+constexpr int kJsonShapes = 1;
+
 class CommandReport {
 public:
   explicit CommandReport(bool json) : json_(json) {}

@@ -61,11 +61,19 @@ int UnexpectedFailure(int argc, char** argv, const char* what) noexcept {
 static int RunProgram(int argc, char** argv) {
   const std::vector<std::string> args = CommandFirst({argv + 1, argv + argc});
   int status = kExitUsage;
+  // `ln48r --version --json`: the version and the JSON shapes' generation,
+  // for the programs that drive ln48r.
+  if (const std::vector<std::string> given(argv + 1, argv + argc);
+      given.size() == 2 && std::ranges::is_permutation(given, std::vector<std::string>{"--version", "--json"})) {
+    PrintJson(Json{{"version", LN48R_VERSION_TEXT}, {"json", kJsonShapes}});
+    return kExitOk;
+  }
 
   CLI::App app("ln48r " LN48R_VERSION_TEXT ": finds LN48R units on the local networks, reads and writes their "
                "settings (one unit, or many from a plan), updates their firmware, watches their control lines and resets them.",
                "ln48r");
-  app.set_version_flag("--version", "ln48r " LN48R_VERSION_TEXT, "print the version and exit");
+  app.set_version_flag("--version", "ln48r " LN48R_VERSION_TEXT,
+                       "print the version and exit (with --json: {\"version\": ..., \"json\": N}, N the JSON shapes' generation)");
   app.require_subcommand(1);
   app.footer(kFooter);
   AddSearchCommand(app, status);

@@ -19,6 +19,7 @@
 
 bool StdinIsTerminal() { return isatty(fileno(stdin)) != 0; }
 bool StderrIsTerminal() { return isatty(fileno(stderr)) != 0; }
+bool StdoutIsTerminal() { return isatty(fileno(stdout)) != 0; }
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 bool StdinIsTerminal();
 bool StderrIsTerminal();
+bool StdoutIsTerminal();
 
 // The width of the terminal on standard error: what the terminal says, else
 // COLUMNS, else 80.

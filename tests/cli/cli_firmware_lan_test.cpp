@@ -149,6 +149,8 @@ TEST_F(CliFirmware, AUnitThatFailsFailsAloneWhileTheRestFinish) {
     EXPECT_EQ(doc["result"], 6);
     EXPECT_NE(doc["error"].get<std::string>().find("1 of 4 units did not take the firmware"), std::string::npos)
         << run.Out();
+    EXPECT_EQ(doc["summary"]["text"], "4 units: 3 done, 0 left out, 1 failed") << run.Out();
+    EXPECT_EQ(doc["summary"]["failed"], 1) << run.Out();
     CliProcess history({"history", "--json"}, env);
     EXPECT_EQ(history.Wait(), 0) << history.Err();
     const Json events = Json::parse(history.Out())["events"];
@@ -218,7 +220,8 @@ TEST_F(CliFirmware, CtrlCPartWayReportsEveryUnitAndClosesEveryConnection) {
   }
 }
 
-// The image's name says 1.9: a unit on 2.1 is left out unless --force.
+// The image's name says 1.9: a unit on 2.1 is left out unless --force; left
+// out on purpose is no failure, and the summary counts it.
 TEST_F(CliFirmware, AUnitWithNewerFirmwareIsLeftOutUnlessForced) {
   const std::string newer = MacOf('A', 1);
   PlayUnits(2, [&](char, int, SimUnit& u) {
@@ -232,11 +235,15 @@ TEST_F(CliFirmware, AUnitWithNewerFirmwareIsLeftOutUnlessForced) {
   const std::size_t mark = a.Mark();
   std::vector<std::string> args = FirmwareArgs(image.path, macs, {"--yes", "--json"});
   const CliResult left = RunCli(args);
-  EXPECT_EQ(left.status, 1) << left.err;
+  EXPECT_EQ(left.status, 0) << left.err;
   const Json doc = Json::parse(left.out);
+  EXPECT_EQ(doc["summary"]["text"], "2 units: 1 done, 1 left out (newer firmware), 0 failed") << left.out;
+  EXPECT_EQ(doc["summary"]["leftOut"], 1) << left.out;
   const Json* unit = UnitIn(doc, newer);
   ASSERT_NE(unit, nullptr) << left.out;
   EXPECT_EQ((*unit)["result"], "left out");
+  EXPECT_EQ((*unit)["leftOutFor"], "newer firmware");
+  EXPECT_EQ((*unit)["firmware"], "2.1");
   EXPECT_NE((*unit)["reason"].get<std::string>().find("its firmware 2.1 is newer than the image's 1.9"),
             std::string::npos)
       << *unit;
@@ -251,6 +258,41 @@ TEST_F(CliFirmware, AUnitWithNewerFirmwareIsLeftOutUnlessForced) {
   const auto fw = a.NextFirmware(newer, stream);
   ASSERT_TRUE(fw) << a.LastError();
   EXPECT_TRUE(fw->complete);
+}
+
+// --dry-run names what would go where and sends nothing: an older unit is
+// to be sent the image, a newer one and (--skip-current) one on the image's
+// version are left out, a MAC no unit answers is not found (exit 1).
+TEST_F(CliFirmware, DryRunSaysWhichUnitsWouldBeSentTheImageAndSendsNothing) {
+  const std::string older = MacOf('A', 0), newer = MacOf('A', 1), current = MacOf('B', 0), missing = "02:00:00:00:0c:01";
+  PlayUnits(2, [&](char, int, SimUnit& u) {
+    if (u.mac == older) u.fwMinor = 3;
+    if (u.mac == newer) u.fwMajor = 2;
+  });
+  const ImageFile image("ln48R_1.4.bin", 6000);
+  const std::size_t markA = a.Mark(), markB = b.Mark();
+  const std::vector<std::string> found{older, newer, current};
+  const CliResult dry = RunCli(FirmwareArgs(image.path, found, {"--dry-run", "--skip-current", "--json"}));
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  Json doc = Json::parse(dry.out);
+  EXPECT_EQ(doc["dryRun"], true);
+  EXPECT_EQ(doc["summary"]["text"], "3 units: 1 to send, 2 left out (1 already current, 1 newer firmware)") << dry.out;
+  const std::map<std::string, std::pair<std::string, std::string>> expected{
+      {older, {"to send", ""}}, {newer, {"left out", "newer firmware"}}, {current, {"left out", "already current"}}};
+  for (const auto& [mac, want] : expected) {
+    const Json* unit = UnitIn(doc, mac);
+    ASSERT_NE(unit, nullptr) << mac << ": " << dry.out;
+    EXPECT_EQ((*unit)["result"], want.first) << *unit;
+    EXPECT_EQ(unit->value("leftOutFor", ""), want.second) << *unit;
+  }
+  const CliResult text = RunCli(FirmwareArgs(image.path, {older, missing}, {"--dry-run"}));
+  EXPECT_EQ(text.status, 1) << text.err;
+  EXPECT_NE(text.out.find(Shown(older) + " at " + a.UnitIp(0) + ", now on firmware 1.3: to send"), std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("2 units: 1 to send, 0 left out, 1 not found"), std::string::npos) << text.out;
+  ASSERT_TRUE(a.Barrier() && b.Barrier()) << a.LastError() << b.LastError();
+  EXPECT_TRUE(a.Received("FIRM", markA).empty());
+  EXPECT_TRUE(b.Received("FIRM", markB).empty());
 }
 
 // --all on a terminal asks first, naming every unit found with its firmware;

@@ -82,6 +82,45 @@ TEST_F(CliJournal, AWriteIsJournaledAndListedWithWhatChanged) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// history --json pairs each change (id, outcome, fields) beside the events;
+// --since, --until and --limit pick the changes and their events.
+TEST_F(CliJournal, HistoryGivesPairedChangesPickedByTimeAndLimit) {
+  for (const char* port : {"localPort=9000", "localPort=9001"}) ASSERT_EQ(Run({"set", kMac, port}).status, 0);
+  const Json all = Json::parse(Run({"history", "--json"}).out);
+  ASSERT_EQ(all["changes"].size(), 2u) << all;
+  ASSERT_EQ(all["events"].size(), 4u) << all;
+  for (std::size_t i = 0; i < 2; ++i) {
+    const Json& change = all["changes"][i];
+    EXPECT_EQ(change["id"], all["events"][2 * i]["id"]) << change;
+    EXPECT_EQ(change["outcome"], "done") << change;
+    EXPECT_EQ(change["mac"], kShown) << change;
+    EXPECT_EQ(change["fields"],
+              Json::parse(i == 0 ? R"([{"field": "localPort", "old": "8080", "new": "9000"}])"
+                                 : R"([{"field": "localPort", "old": "9000", "new": "9001"}])"))
+        << change;
+  }
+  const struct {
+    std::vector<std::string> filter;
+    std::vector<std::size_t> changes;  // indexes into all["changes"]
+  } cases[] = {{{"--limit", "1"}, {1}},
+               {{"--since", "1h"}, {0, 1}},
+               {{"--until", "2000-01-01"}, {}},
+               {{"--since", "2999-01-01T00:00Z"}, {}},
+               {{"--since", "2d", "--until", "2999-01-01", "--limit", "5"}, {0, 1}}};
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"history", "--json", kMac};
+    args.insert(args.end(), c.filter.begin(), c.filter.end());
+    const CliResult r = Run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Json doc = Json::parse(r.out);
+    ASSERT_EQ(doc["changes"].size(), c.changes.size()) << c.filter[0] << ": " << r.out;
+    ASSERT_EQ(doc["events"].size(), 2 * c.changes.size()) << c.filter[0] << ": " << r.out;
+    for (std::size_t i = 0; i < c.changes.size(); ++i)
+      EXPECT_EQ(doc["changes"][i]["id"], all["changes"][c.changes[i]]["id"]) << c.filter[0];
+  }
+  EXPECT_EQ(Run({"history", "--since", "yesterday"}).status, 2);
+}
+
 TEST_F(CliJournal, UndoWritesBackTheEarlierBytesAndIsItselfJournaled) {
   const Bytes original = net.Record(kMac);
   ASSERT_EQ(Run({"set", kMac, "localPort=9000", "parity=odd", "domainName=plant-7"}).status, 0);

@@ -72,6 +72,8 @@ TEST_F(CliSearch, HelpAndVersionAnswerOnStdoutWithExit0) {
       {{"set", "--help"}, {"--from", "--clone", "--dry-run", "baudCode", "115200 (255)", "localIp", "1..65535"}},
       {{"reset", "--help"}, {"--yes"}},
       {{"--version"}, {"ln48r " LN48R_VERSION_TEXT "\n"}},
+      {{"--version", "--json"}, {"{\"version\":\"" LN48R_VERSION_TEXT "\",\"json\":1}\n"}},
+      {{"--json", "--version"}, {"{\"version\":\"" LN48R_VERSION_TEXT "\",\"json\":1}\n"}},
   };
   for (const Case& c : cases) {
     const CliResult r = RunCli(c.args);
