@@ -14,7 +14,7 @@ std::optional<int> UnitGuard::Take(std::span<const MacAddress> macs, CommandRepo
   std::ranges::sort(ordered);
   ordered.erase(std::unique(ordered.begin(), ordered.end()), ordered.end());
   for (const MacAddress& mac : ordered) {
-    UnitLockWait wait{.stop = CtrlCStop()};
+    LockWait wait{.stop = CtrlCStop(), .limit = std::chrono::minutes(2)};
     wait.onWaiting = [&mac](const std::filesystem::path& file) {
       Complain("waiting for the lock of unit " + FormatMac(mac) + " (another ln48r is changing it; " + file.string() +
                ")");
