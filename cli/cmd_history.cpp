@@ -47,11 +47,11 @@ std::string WhatChanged(const JournaledChange& c, bool showPasswords) {
   const Json changes = WritableDifferences(DeviceConfigBlock(before->data()), DeviceConfigBlock(after->data()),
                                            "old", "new", showPasswords);
   if (changes.empty()) return "no field changed";
-  std::string text = done || intent.sent.empty() ? "" : "sent: ";
+  std::string text;
   for (const Json& f : changes)
-    text += (text.empty() || text == "sent: " ? "" : "; ") + f["field"].get<std::string>() + ": " + f["old"].get<std::string>() +
+    text += (text.empty() ? "" : "; ") + f["field"].get<std::string>() + ": " + f["old"].get<std::string>() +
             " -> " + f["new"].get<std::string>();
-  return text;
+  return (done || intent.sent.empty() ? "" : "sent: ") + text;
 }
 
 std::string OutcomeText(const JournaledChange& c) {

@@ -16,7 +16,7 @@
 #endif
 
 namespace fs = std::filesystem;
-using unit_lock_detail::LockFile;
+using unit_lock_detail::LockHandle;
 
 namespace {
 
@@ -27,9 +27,9 @@ enum class LockTry { Taken, Held, Failed };
 // Opens the lock file (made only the user's when new) and tries its lock
 // once. The one place that touches the file: a regular file of our own,
 // never followed through a link.
-LockTry OpenAndTryLock(const fs::path& file, LockFile& out, std::string& error) {
+LockTry OpenAndTryLock(const fs::path& file, LockHandle& out, std::string& error) {
 #ifdef _WIN32
-  LockFile handle(::CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE,
+  LockHandle handle(::CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!handle) {
@@ -43,7 +43,7 @@ LockTry OpenAndTryLock(const fs::path& file, LockFile& out, std::string& error) 
     return LockTry::Failed;
   }
 #else
-  LockFile handle(::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600));
+  LockHandle handle(::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600));
   struct stat st {};
   if (!handle || ::fstat(handle.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     error = "cannot use " + file.string() + ": " + (handle ? "not a regular file" : std::strerror(errno));
@@ -94,7 +94,7 @@ std::variant<UnitLock, UnitLockRefused> LockUnit(const fs::path& folder, const M
   const Clock::time_point start = Clock::now();
   bool noticed = false;
   for (;;) {
-    LockFile held;
+    LockHandle held;
     switch (OpenAndTryLock(file, held, error)) {
       case LockTry::Taken: return UnitLock(std::move(held));
       case LockTry::Failed: return UnitLockRefused{UnitLockRefused::Why::Unusable, error};

@@ -24,23 +24,23 @@
 
 namespace unit_lock_detail {
 #ifdef _WIN32
-using LockFile = ui::FileHandle;
+using LockHandle = ui::FileHandle;
 #else
 struct CloseFd {
   static int Invalid() noexcept { return -1; }
   void operator()(int fd) const noexcept;
 };
-using LockFile = ui::Unique<int, CloseFd>;
+using LockHandle = ui::Unique<int, CloseFd>;
 #endif
 }  // namespace unit_lock_detail
 
 // A held lock; moving it moves the hold.
 class UnitLock {
 public:
-  explicit UnitLock(unit_lock_detail::LockFile file) : file_(std::move(file)) {}
+  explicit UnitLock(unit_lock_detail::LockHandle file) : file_(std::move(file)) {}
 
 private:
-  unit_lock_detail::LockFile file_;  // closing it releases the lock
+  unit_lock_detail::LockHandle file_;  // closing it releases the lock
 };
 
 struct UnitLockWait {
