@@ -64,11 +64,11 @@ std::string WhatChanged(const JournaledChange& c, bool showPasswords) {
   if (!fields) return "";
   const Json& changes = *fields;
   if (changes.empty()) return "no field changed";
-  std::string text = ShowsSent(c) ? "sent: " : "";
+  std::string text;
   for (const Json& f : changes)
-    text += (text.empty() || text == "sent: " ? "" : "; ") + f["field"].get<std::string>() + ": " + f["old"].get<std::string>() +
+    text += (text.empty() ? "" : "; ") + f["field"].get<std::string>() + ": " + f["old"].get<std::string>() +
             " -> " + f["new"].get<std::string>();
-  return text;
+  return (ShowsSent(c) ? "sent: " : "") + text;
 }
 
 std::string OutcomeText(const JournaledChange& c) {

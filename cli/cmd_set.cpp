@@ -83,7 +83,8 @@ int RunSet(SetOptions& o) {
   // unit meanwhile would have its change overwritten by this record.
   UnitGuard guard(o.journal);
   const auto found =
-      FindUnit({MacOf(o.mac), HostIpOf(o.hostIp)}, o.password, o.output.SignsOfLife(), report, &guard);
+      FindUnit({MacOf(o.mac), HostIpOf(o.hostIp)}, o.password, o.output.SignsOfLife(), report,
+               o.dryRun ? nullptr : &guard);
   if (const int* status = std::get_if<int>(&found)) return *status;
   DeviceEntry& unit = *std::get<DeviceEntry*>(found);
   const std::string name = FormatMac(unit.macAddress);

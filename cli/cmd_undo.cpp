@@ -154,7 +154,8 @@ int RunUndo(UndoOptions& o) {
   report.payload()["undoes"] = intent.id;
 
   UnitGuard guard(o.journal);  // from the search to the unit's answer
-  const auto found = FindUnit({mac, HostIpOf(o.hostIp)}, o.password, o.output.SignsOfLife(), report, &guard);
+  const auto found = FindUnit({mac, HostIpOf(o.hostIp)}, o.password, o.output.SignsOfLife(), report,
+                              o.dryRun ? nullptr : &guard);
   if (const int* status = std::get_if<int>(&found)) return *status;
   DeviceEntry& unit = *std::get<DeviceEntry*>(found);
   const Bytes now = RecordOf(unit);

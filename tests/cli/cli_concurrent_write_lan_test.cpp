@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "protocol/device_config_block.h"
 #include "tests/cli/cli_process.h"
@@ -78,8 +79,9 @@ TEST_F(CliConcurrentWrite, AHeldLockIsSaidAndAStopWhileWaitingSendsNothing) {
   // Another ln48r holds the unit's lock.
   const fs::path folder = state / "ln48r";
   fs::create_directories(folder);
-  const int held = ::open((folder / "unit-020000000C01.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  int held = ::open((folder / "unit-020000000C01.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(held, 0);
+  const std::unique_ptr<int, void (*)(int*)> closer(&held, [](int* fd) { ::close(*fd); });
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
   const std::size_t mark = net.Mark();
@@ -89,7 +91,6 @@ TEST_F(CliConcurrentWrite, AHeldLockIsSaidAndAStopWhileWaitingSendsNothing) {
   set.Signal(SIGTERM);
   EXPECT_EQ(set.Wait(), 130) << set.Err();
   EXPECT_NE(set.Err().find("nothing was sent"), std::string::npos) << set.Err();
-  ::close(held);
   ASSERT_TRUE(net.Barrier()) << net.LastError();
   EXPECT_TRUE(net.Received("SETS", mark).empty()) << "written while another held the lock";
   EXPECT_TRUE(net.Received("FOND", mark).empty()) << "searched (read the record) while another held the lock";

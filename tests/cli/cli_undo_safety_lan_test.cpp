@@ -63,7 +63,7 @@ protected:
       Json event = Json::parse(line);
       for (const char* name : {"before", "sent", "after"}) {
         if (!event.contains(name)) continue;
-        Bytes record = *HexBytes(event[name].get<std::string>());
+        Bytes record = HexBytes(event[name].get<std::string>()).value_or(Bytes(rec::kRecordSize));
         for (const rec::Field* f : rec::kAllFields)
           if (f->rule == rec::Rule::Password) {
             std::fill_n(record.begin() + f->offset, f->width, std::uint8_t{0});
