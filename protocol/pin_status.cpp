@@ -30,6 +30,8 @@ bool WaitReadable(platform::Socket s) {
     platform::SleepMs(kPauseAfterFailedWaitMs);
     return false;
   }
+  // Traced, so a wait that ended with nothing can be told from one still running.
+  if (ready == 0) DebugTrace(L" select(): nothing within %ld s \n", kWaitSeconds);
   return ready > 0 && FD_ISSET(s, &readSet);
 }
 

@@ -148,7 +148,10 @@ TEST_F(CliDevice, MonitorShowsOnlyTheUnitWatchedWithItsCharactersEscaped) {
       [&] {
         net.PushLineStatus(kOther, "1111");
         net.PushLineStatus(kMac, "\x1b" "0 1");
-        return p.Out().find("CTS: \\x1B") != std::string::npos &&
+        // DEL and the 8-bit CSI, which some terminals also obey (as bytes:
+        // the sim's control file is UTF-8).
+        net.PushDatagrams(kMac, {{'S', 'C', 'P', 'S', 0x7F, 0x9B, '0', '1'}});
+        return p.Out().find("CTS: \\x1B") != std::string::npos && p.Out().find("CTS: \\x7F") != std::string::npos &&
                p.Err().find("dropped: not the unit watched") != std::string::npos;
       },
       std::chrono::seconds(90)));
@@ -160,7 +163,10 @@ TEST_F(CliDevice, MonitorShowsOnlyTheUnitWatchedWithItsCharactersEscaped) {
             0u) << out;
   EXPECT_NE(out.find(" CTS: \\x1B  DSR: 0  RI:    DCD: 1  ("), std::string::npos) << out;
   EXPECT_EQ(out.find("CTS: 1  DSR: 1"), std::string::npos) << out;
+  EXPECT_NE(out.find(" CTS: \\x7F  DSR: \\x9B  RI: 0  DCD: 1  ("), std::string::npos) << out;
   EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+  EXPECT_EQ(out.find('\x7f'), std::string::npos) << out;
+  EXPECT_EQ(out.find('\x9b'), std::string::npos) << out;
   EXPECT_NE(p.Err().find(" 8 bytes from " + net.UnitIp(1) + " dropped"), std::string::npos) << p.Err();
 }
 

@@ -220,6 +220,55 @@ TEST_F(CliFirmware, CtrlCPartWayReportsEveryUnitAndClosesEveryConnection) {
   }
 }
 
+// Each unit's outcome is journaled as it ends, so a run cut short keeps
+// those already known: two units take the image, two stop reading; once the
+// two outcomes are on disk, a Ctrl-C adds "stopped" for the other two, and a
+// kill leaves them with their intent only.
+TEST_F(CliFirmware, OutcomesAlreadyKnownAreKeptAfterACtrlCOrAKill) {
+  const std::vector<std::string> taking{MacOf('A', 0), MacOf('B', 0)}, stalling{MacOf('A', 1), MacOf('B', 1)};
+  for (const int signal : {SIGINT, SIGKILL}) {
+    SCOPED_TRACE(signal == SIGINT ? "Ctrl-C" : "a kill");
+    PlayUnits(2, [&](char, int i, SimUnit& u) {
+      if (i == 1) {
+        u.tcp = "stall";
+        u.tcpResetAfter = 1000;
+      }
+    });
+    const ImageFile image("ln48R_cut.bin", 30000);
+    const std::string state = image.path + ".state";
+    const std::vector<std::string> env{"XDG_STATE_HOME=" + state};
+    const std::string journal = state + "/ln48r/journal.jsonl";
+    const auto outcomes = [&] {
+      const std::string text = CliProcess::Slurp(journal);
+      std::size_t count = 0;
+      for (std::size_t at = text.find("\"phase\":\"outcome\""); at != std::string::npos;
+           at = text.find("\"phase\":\"outcome\"", at + 1))
+        ++count;
+      return count;
+    };
+    CliProcess run(FirmwareArgs(image.path, {taking[0], stalling[0], taking[1], stalling[1]}, {"--yes", "--json"}),
+                   env);
+    ASSERT_TRUE(SimNetwork::WaitUntil([&] { return outcomes() >= 2; }, std::chrono::seconds(90)))
+        << "no outcome journaled while the run went on: " << CliProcess::Slurp(journal);
+    run.Signal(signal);
+    EXPECT_EQ(run.Wait(), signal == SIGINT ? 130 : 128 + SIGKILL) << run.Err();
+    CliProcess history({"history", "--json"}, env);
+    EXPECT_EQ(history.Wait(), 0) << history.Err();
+    const Json events = Json::parse(history.Out())["events"];
+    std::filesystem::remove_all(state);
+    const auto resultsOf = [&](const std::string& mac) {
+      std::vector<std::string> seen;
+      for (const Json& e : events)
+        if (e["mac"] == Shown(mac)) seen.push_back(e["phase"] == "intent" ? "intent" : e["result"].get<std::string>());
+      return seen;
+    };
+    for (const std::string& mac : taking) EXPECT_EQ(resultsOf(mac), (std::vector<std::string>{"intent", "done"})) << mac;
+    const std::vector<std::string> cut =
+        signal == SIGINT ? std::vector<std::string>{"intent", "stopped"} : std::vector<std::string>{"intent"};
+    for (const std::string& mac : stalling) EXPECT_EQ(resultsOf(mac), cut) << mac << ": " << events;
+  }
+}
+
 // The image's name says 1.9: a unit on 2.1 is left out unless --force; left
 // out on purpose is no failure, and the summary counts it.
 TEST_F(CliFirmware, AUnitWithNewerFirmwareIsLeftOutUnlessForced) {

@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
@@ -233,6 +234,36 @@ TEST_F(CliJournal, AFirmwareTransferIsJournaledWithTheImagesDigest) {
   // SHA-256 of the image, from outside the product (sha256sum).
   EXPECT_EQ(doc["events"][0]["firmware"]["sha256"], "d10ee32eff122dc606d302919c5d3d0b1470114de232c307730123d6f338f47e");
   EXPECT_EQ(doc["events"][1]["result"], "done");
+}
+
+// Every other command that changes a unit refuses alike when its journal
+// cannot be written: exit 1, the journal named, nothing sent but the search.
+TEST_F(CliJournal, ResetFirmwareAndApplyRefuseWhenTheJournalCannotBeWritten) {
+  const fs::path files = state.parent_path() / ("ln48r-journal-files-" + std::to_string(getpid()));
+  fs::create_directories(files);
+  const std::string image = (files / "ln48R_1.9.bin").string(), plan = (files / "plan.csv").string();
+  std::ofstream(image, std::ios::binary) << "S334" << std::string(6000, 'F');
+  std::ofstream(plan) << "mac,localPort\n" << kMac << ",9000\n";
+  fs::create_directories(state);
+  std::ofstream(state / "ln48r") << "a file where the folder should be";
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"reset", kMac, "--yes"},
+                                               std::vector<std::string>{"firmware", kMac, image, "--yes"},
+                                               std::vector<std::string>{"apply", plan}}) {
+    SCOPED_TRACE(args[0]);
+    const std::size_t mark = net.Mark();
+    const long long stream = net.FirmwareStream(kMac);
+    const CliResult refused = Run(args);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE((refused.out + refused.err).find("cannot keep the change journal (cannot make the folder " +
+                                               (state / "ln48r").string()),
+              std::string::npos)
+        << refused.out << refused.err;
+    ASSERT_TRUE(net.Barrier()) << net.LastError();
+    for (const auto& d : net.Received("", mark))
+      EXPECT_EQ(std::string(d.bytes.begin(), d.bytes.begin() + std::min<std::size_t>(4, d.bytes.size())), "FOND");
+    EXPECT_EQ(net.FirmwareStream(kMac), stream) << "a firmware stream reached the unit";
+  }
+  fs::remove_all(files);
 }
 
 }  // namespace

@@ -112,6 +112,7 @@ TEST_F(CliManyUnits, APlanOfFortyUnitsAcrossBothNetworksWritesEveryOne) {
   ASSERT_TRUE(j.is_object()) << r.out;
   EXPECT_EQ(j["summary"]["written"], 40) << r.out;
   // Reported in the plan's order, whatever order the writes ended in.
+  ASSERT_EQ(j["units"].size(), 40u) << r.out;
   std::istringstream rows(csv);
   std::string row;
   std::getline(rows, row);

@@ -183,9 +183,14 @@ TEST_F(CliPlan, AMacThatAnswersOnTwoNetworksIsListedTwiceAndNeverGuessed) {
   EXPECT_EQ(hosts, (std::set<std::string>{a.HostIpText(), b.HostIpText()})) << search.out;
 
   const std::size_t markA = a.Mark(), markB = b.Mark();
+  const long long streamA = a.FirmwareStream(kMacX), streamB = b.FirmwareStream(kMacX);
+  const std::string image = TempFile("ln48R_1.9.bin", "S334" + std::string(6000, 'F'));
   for (const std::vector<std::string>& args : {std::vector<std::string>{"set", "--mac", kMacX, "localPort=7000"},
                                                std::vector<std::string>{"get", "--mac", kMacX},
-                                               std::vector<std::string>{"reset", "--yes", kMacX}}) {
+                                               std::vector<std::string>{"reset", "--yes", kMacX},
+                                               std::vector<std::string>{"firmware", image, "--mac", kMacX, "--yes"},
+                                               std::vector<std::string>{"firmware", image, "--all", "--yes"},
+                                               std::vector<std::string>{"monitor", "--mac", kMacX}}) {
     const CliResult r = RunCli(args);
     EXPECT_EQ(r.status, 1) << args[0] << ": " << r.out;
     EXPECT_NE(r.err.find("answers in 2 places with different settings: "), std::string::npos) << r.err;
@@ -199,11 +204,14 @@ TEST_F(CliPlan, AMacThatAnswersOnTwoNetworksIsListedTwiceAndNeverGuessed) {
   EXPECT_EQ(apply.status, 1);
   EXPECT_NE(apply.out.find("(line 2): failed: unit 02:00:00:00:0A:01 answers in 2 places"), std::string::npos)
       << apply.out;
+  std::remove(image.c_str());
   ASSERT_TRUE(a.Barrier() && b.Barrier()) << a.LastError() << b.LastError();
-  for (const char* tag : {"SETS", "REST"}) {
+  for (const char* tag : {"SETS", "REST", "FIRM"}) {
     EXPECT_TRUE(a.Received(tag, markA).empty()) << tag;
     EXPECT_TRUE(b.Received(tag, markB).empty()) << tag;
   }
+  EXPECT_EQ(a.FirmwareStream(kMacX), streamA);
+  EXPECT_EQ(b.FirmwareStream(kMacX), streamB);
 
   const CliResult picked = RunCli({"set", "--mac", kMacX, "--host-ip", b.HostIpText(), "localPort=7000"});
   EXPECT_EQ(picked.status, 0) << picked.err;

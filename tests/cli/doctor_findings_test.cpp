@@ -23,6 +23,13 @@ DoctorInterface Searched(const char* address, const char* mask, int datagrams) {
   return row;
 }
 
+// An interface the search could not send through (its socket failed first).
+DoctorInterface NothingSent(const char* address) {
+  DoctorInterface row = Searched(address, "255.255.255.0", 0);
+  row.requestsSent = 0;
+  return row;
+}
+
 HeardReply Unit(Ipv4 ip, std::size_t interface) { return {{2, 0, 0, 0, 0, 1}, ip, interface, {1, 2, 3}}; }
 
 std::vector<std::string> Codes(const DoctorObservations& seen) {
@@ -47,6 +54,9 @@ TEST(DoctorFindings, EachRuleOnWhatTheLanCannotPlay) {
       {"stopped early: silence proves nothing",
        {.interfaces = {Searched("10.1.0.1", "255.255.255.0", 0)}, .stopped = true},
        {}},
+      {"the search failed (a bind, before any request): said, and no silence made of it",
+       {.interfaces = {NothingSent("10.1.0.1")}, .searchFailure = 5},
+       {"search-failed"}},
       {"a /20 holds 10.1.15.200 with 10.1.0.1",
        {.interfaces = {Searched("10.1.0.1", "255.255.240.0", 5)}, .units = {Unit({10, 1, 15, 200}, 0)}},
        {}},
@@ -118,6 +128,12 @@ TEST(DoctorFindings, TheTextsNameWhatTheyAreAbout) {
   EXPECT_EQ(others[1].code, "other-kind");
   EXPECT_NE(others[1].text.find("12 devices of another kind"), std::string::npos) << others[1].text;
   EXPECT_NE(others[1].text.find("through 10.1.0.1 and 2 more."), std::string::npos) << others[1].text;
+
+  seen = {.interfaces = {NothingSent("10.1.0.1")}, .searchFailure = 5};
+  const std::vector<Finding> failed = Diagnose(seen);
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_NE(failed[0].text.find("The search failed: "), std::string::npos) << failed[0].text;
+  EXPECT_NE(failed[0].text.find("bind"), std::string::npos) << failed[0].text;
 
   seen = {.interfaces = {Searched("10.1.0.1", "255.255.255.128", 5)}, .units = {Unit({10, 1, 0, 200}, 0)}};
   const std::vector<Finding> outside = Diagnose(seen);

@@ -4,6 +4,7 @@
 // are taken exactly when the pages would take them.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,20 +30,55 @@ protected:
   DeviceEntry entry_;
 };
 
+// Every code, written out here rather than read from the field table the
+// command uses: its byte, the name it is printed under, and every spelling
+// taken (name, value, list text, baud rate).
 TEST_F(FieldText, EveryCodeIsTakenUnderEachOfItsSpellingsAndPrintedByName) {
-  for (const rec::Field* f : rec::kAllFields) {
-    for (const rec::Code& c : f->codes) {
-      std::vector<std::string> spellings = {std::string(c.name), std::to_string(c.value)};
-      if (!c.listText.empty()) spellings.emplace_back(c.listText);
-      if (c.alias) spellings.push_back(std::to_string(c.alias));
-      for (const std::string& text : spellings) {
-        entry_.Config().SetByte(*f, static_cast<std::uint8_t>(~c.value));
-        EXPECT_EQ(Set(f->name, text), std::nullopt) << f->name << "=" << text;
-        EXPECT_EQ(entry_.Config().Byte(*f), c.value) << f->name << "=" << text;
-      }
-      const Json shown = UnitToJson(entry_, false)["fields"][std::string(f->name)];
-      EXPECT_EQ(shown, (Json{{"value", c.value}, {"name", std::string(c.name)}})) << f->name;
+  const struct {
+    const char* field;
+    int value;
+    const char* name;
+    std::vector<std::string> spellings;
+  } cases[] = {
+      {"opMode", 0, "TCP Client", {"TCP Client", "0"}},
+      {"opMode", 1, "Mixed", {"Mixed", "1"}},
+      {"opMode", 2, "TCP Server", {"TCP Server", "2"}},
+      {"baudCode", 0xA0, "1200", {"1200", "160"}},
+      {"baudCode", 0xD0, "2400", {"2400", "208"}},
+      {"baudCode", 0xE8, "4800", {"4800", "232"}},
+      {"baudCode", 0xF4, "9600", {"9600", "244"}},
+      {"baudCode", 0xFA, "19200", {"19200", "250"}},
+      {"baudCode", 0xFD, "38400", {"38400", "253"}},
+      {"baudCode", 0xFE, "57600", {"57600", "254"}},
+      {"baudCode", 0xFF, "115200", {"115200", "255"}},
+      {"dataBits", 7, "7", {"7"}},
+      {"dataBits", 8, "8", {"8"}},
+      {"parity", 0, "none", {"none", "0"}},
+      {"parity", 1, "odd", {"odd", "1", "ODD"}},
+      {"parity", 2, "even", {"even", "2", "EVEN"}},
+      {"stopBits", 1, "1", {"1"}},
+      {"stopBits", 2, "2", {"2"}},
+      {"flowControl", 0, "none", {"none", "0"}},
+      {"flowControl", 1, "XON/XOFF", {"XON/XOFF", "1", "XON / XOFF"}},
+      {"flowControl", 2, "CTS/RTS", {"CTS/RTS", "2", "CTS / RTS"}},
+      {"flowControl", 3, "DSR/DTR", {"DSR/DTR", "3", "DSR / DTR"}},
+  };
+  std::map<std::string, std::size_t> codesOf;
+  for (const rec::Field* f : rec::kAllFields)
+    if (!f->codes.empty()) codesOf[std::string(f->name)] = f->codes.size();
+  std::map<std::string, std::size_t> written;
+  for (const auto& c : cases) ++written[c.field];
+  EXPECT_EQ(codesOf, written) << "a coded field or code without its literal line here";
+  for (const auto& c : cases) {
+    const rec::Field* f = rec::FindField(c.field);
+    ASSERT_NE(f, nullptr) << c.field;
+    for (const std::string& text : c.spellings) {
+      entry_.Config().SetByte(*f, static_cast<std::uint8_t>(~c.value));
+      EXPECT_EQ(Set(f->name, text), std::nullopt) << f->name << "=" << text;
+      EXPECT_EQ(entry_.Config().Byte(*f), c.value) << f->name << "=" << text;
     }
+    const Json shown = UnitToJson(entry_, false)["fields"][std::string(f->name)];
+    EXPECT_EQ(shown, (Json{{"value", c.value}, {"name", c.name}})) << f->name;
   }
 }
 

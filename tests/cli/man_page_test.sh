@@ -21,8 +21,12 @@ done
 for section in NAME SYNOPSIS DESCRIPTION COMMANDS EXAMPLES ENVIRONMENT FILES "EXIT STATUS" "SEE ALSO"; do
   grep -qx "$section" "$tmp/ln48r.txt" || fail "ln48r.1 has no $section section"
 done
+# Every command, written out here; and every one the program's help lists
+# (the completion's list), so a command added later needs its paragraph too.
 source "$repo/packaging/deb/ln48r.bash-completion"
-for command in $(_ln48r_commands "$tmp/bin/ln48r"); do
+listed=$(_ln48r_commands "$tmp/bin/ln48r")
+[ -n "$listed" ] || fail "the program's help lists no command"
+for command in search get set apply inventory reset firmware monitor undo history doctor fields $listed; do
   grep -qx "   $command" "$tmp/ln48r.txt" || fail "COMMANDS has no $command"
 done
 # Options become tagged paragraphs that man wraps, not preformatted lines.

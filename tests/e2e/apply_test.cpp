@@ -20,28 +20,42 @@ const ui::Ipv4Bytes kTypedAddress{10, 99, 99, 99};
 }  // namespace
 
 TEST_F(MainWindowTest, EditsOnEveryPageReachTheUnitAndThePagesShowItsAnswer) {
-  ASSERT_TRUE(netA.SetUnits({{.mac = kMac, .ip = netA.UnitIp(0)}})) << netA.LastError();
-  ASSERT_TRUE(netB.SetUnits({})) << netB.LastError();
-  RunMainWindow([&](const MainWindowView& view) {
-    ASSERT_TRUE(view.Search(L""));
-    ASSERT_EQ(view.RowCount(), 1);
-    // Typed in hex: only pages loaded again from the record show them in
-    // decimal, so the texts below prove the reload, not the typing.
-    gui::TypeText(view.Page(0), IDC_NET_LOCAL_PORT, L"0x10E1");
-    gui::TypeText(view.Page(1), IDC_SER_TIME, L"0xFA");
-    gui::TypeText(view.Page(2), IDC_OPT_DISCONNECT, L"0x4D");
-    gui::Click(view.window, IDC_MAIN_APPLY);
-    EXPECT_EQ(view.AnswerBox(IDOK), L"設定情報を LN48R に書き込みました。");
-    const auto record = netA.Record(kMac);
-    EXPECT_EQ(RecordWord(record, rec::kLocalPort), 4321);
-    EXPECT_EQ(RecordWord(record, rec::kRxTime), 250);
-    EXPECT_EQ(RecordWord(record, rec::kDisconnectTime), 77);
-    // After the pause the pages are loaded again from the unit's answer.
-    EXPECT_TRUE(gui::WaitUntil([&] { return gui::ItemText(view.Page(1), IDC_SER_TIME) == L"250"; }))
-        << gui::ItemText(view.Page(1), IDC_SER_TIME);
-    EXPECT_EQ(gui::ItemText(view.Page(0), IDC_NET_LOCAL_PORT), L"4321");
-    EXPECT_EQ(gui::ItemText(view.Page(2), IDC_OPT_DISCONNECT), L"77");
-  });
+  // A unit that takes the edits answers with them; one that keeps its
+  // settings answers with its old values, and the pages show those.
+  for (const bool keeps : {false, true}) {
+    SCOPED_TRACE(keeps ? "a unit that keeps its settings" : "a unit that takes the edits");
+    ASSERT_TRUE(netA.SetUnits({})) << netA.LastError();  // from its factory record
+    ASSERT_TRUE(netA.SetUnits({{.mac = kMac, .ip = netA.UnitIp(0), .keepSettings = keeps}})) << netA.LastError();
+    ASSERT_TRUE(netB.SetUnits({})) << netB.LastError();
+    const auto factory = netA.Record(kMac);
+    const int port = keeps ? RecordWord(factory, rec::kLocalPort) : 4321;
+    const int rxTime = keeps ? RecordWord(factory, rec::kRxTime) : 250;
+    const int disconnect = keeps ? RecordWord(factory, rec::kDisconnectTime) : 77;
+    // The unit's own values differ from the edits.
+    ASSERT_NE(RecordWord(factory, rec::kLocalPort), 4321);
+    ASSERT_NE(RecordWord(factory, rec::kRxTime), 250);
+    ASSERT_NE(RecordWord(factory, rec::kDisconnectTime), 77);
+    RunMainWindow([&](const MainWindowView& view) {
+      ASSERT_TRUE(view.Search(L""));
+      ASSERT_EQ(view.RowCount(), 1);
+      // Typed in hex: only pages loaded again from the record show them in
+      // decimal, so the texts below prove the reload, not the typing.
+      gui::TypeText(view.Page(0), IDC_NET_LOCAL_PORT, L"0x10E1");
+      gui::TypeText(view.Page(1), IDC_SER_TIME, L"0xFA");
+      gui::TypeText(view.Page(2), IDC_OPT_DISCONNECT, L"0x4D");
+      gui::Click(view.window, IDC_MAIN_APPLY);
+      EXPECT_EQ(view.AnswerBox(IDOK), L"設定情報を LN48R に書き込みました。");
+      const auto record = netA.Record(kMac);
+      EXPECT_EQ(RecordWord(record, rec::kLocalPort), port);
+      EXPECT_EQ(RecordWord(record, rec::kRxTime), rxTime);
+      EXPECT_EQ(RecordWord(record, rec::kDisconnectTime), disconnect);
+      // After the pause the pages are loaded again from the unit's answer.
+      EXPECT_TRUE(gui::WaitUntil([&] { return gui::ItemText(view.Page(1), IDC_SER_TIME) == std::to_wstring(rxTime); }))
+          << gui::ItemText(view.Page(1), IDC_SER_TIME);
+      EXPECT_EQ(gui::ItemText(view.Page(0), IDC_NET_LOCAL_PORT), std::to_wstring(port));
+      EXPECT_EQ(gui::ItemText(view.Page(2), IDC_OPT_DISCONNECT), std::to_wstring(disconnect));
+    });
+  }
 }
 
 TEST_F(MainWindowTest, InvalidSerialValueBringsItsTabSendsNothingAndRestoresTheAddress) {

@@ -3,6 +3,7 @@
 // the keyboard is once a unit is shown.
 #include "tests/support/win/main_window_session.h"
 
+#include <algorithm>
 #include <map>
 
 #include "protocol/device_table.h"
@@ -106,11 +107,21 @@ TEST_F(MainWindowTest, EscapeDuringASearchStopsItAndKeepsTheUnitsFound) {
     ASSERT_TRUE(gui::WaitUntil([&] { return TraceCapture::Count({L"+[0]---"}) >= 1; }));
     const int sentBeforeStop = sent();
     gui::PressKey(progress, VK_ESCAPE);
+    // The sims' markers, sent once the key was pressed, part what they had
+    // before the stop from what came after it.
+    ASSERT_TRUE(netA.Barrier() && netB.Barrier()) << netA.LastError() << netB.LastError();
+    const long long stoppedA = netA.Received("MARK").back().atUs, stoppedB = netB.Received("MARK").back().atUs;
     // The dialog closes when the search has ended, so its trace is complete.
     EXPECT_TRUE(gui::WaitUntil([&] { return !::IsWindow(progress); }));
     // At most the request already on its way when the key came: not the
     // rest of the scan (five per network), and the unit found is listed and shown.
     EXPECT_LE(sent() - sentBeforeStop, 1);
+    ASSERT_TRUE(netA.Barrier() && netB.Barrier()) << netA.LastError() << netB.LastError();
+    const auto fondAfter = [](const SimNetwork& net, long long since) {
+      const auto fond = net.Received("FOND");
+      return std::count_if(fond.begin(), fond.end(), [&](const auto& d) { return d.atUs > since; });
+    };
+    EXPECT_LE(fondAfter(netA, stoppedA) + fondAfter(netB, stoppedB), 1);
     ASSERT_GE(view.RowCount(), 1);
     bool listed = false;
     for (int row = 0; row < view.RowCount(); ++row) listed |= view.Cell(row, 1) == L"02:48:52:00:00:01";

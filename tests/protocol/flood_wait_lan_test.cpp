@@ -27,10 +27,8 @@ constexpr char kMac[] = "02:00:00:00:F1:01";
 // could stretch would show.
 constexpr int kFloodMs = 20000;
 // Each wait's nominal length: 70 polls of its pause, plus the loop's small
-// margin of 250 ms; timing figures are in bench/README.md, the bound here
-// only catches a wait the flood stretches.
+// margin of 250 ms; printed only, timing figures are in bench/README.md.
 constexpr double kMarginS = 0.25;
-constexpr double kGenerous = 2.0;
 
 int UsableInterfaces() {
   const auto list = GetHostInterfaces();
@@ -86,9 +84,17 @@ TEST_F(FloodWait, SearchWriteAndResetEndOnTimeWhateverArrives) {
     const double took = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf("%s under a flood: %.3f s (nominal %.3f s)\n", c.name, took, c.nominalS);
     EXPECT_EQ(result, c.expected);
-    EXPECT_LE(took, kGenerous * c.nominalS);
+    // The flood goes on for kFloodMs after each request the unit has: a wait
+    // it stretched would end only after the flood. The barrier's marker, sent
+    // on return, is timed on the sim's clock as the last request is.
+    ASSERT_TRUE(net.Barrier()) << net.LastError();
+    const auto requests = net.Received(c.request, mark);
+    const auto markers = net.Received("MARK", mark);
     // The flood did come: the unit had the request.
-    EXPECT_FALSE(net.Received(c.request, mark).empty());
+    ASSERT_FALSE(requests.empty());
+    ASSERT_FALSE(markers.empty());
+    EXPECT_LT(markers.front().atUs - requests.back().atUs, kFloodMs * 1000LL)
+        << "the call ended only once the flood after its last request had";
     ASSERT_TRUE(net.SetUnits({})) << net.LastError();
   }
 }

@@ -65,9 +65,10 @@ TEST(FaultMatrixPinStatus, OnlyWholeTaggedDatagramsAreShown) {
   };
 
   {
-    // Silence: a watch that has opened its socket, then lets more than one
-    // of its 1 s waits pass with nothing sent, reports nothing. Stopped and
-    // joined before the look, so a report of any wait it made is in the log.
+    // Silence: a watch that has opened its socket, then has two of its 1 s
+    // waits end with nothing sent (its trace says so), reports nothing.
+    // Stopped and joined before the look, so a report of any wait it made
+    // is in the log.
     const TraceCapture trace;
     TraceCapture::Clear();
     ReportLog quiet;
@@ -75,10 +76,12 @@ TEST(FaultMatrixPinStatus, OnlyWholeTaggedDatagramsAreShown) {
     std::int32_t result = 99;
     std::thread watch([&] { result = PinStatus_LN48(entry, quiet, stop.Token()); });
     const bool opened = SimNetwork::WaitUntil([] { return TraceCapture::Count({L"NIC IP Address ["}) >= 1; }, 30s);
-    if (opened) std::this_thread::sleep_for(1200ms);
+    const bool waited =
+        opened && SimNetwork::WaitUntil([] { return TraceCapture::Count({L"select(): nothing within"}) >= 2; }, 30s);
     stop.Request();
     watch.join();
     ASSERT_TRUE(opened) << "the watch did not open its socket";
+    ASSERT_TRUE(waited) << "the watch's waits never ended empty";
     EXPECT_TRUE(statusesOf(quiet).empty());
     EXPECT_EQ(result, kResultNoReply);
   }

@@ -78,6 +78,12 @@ void MainWindowTest::RunMainWindow(const std::function<void(const MainWindowView
                                           "thread within 60 s";
                          return;
                        }
+                       // Seen while its first frame is still being made: the
+                       // window is complete once the UI thread is back in its loop.
+                       if (!gui::Flush()) {
+                         ADD_FAILURE() << "main window: the UI thread did not come back to its message loop";
+                         return;
+                       }
                        script(view);
                        // Anything left open by a failed check goes too.
                        while (HWND box = gui::FindMessageBox(ui)) gui::Answer(box, IDOK);

@@ -33,11 +33,13 @@ struct MainWindowView {
   LN48ConfigToolDlg* dialog = nullptr;
 
   // Waits for the page: the window makes the serial and option pages after
-  // its first frame.
+  // its first frame, each in one message on the UI thread. This thread can
+  // see a page while its controls are still being made, so the page is
+  // complete only once the UI thread is back in its message loop.
   HWND Page(int tab) const {
     HWND page = nullptr;
     gui::WaitUntil([&] { return (page = gui::MainWindowPage(window, tab)) != nullptr; });
-    return page;
+    return page && gui::Flush() ? page : nullptr;
   }
   int RowCount() const { return static_cast<int>(::SendDlgItemMessageW(window, IDC_MAIN_UNIT_LIST, LVM_GETITEMCOUNT, 0, 0)); }
   std::wstring Cell(int row, int column) const { return ui::ListView(window, IDC_MAIN_UNIT_LIST).ItemText(row, column); }
