@@ -1,18 +1,10 @@
 #include "cli/record_view.h"
 
-#include <cstdio>
-
 #include "cli/mac_text.h"
 #include "protocol/exchange_socket.h"
 #include "protocol/field_values.h"
 
 namespace {
-
-std::string Hex2(std::uint8_t b) {
-  char text[3];
-  std::snprintf(text, sizeof text, "%02X", b);
-  return text;
-}
 
 bool Secret(const rec::Field& f) { return f.rule == rec::Rule::Password; }
 
@@ -24,7 +16,7 @@ Json FieldToJson(const rec::Field& f, DeviceConfigBlock config) {
     const rec::Code* code = rec::FindCode(f, config.Byte(f));
     return Json{{"value", config.Byte(f)}, {"name", code ? Json(std::string(code->name)) : Json(nullptr)}};
   }
-  if (f.rule == rec::Rule::HexByte) return Hex2(config.Byte(f));
+  if (f.rule == rec::Rule::HexByte) return FieldValueText(f, config, true);
   switch (f.kind) {
     case FieldKind::Tag: return config.RawText(f);
     case FieldKind::Mac: return FormatMac(config.Mac());
@@ -42,10 +34,7 @@ Json FieldToJson(const rec::Field& f, DeviceConfigBlock config) {
       text.erase(text.find_last_not_of(' ') + 1);
       return TextBytesToUtf8(text);
     }
-    case FieldKind::Bytes: {
-      const auto code = config.TriggerCode();
-      return Hex2(code[0]) + " " + Hex2(code[1]) + " " + Hex2(code[2]);
-    }
+    case FieldKind::Bytes: return FieldValueText(f, config, true);
   }
   return nullptr;
 }

@@ -87,6 +87,44 @@ TEST_F(FactoryResetCommandTest, WrongAddressGives152AndStillNoUnit) {
   ExpectNoUnitState();
 }
 
+// Escape once the request is out, before the unit's late answer: the unit
+// may have been reset (here it is), so the tool says so rather than "could
+// not".
+TEST_F(FactoryResetCommandTest, AStopAfterTheRequestSaysTheUnitMayHaveBeenReset) {
+  ln48r::test::SimUnit unit = Unit();
+  unit.delayMs = 3000;
+  ASSERT_TRUE(net.SetUnits({unit})) << net.LastError();
+  ASSERT_TRUE(SearchListsTheUnit());
+  boxes->Clear();
+  const std::size_t mark = net.Mark();
+  bool stopped = false;
+  gui::RunWithDriver([&] { ::SendMessageW(window->hwnd(), WM_SYSCOMMAND, IDM_FACTORY_RESET, 0); },
+                     [&](DWORD ui) {
+                       const HWND dialog = gui::WaitForDialogWithItem(ui, IDC_RESET_MAC);
+                       if (!dialog) {
+                         ADD_FAILURE() << "the factory reset dialog did not open";
+                         return;
+                       }
+                       gui::Click(dialog, IDOK);
+                       const HWND progress = gui::WaitForDialogWithItem(ui, IDC_PROCESS_HEADLINE);
+                       if (!progress) {
+                         ADD_FAILURE() << "the progress dialog did not open";
+                         return;
+                       }
+                       if (!ln48r::test::SimNetwork::WaitUntil([&] { return !net.Received("REST", mark).empty(); })) {
+                         ADD_FAILURE() << "no reset request was sent";
+                       }
+                       ::PostMessageW(progress, WM_COMMAND, IDCANCEL, 0);
+                       stopped = gui::WaitUntil([&] { return !::IsWindow(progress); });
+                     });
+  EXPECT_TRUE(stopped);
+  ASSERT_EQ(boxes->boxes().size(), 2u);
+  EXPECT_EQ(boxes->boxes()[1].text, L"初期化（ファクトリーリセット）の応答を待つ途中で中断しました。\n"
+                                    L"LN48R はすでに初期化されている可能性があります。\n［LN48Rの検索］を行って確認してください。");
+  EXPECT_EQ(boxes->boxes()[1].icon, static_cast<UINT>(MB_ICONWARNING));
+  ExpectNoUnitState();
+}
+
 TEST_F(FactoryResetCommandTest, NoAtTheConfirmationChangesNothing) {
   ASSERT_TRUE(SearchListsTheUnit());
   boxes->Clear();
