@@ -31,7 +31,7 @@ struct JournalEvent {
   Bytes before;          // the unit's record as last read, tag first
   Bytes after;           // a write's outcome: the record the unit answered with
   std::optional<JournalFirmware> firmware;
-  std::string result;    // the outcome: "done", "failed", "stopped" or "unknown"
+  std::string result;    // the outcome: "done", "failed", "stopped", "unknown" or "no reply"
   std::string detail;    // the outcome in words
   std::string undoes;    // an undo's: the id of the change it takes back
   // Read back only: a protected password that could not be unprotected (by
