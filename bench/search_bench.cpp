@@ -26,6 +26,9 @@ constexpr double kPauseBeforeSocket = 0.020;
 constexpr double kNominalPerInterface = kPauseBeforeSocket + kFullSearch.listenMs / 1000.0;
 constexpr double kNominalQuick = kPauseBeforeSocket + kQuickListenMs / 1000.0;
 constexpr double kGetTarget = 1.0;  // a unit that answers at once, start to answer
+// `ln48r get` of a unit that answers at once, whole process: the answer,
+// then the short wait for the same MAC in a second place.
+constexpr double kCliGetTarget = 0.3;
 
 struct Timed {
   double seconds;
@@ -99,12 +102,18 @@ int main(int argc, char** argv) {
   untilFound.stopWhenFound = [&](const DeviceEntry& unit) { return unit.macAddress == wanted; };
   Print("stop at one unit (network B)", Time([&](DeviceTable& t) { SearchAllInterfaces(password, t, untilFound); }),
         kGetTarget, "the 1.0 s target");
+  SearchOptions secondPlace = untilFound;
+  secondPlace.hearRoundOut = true;
+  Print("stop at one unit, then a second place's window",
+        Time([&](DeviceTable& t) { SearchAllInterfaces(password, t, secondPlace); }), kCliGetTarget,
+        "the 0.3 s target");
 
   if (argc < 2) return 0;
   const std::string cli = argv[1];
   std::printf("ln48r as a whole process (units: 1 = exit 0):\n");
   Print("ln48r search", TimeCli(cli + " search"), kNominalPerInterface, "one interface's nominal");
   Print("ln48r search --quick", TimeCli(cli + " search --quick"), kNominalQuick, "its nominal");
-  Print("ln48r get --mac (network B)", TimeCli(cli + " get --mac " + sixteenth.mac), kGetTarget, "the 1.0 s target");
+  Print("ln48r get --mac (network B)", TimeCli(cli + " get --mac " + sixteenth.mac), kCliGetTarget,
+        "the 0.3 s target");
   return 0;
 }

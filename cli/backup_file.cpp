@@ -29,7 +29,8 @@ std::variant<Backup, std::string> ParseBackup(const std::string& text) {
   }
   Json fields;
   if (unit->is_object() && (unit->contains("fields") || unit->contains("mac"))) {
-    if (const auto key = UnknownKey(*unit, {"mac", "unitIp", "hostIp", "firmware", "recordLength", "duplicate", "fields"}))
+    if (const auto key = UnknownKey(*unit, {"mac", "unitIp", "hostIp", "firmware", "recordLength", "duplicate",
+                                              "duplicateAddress", "sharesAddressWith", "fields"}))
       return unknown(*key, "in the unit (it takes mac, unitIp, hostIp, firmware, recordLength and fields)");
     fields = unit->value("fields", Json());
   } else {

@@ -1,6 +1,7 @@
 #include "cli/closest_name.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -32,10 +33,11 @@ std::size_t Distance(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::optional<std::string_view> ClosestName(std::string_view typed, std::span<const std::string_view> known) {
+std::optional<std::string_view> ClosestName(std::string_view typed, std::span<const std::string_view> known,
+                                            bool closeOnly) {
   const std::string folded = Folded(typed);
   std::optional<std::string_view> best;
-  std::size_t bestDistance = folded.size() / 3 + 2;
+  std::size_t bestDistance = closeOnly ? folded.size() / 3 + 2 : SIZE_MAX;
   for (std::string_view name : known) {
     const std::size_t d = Distance(folded, Folded(name));
     if (d < bestDistance) {

@@ -12,5 +12,7 @@
 std::string Folded(std::string_view text);
 
 // Compares folded names; close means at most about a third of the name
-// differs. nullopt when nothing is close.
-std::optional<std::string_view> ClosestName(std::string_view typed, std::span<const std::string_view> known);
+// differs. nullopt when nothing is close. With `closeOnly` false, the
+// nearest name however far (nullopt only when `known` is empty).
+std::optional<std::string_view> ClosestName(std::string_view typed, std::span<const std::string_view> known,
+                                            bool closeOnly = true);

@@ -18,6 +18,7 @@
 #include "cli/password_source.h"
 #include "cli/plan_addresses.h"
 #include "cli/settings_change.h"
+#include "cli/shared_address.h"
 #include "cli/standard_output.h"
 #include "cli/stop_signal.h"
 #include "cli/terminal.h"
@@ -36,7 +37,7 @@ struct ApplyOptions {
   OutputOptions output;
   PasswordOptions password;
   std::string plan;
-  bool dryRun = false, yes = false;
+  bool dryRun = false, yes = false, allowDuplicateAddress = false;
   JournalChoice journal;
 };
 
@@ -87,7 +88,7 @@ Step Prepare(CommandReport& report, const PlanEntry& entry, bool dryRun, Outcome
   if (!unit) {
     ++out.notFound;
     if (out.firstFailure == kResultOk) out.firstFailure = kResultNoReply;
-    return {&entry, Json::array(), nullptr, "not found", "no answer to the search"};
+    return {&entry, Json::array(), nullptr, "not found", std::string("no answer to the search; ") + kDoctorHint};
   }
   // A plan names a unit by MAC alone: one that answers in two places is
   // never guessed.
@@ -104,7 +105,7 @@ Step Prepare(CommandReport& report, const PlanEntry& entry, bool dryRun, Outcome
     report.payload()["warnings"].push_back(text);
     if (!report.json()) Complain("warning: " + text);
   }
-  const bool moved = std::ranges::any_of(changes, [](const Json& c) { return c["field"] == "localIp"; });
+  const bool moved = MovesAddress(changes);
   PlannedAddress address{entry.where, FormatIpv4(unit->Config().localIp()), moved};
   if (changes.empty()) {
     ++out.unchanged;
@@ -135,6 +136,31 @@ std::optional<int> AddressesRefused(CommandReport& report, const std::vector<Ste
   return report.Fail(kExitUsage, search,
                      "plan refused, nothing sent: " + std::to_string(check.problems.size()) +
                          (check.problems.size() == 1 ? " problem" : " problems"));
+}
+
+// Refuses the plan when it gives a unit a localIp that a unit outside the
+// plan answering the search holds (returns the exit status): the plan's own
+// units are checked against what the plan leaves them with, above.
+std::optional<int> AddressesTakenRefused(CommandReport& report, const Plan& plan, const std::vector<Step>& steps,
+                                         std::int32_t search, const std::string& planName) {
+  std::vector<MacAddress> planned;
+  for (const PlanEntry& e : plan) planned.push_back(e.mac);
+  const std::vector<ListedUnit> listed = ListedUnits();
+  std::vector<std::string> problems;
+  for (const Step& step : steps) {
+    if (!step.address || !step.address->changed) continue;
+    const auto ip = ParseIpv4(step.address->address);
+    if (!ip) continue;
+    if (const auto taken = AddressTaken(listed, step.entry->mac, *ip, planned))
+      problems.push_back(step.entry->where + ": " + *taken);
+  }
+  if (problems.empty()) return std::nullopt;
+  report.payload()["problems"] = problems;
+  if (!report.json())
+    for (const std::string& p : problems) std::fprintf(stderr, "%s: %s\n", planName.c_str(), p.c_str());
+  return report.Fail(kExitFailed, search,
+                     "plan refused, nothing sent: " + std::to_string(problems.size()) +
+                         (problems.size() == 1 ? " unit would share its address" : " units would share their address"));
 }
 
 // Reports a step as it ended; `started` says whether its write ever began.
@@ -234,6 +260,11 @@ int RunApply(ApplyOptions& o) {
     report.payload().erase("units");
     return *refused;
   }
+  if (!o.allowDuplicateAddress)
+    if (const auto refused = AddressesTakenRefused(report, plan, steps, search, o.plan)) {
+      report.payload().erase("units");
+      return *refused;
+    }
   // A person at a terminal sees what the plan will do before it does it; a
   // plan run by a script is deliberate already.
   if (!o.yes && !o.dryRun && StdinIsTerminal() && !ConfirmWrites(steps, out)) {
@@ -278,6 +309,7 @@ void AddApplyCommand(CLI::App& app, int& status) {
   AddOutputOptions(*cmd, o->output);
   cmd->add_flag("--dry-run", o->dryRun, "search, show per unit what would change and send nothing");
   cmd->add_flag("-y,--yes", o->yes, "write without asking (without a terminal it never asks)");
+  AddAllowDuplicateAddressOption(*cmd, o->allowDuplicateAddress);
   AddNoJournalOption(*cmd, o->journal);
   cmd->footer(
       "The plan names each unit by MAC and gives the fields to set, with the names and values `set` takes.\n"
@@ -291,7 +323,8 @@ void AddApplyCommand(CLI::App& app, int& status) {
       "takes them): a plan with any problem, or with no unit, sends nothing and every problem is listed with\n"
       "its line. Then one search, ended as soon as every unit of the plan has answered; a plan that gives a\n"
       "unit a localIp another unit of it ends with too is refused then, before anything is sent (units that\n"
-      "share an address already and keep it are a warning). Then the units are written, up to 16 at once\n"
+      "share an address already and keep it are a warning); so is one that gives a unit a localIp a unit\n"
+      "outside the plan holds (exit 1), unless --allow-duplicate-address. Then the units are written, up to 16 at once\n"
       "(each waits only for its own unit's answer), and reported in the plan's order; a unit whose plan\n"
       "changes nothing is not written. A unit is written when its answer holds every value sent; one that\n"
       "answers with others has kept them (\"kept\", each field sent -> now). Exit 0 when every unit was\n"

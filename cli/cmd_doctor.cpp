@@ -11,6 +11,7 @@
 #include "cli/doctor_findings.h"
 #include "cli/doctor_watch.h"
 #include "cli/exit_status.h"
+#include "cli/help_format.h"
 #include "cli/password_source.h"
 #include "cli/standard_output.h"
 #include "cli/stop_signal.h"
@@ -89,9 +90,14 @@ void PrintText(const DoctorObservations& seen, const std::vector<Finding>& findi
   } else {
     std::printf("\nFindings:\n");
     int n = 0;
-    for (const Finding& f : findings)
-      std::printf("%2d. [%s] %s\n    What to do: %s\n", ++n, f.code.c_str(), EscapeControls(f.text).c_str(),
-                  EscapeControls(f.advice).c_str());
+    // Long sentences: wrapped at words to the help's width, under their own indentation.
+    for (const Finding& f : findings) {
+      char number[16];
+      std::snprintf(number, sizeof number, "%2d. ", ++n);
+      std::fputs(WrapText(number + EscapeControls("[" + f.code + "] " + f.text) + "\n    What to do: " + EscapeControls(f.advice) + "\n", HelpColumns())
+                     .c_str(),
+                 stdout);
+    }
   }
   FlushOutput();
 }

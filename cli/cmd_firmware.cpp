@@ -171,7 +171,8 @@ const char* ResultWord(const Target& t, bool dryRun = false) {
 // the image, a complaint on stderr for every other.
 std::string UnitText(const Target& t, std::size_t total) {
   const std::string name = t.Name();
-  if (!t.notFound.empty()) return t.notFound + "; nothing was sent to the unit";
+  if (!t.notFound.empty())
+    return t.notFound + "; nothing was sent to the unit; " + kDoctorHint;
   if (!t.leftOut.empty()) return "unit " + name + " left out: " + t.leftOut + " (--force sends it anyway)";
   if (!t.ran) return StoppedText() + " before unit " + name + " was sent anything";
   const std::string taken = t.taken ? ", " + std::to_string(*t.taken) + " known to be taken" : std::string();
@@ -313,7 +314,7 @@ int RunFirmware(FirmwareOptions& o) {
     std::string why = "no units found";
     if (search != kResultOk) why += ": " + ResultText(search);
     return report.Fail(kExitFailed, search != kResultOk ? search : kResultNoReply,
-                       why + " (" + SilentUnitsHint(o.password) + "); nothing was sent");
+                       why + " (" + SilentUnitsHint(o.password) + "); nothing was sent; " + kDoctorHint);
   }
   std::size_t sending = 0;
   for (Target& t : targets) {

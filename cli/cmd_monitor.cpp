@@ -1,6 +1,7 @@
 // ln48r monitor: each line status the unit sends, until Ctrl-C.
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include <CLI/CLI.hpp>
 
@@ -41,7 +42,9 @@ public:
     if (report_.json()) {
       report_.ListItem({{"cts", EscapedLineChar(l.cts)}, {"dsr", EscapedLineChar(l.dsr)}, {"ri", EscapedLineChar(l.ri)}, {"dcd", EscapedLineChar(l.dcd)},
                         {"time", stamp}});
-    } else {
+    } else if (status.lines != lastShown_) {
+      // A person reads changes: the unit reports an unchanged state every 1.5 s.
+      lastShown_ = status.lines;
       std::printf(" CTS: %s  DSR: %s  RI: %s  DCD: %s  (%s)\n", EscapedLineChar(l.cts).c_str(), EscapedLineChar(l.dsr).c_str(),
                   EscapedLineChar(l.ri).c_str(), EscapedLineChar(l.dcd).c_str(), stamp.c_str());
       FlushOutput();  // a reader gone ends the watch
@@ -50,6 +53,7 @@ public:
 
 private:
   CommandReport& report_;
+  std::optional<LineStates> lastShown_;
 };
 
 int RunMonitor(MonitorOptions& o) {
@@ -85,7 +89,8 @@ void AddMonitorCommand(CLI::App& app, int& status) {
   AddPasswordOptions(*cmd, o->password, true);
   AddOutputOptions(*cmd, o->output);
   cmd->footer(
-      "Prints CTS, DSR, RI and DCD each time the unit reports them, with the time they came in. Only reports\n"
+      "Prints CTS, DSR, RI and DCD each time they change (the unit repeats its report every 1.5 s), with\n"
+      "the time the report came in; with --json every report is listed. Only reports\n"
       "from the unit's own address (unitIp) are shown; a character outside printable ASCII is shown as \\xNN.\n"
       "Ctrl-C is the normal end (exit 0). With --json the one object is written as the watch runs:\n"
       "{\"mac\": ..., \"unitIp\": ..., \"statuses\": [ one object per report ... ], \"result\": 0}, each\n"

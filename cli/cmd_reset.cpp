@@ -3,6 +3,8 @@
 // reset through every interface in turn.
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -73,18 +75,37 @@ int RunReset(ResetOptions& o) {
                                     heard ? RecordOf(*heard) : Bytes{}, {}, {}, {}, beforeUnknown))
     return JournalRefused(report, JournalRefusal(*why), search);
   std::int32_t result = kResultOk;
+  std::vector<std::string> tried;  // the interfaces the request went out through
   {
     // The exchange waits for the unit's answer in silence, 7 s per interface.
     StatusLine waiting(o.output.SignsOfLife());
-    waiting.Show("resetting " + unit + ": waiting for its answer (7 to 21 s)...");
-    result = FactoryReset_LN48(mac.data(), SendBroadcast, CtrlCStop(), through);
+    result = FactoryReset_LN48(mac.data(), SendBroadcast, CtrlCStop(), through, [&](const HostInterface& row) {
+      tried.push_back(DottedAddress(row.address).data());
+      waiting.Show("resetting " + unit + ": waiting for its answer through " + tried.back() + " (interface " +
+                   std::to_string(tried.size()) + ", up to 7 s)...");
+    });
   }
-  record.End(result == kResultOk ? "done" : result == kResultStopped ? "stopped" : result == kResultNoReply ? "unknown" : "failed",
-             result == kResultOk ? "the unit answered the reset" : ResultText(result));
+  // Nobody heard the unit and no interface brought an answer: no such unit
+  // here, as far as anyone can tell.
+  const bool nobody = result == kResultNoReply && places.empty();
+  const std::string nobodyText =
+      tried.size() == 1 ? "no unit answered the factory reset through " + tried.front()
+                        : "no unit answered the factory reset on any of the " + std::to_string(tried.size()) +
+                              " interfaces";
+  record.End(result == kResultOk        ? "done"
+             : result == kResultStopped ? "stopped"
+             : nobody                   ? "no reply"
+             : result == kResultNoReply ? "unknown"
+                                        : "failed",
+             result == kResultOk ? "the unit answered the reset" : nobody ? nobodyText : ResultText(result));
   if (result == kResultStopped)
     return report.Fail(kExitStopped, result,
                        StoppedText() + " after the reset request went out: unit " + unit +
                            " may be returning to its factory settings");
+  if (nobody)
+    return report.Fail(kExitFailed, result,
+                       "factory reset of " + unit + ": " + nobodyText + " (a unit of another MAC, or switched off?); " +
+                           kDoctorHint);
   if (result != kResultOk) return report.Fail(kExitFailed, result, "factory reset of " + unit + ": " + ResultText(result));
   report.payload()["mac"] = unit;
   if (through != 0) report.payload()["hostIp"] = DottedAddress(through).data();

@@ -1,4 +1,5 @@
 // ln48r search: every unit that answers the password, in table order.
+#include <charconv>
 #include <cstdio>
 #include <memory>
 
@@ -11,6 +12,7 @@
 #include "cli/exit_status.h"
 #include "cli/mac_text.h"
 #include "cli/record_view.h"
+#include "cli/shared_address.h"
 #include "cli/standard_output.h"
 #include "cli/stop_signal.h"
 #include "cli/unit_search.h"
@@ -33,9 +35,15 @@ void PrintTable(const std::vector<ListedUnit>& listed) {
   int no = 0;
   for (const auto& [e, duplicate] : listed) {
     const std::string firmware = std::to_string(e->fwMajor) + "." + std::to_string(e->fwMinor);
-    std::printf("%-4d %-17s  %-15s  %-15s  %-8s  %-6u%s\n", ++no, FormatMac(e->macAddress).c_str(),
-                FormatIpv4(e->unitIp).c_str(), DottedAddress(e->hostIp).data(), firmware.c_str(), e->recordLength,
-                duplicate ? "  duplicate MAC: answers in another place with other settings" : "");
+    char row[128];
+    std::snprintf(row, sizeof row, "%-4d %-17s  %-15s  %-15s  %-8s  %-6u", ++no, FormatMac(e->macAddress).c_str(),
+                  FormatIpv4(e->unitIp).c_str(), DottedAddress(e->hostIp).data(), firmware.c_str(), e->recordLength);
+    std::string line = row;
+    line.erase(line.find_last_not_of(' ') + 1);
+    if (duplicate) line += "  duplicate MAC: answers in another place with other settings";
+    if (const auto sharers = HolderMacs(listed, *e); !sharers.empty())
+      line += "  duplicate address: shared with " + CommaJoined(sharers);
+    std::puts(line.c_str());
   }
   FlushOutput();
 }
@@ -51,11 +59,14 @@ int RunSearch(SearchCommand& o) {
   for (const auto& [e, duplicate] : listed) {
     units.push_back(UnitToJson(*e, o.showPasswords));
     units.back()["duplicate"] = duplicate;
+    const auto sharers = HolderMacs(listed, *e);
+    units.back()["duplicateAddress"] = !sharers.empty();
+    if (!sharers.empty()) units.back()["sharesAddressWith"] = sharers;
   }
   report.payload()["units"] = std::move(units);  // a thousand units: no second copy
   if (!report.json()) {
     if (listed.empty() && result == kResultOk && !Stopped())
-      std::printf("no units found (%s)\n", SilentUnitsHint(o.password).c_str());
+      std::printf("no units found (%s); %s\n", SilentUnitsHint(o.password).c_str(), kDoctorHint);
     else
       PrintTable(listed);
   }
@@ -74,7 +85,15 @@ void AddSearchCommand(CLI::App& app, int& status) {
       cmd->add_flag("--quick", o->quick, "three requests 350 ms apart, listening 1.5 s: done in under 2 s");
   cmd->add_option("--wait", o->waitMs, "with --quick: listen this long after the first request (default 1500)")
       ->type_name("MS")
-      ->check(CLI::Range(350u, 60000u))
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            unsigned ms = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ms);
+            return error == std::errc{} && end == text.data() + text.size() && ms >= 350 && ms <= 60000
+                       ? std::string()
+                       : "\"" + text + "\" is not a time from 350 to 60000 milliseconds";
+          },
+          "", "wait"))
       ->needs(quick);
   cmd->footer(
       "Searches through every network interface of this computer at once, with the requests and pacing\n"

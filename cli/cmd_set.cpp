@@ -14,6 +14,7 @@
 #include "cli/commands.h"
 #include "cli/password_source.h"
 #include "cli/settings_change.h"
+#include "cli/shared_address.h"
 #include "cli/standard_output.h"
 #include "cli/exit_status.h"
 #include "cli/mac_text.h"
@@ -28,7 +29,7 @@ struct SetOptions {
   OutputOptions output;
   PasswordOptions password;
   std::string mac, hostIp, from;
-  bool clone = false, dryRun = false;
+  bool clone = false, dryRun = false, allowDuplicateAddress = false;
   std::vector<std::string> assignments;
   JournalChoice journal;
 };
@@ -96,6 +97,9 @@ int RunSet(SetOptions& o) {
   if (!warnings.empty()) report.payload()["warnings"] = warnings;
   if (!report.json())
     for (const std::string& w : warnings) Complain("warning: " + name + ": " + w);
+  if (!o.allowDuplicateAddress && MovesAddress(changes))
+    if (const auto taken = AddressTaken(ListedUnits(), unit.macAddress, unit.Config().localIp()))
+      return report.Fail(kExitFailed, std::nullopt, "set refused, nothing sent: " + *taken);
   if (changes.empty()) {
     // The unit holds these values already: a write would change nothing.
     if (!report.json()) std::printf("nothing %s on %s: it holds these values already; nothing sent\n",
@@ -130,13 +134,14 @@ std::string SetFooter() {
   std::string text =
       "FIELD=VALUE edits are read by the rules of the desktop tool's settings pages. A backup from\n"
       "`get --json --show-passwords` restores with --from: every writable field it holds is written back\n"
-      "as the unit held it (a value only has to fit its bytes), and operands given too override it.\n"
+      "as the unit held it (a value only has to fit its bytes), and FIELD=VALUE edits given too override it.\n"
       "The backup must be of the unit named by --mac (or the MAC operand); --clone copies it to another unit, keeping that\n"
       "unit's own address (localIp): add localIp=a.b.c.d to set the address as well.\n"
       "It prints each field that changes (old -> new); when nothing changes, nothing is sent.\n"
       "--dry-run searches, then shows each field that would change and sends nothing.\n"
       "A local address that is a broadcast, loopback or multicast address, a mask that is not contiguous\n"
-      "and a gateway outside the unit's subnet are written, with a warning.\n"
+      "and a gateway outside the unit's subnet are written, with a warning. A localIp that another unit\n"
+      "answering the search holds is refused (exit 1, nothing sent) unless --allow-duplicate-address.\n"
       "The unit answers a write with what it then holds: a value it kept is listed (sent -> now) and the\n"
       "command ends with exit 1; with no answer the unit may still hold the new values (`get` shows them).\n"
       "\nFields and the values they take (`ln48r fields` shows the read-only ones too):\n";
@@ -161,6 +166,7 @@ void AddSetCommand(CLI::App& app, int& status) {
   cmd->add_flag("--clone", o->clone, "with --from: the backup may be of another unit; keep this unit's localIp")
       ->needs(from);
   cmd->add_flag("--dry-run", o->dryRun, "show what would change and send nothing");
+  AddAllowDuplicateAddressOption(*cmd, o->allowDuplicateAddress);
   AddNoJournalOption(*cmd, o->journal);
   cmd->add_option("edits", o->assignments, "[MAC] FIELD=VALUE...: the unit (unless --mac names it), then the edits")
       ->type_name("FIELD=VALUE");

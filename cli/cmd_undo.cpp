@@ -228,7 +228,8 @@ int RunUndo(UndoOptions& o) {
   }
   if (o.dryRun) return report.Done();
   if (!o.yes && StdinIsTerminal() &&
-      !Confirm("Write these " + std::to_string(changes.size()) + " fields back to " + name + "?")) {
+      !Confirm((changes.size() == 1 ? std::string("Write this field") : "Write these " + std::to_string(changes.size()) + " fields") +
+               " back to " + name + "?")) {
     if (Stopped()) return StoppedBeforeSending(report);
     return report.Fail(kExitUsage, std::nullopt, "undo not confirmed; nothing was sent to the unit");
   }

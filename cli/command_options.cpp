@@ -61,6 +61,10 @@ CLI::Option* AddMacsOption(CLI::App& command, std::vector<std::string>& macs, co
   return command.add_option("--mac", macs, help)->type_name("MAC")->check(MacCheck())->allow_extra_args(false);
 }
 
+void AddMacOperands(CLI::App& command, std::vector<std::string>& macs, const std::string& help) {
+  command.add_option("mac", macs, help)->type_name("MAC")->check(MacCheck());
+}
+
 void AddHostIpOption(CLI::App& command, std::string& hostIp) {
   command
       .add_option("--host-ip", hostIp,

@@ -26,6 +26,8 @@ void AddVerboseOption(CLI::App& command);
 void AddMacFilterOption(CLI::App& command, std::string& mac, const std::string& help);
 // --mac MAC, once per unit, each checked.
 CLI::Option* AddMacsOption(CLI::App& command, std::vector<std::string>& macs, const std::string& help);
+// MAC...: operands, each checked.
+void AddMacOperands(CLI::App& command, std::vector<std::string>& macs, const std::string& help);
 // --host-ip ADDRESS: where a MAC answers in more than one place, the place
 // heard through this address of this computer.
 void AddHostIpOption(CLI::App& command, std::string& hostIp);

@@ -61,5 +61,7 @@ void Complain(const std::string& text);
 // One JSON value and a line end on standard output, flushed; bytes that are
 // not UTF-8 (a unit may send any) become U+FFFD rather than an error.
 void PrintJson(const Json& value);
+// How every "not found" message ends: where to look next.
+inline constexpr char kDoctorHint[] = "`ln48r doctor` can tell why";
 // A short English name of a result code, for messages.
 std::string ResultText(std::int32_t result);

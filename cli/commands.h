@@ -17,3 +17,4 @@ void AddApplyCommand(CLI::App& app, int& status);
 void AddHistoryCommand(CLI::App& app, int& status);
 void AddUndoCommand(CLI::App& app, int& status);
 void AddDoctorCommand(CLI::App& app, int& status);
+void AddBackupCommand(CLI::App& app, int& status);

@@ -103,13 +103,18 @@ std::optional<std::string> ApplyFieldText(const rec::Field& f, std::string_view 
         return std::nullopt;
       }
       std::string allowed;
-      for (const rec::Code& c : f.codes) allowed += (allowed.empty() ? "" : ", ") + std::string(c.name);
-      return Complaint(f, text, "is not one of: " + allowed);
+      std::vector<std::string_view> names;
+      for (const rec::Code& c : f.codes) {
+        allowed += (allowed.empty() ? "" : ", ") + std::string(c.name);
+        names.push_back(c.name);
+      }
+      const auto close = ClosestName(text, names);
+      return Complaint(f, text, "is not one of: " + allowed + (close ? " (did you mean " + std::string(*close) + "?)" : ""));
     }
     case Rule::Flag: {
       const std::string folded = Folded(text);
-      if (folded == "true" || folded == "on" || folded == "1") record.SetByte(f, 1);
-      else if (folded == "false" || folded == "off" || folded == "0") record.SetByte(f, 0);
+      if (folded == "true" || folded == "on" || folded == "yes" || folded == "1") record.SetByte(f, 1);
+      else if (folded == "false" || folded == "off" || folded == "no" || folded == "0") record.SetByte(f, 0);
       else if (const auto raw = ParseDecimal(text); fits && raw && *raw <= 0xFF)
         record.SetByte(f, static_cast<std::uint8_t>(*raw));  // a flag byte other than 0 or 1, as the unit held it
       else return Complaint(f, text, "is not true or false");
@@ -187,7 +192,7 @@ std::string FieldForm(const rec::Field& f) {
         form += (form.empty() ? "" : " | ") + std::string(c.name) + " (" + std::to_string(c.value) + ")";
       return form;
     }
-    case Rule::Flag: return "true | false (or on | off, 1 | 0)";
+    case Rule::Flag: return "true | false (or on | off, yes | no, 1 | 0)";
     case Rule::LocalAddress: return "a.b.c.d, first number not 0";
     case Rule::Mask: return "a.b.c.d, not 0.0.0.0";
     case Rule::Address: return "a.b.c.d";

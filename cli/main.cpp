@@ -1,7 +1,10 @@
 // ln48r: the units' exchanges from the command line.
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -11,9 +14,11 @@
 #include "cli/command_report.h"
 #include "cli/commands.h"
 #include "cli/exit_status.h"
+#include "cli/help_format.h"
 #include "cli/mac_text.h"
 #include "cli/standard_output.h"
 #include "cli/stop_signal.h"
+#include "cli/usage_errors.h"
 #include "diagnostics/debug_trace.h"
 #include "platform/net.h"
 #include "version.h"
@@ -32,6 +37,14 @@ const std::string kFooter = std::string(
     "  130  stopped by Ctrl-C, SIGTERM, SIGHUP or a closed output (a second stop ends the program at once)\n"
     "With --json a command prints exactly one JSON object on stdout:\n"
     "{\"result\": <result code>, \"error\": <why, on failure>, ...}.";
+
+// "unknown command "x" (did you mean y?)"; `nearest`: y however far, for
+// `help x`, which has only commands to be.
+std::string UnknownCommandText(const std::string& name, std::span<const std::string_view> commands,
+                               bool nearest = false) {
+  const auto close = ClosestName(name, commands, !nearest);
+  return "unknown command \"" + name + "\"" + (close ? " (did you mean " + std::string(*close) + "?)" : std::string());
+}
 
 // A usage error as text on stderr, or as the one JSON object when --json
 // was asked for.
@@ -72,7 +85,9 @@ static int RunProgram(int argc, char** argv) {
   CLI::App app("ln48r " LN48R_VERSION_TEXT ": finds LN48R units on the local networks, reads and writes their "
                "settings (one unit, or many from a plan), updates their firmware, watches their control lines and resets them.",
                "ln48r");
-  app.set_version_flag("--version", "ln48r " LN48R_VERSION_TEXT,
+  // Before the commands: each takes its parent's formatter as it is added.
+  app.formatter(std::make_shared<HelpFormatter>(HelpColumns()));
+  app.set_version_flag("-V,--version", "ln48r " LN48R_VERSION_TEXT,
                        "print the version and exit (with --json: {\"version\": ..., \"json\": N}, N the JSON shapes' generation)");
   app.require_subcommand(1);
   app.footer(kFooter);
@@ -84,6 +99,7 @@ static int RunProgram(int argc, char** argv) {
   AddMonitorCommand(app, status);
   AddFieldsCommand(app, status);
   AddInventoryCommand(app, status);
+  AddBackupCommand(app, status);
   AddApplyCommand(app, status);
   AddHistoryCommand(app, status);
   AddUndoCommand(app, status);
@@ -104,7 +120,11 @@ static int RunProgram(int argc, char** argv) {
       command = app.get_subcommand(topic);
     } catch (const CLI::OptionNotFound&) {
     }
-    if (!command) throw CLI::ValidationError("help", "no command \"" + topic + "\"");
+    if (!command) {
+      std::vector<std::string_view> names;
+      for (const CLI::App* c : app.get_subcommands([](CLI::App*) { return true; })) names.push_back(c->get_name());
+      throw CLI::ValidationError(UnknownCommandText(topic, names, true));
+    }
     std::fputs(command->help("ln48r").c_str(), stdout);
     status = kExitOk;
   });
@@ -114,15 +134,13 @@ static int RunProgram(int argc, char** argv) {
     return kExitUsage;
   }
   std::vector<std::string_view> commands;
-  for (const CLI::App* c : app.get_subcommands([](CLI::App*) { return true; })) commands.push_back(c->get_name());
+  for (CLI::App* c : app.get_subcommands([](CLI::App*) { return true; })) {
+    c->group("Commands");
+    commands.push_back(c->get_name());
+  }
   if (args[0].empty() || args[0][0] != '-') {
-    if (std::find(commands.begin(), commands.end(), args[0]) == commands.end()) {
-      const auto close = ClosestName(args[0], commands);
-      return UsageFailure(args,
-                          "unknown command \"" + args[0] + "\"" +
-                              (close ? " (did you mean " + std::string(*close) + "?)" : std::string()),
-                          "");
-    }
+    if (std::find(commands.begin(), commands.end(), args[0]) == commands.end())
+      return UsageFailure(args, UnknownCommandText(args[0], commands), "");
   }
 
   if (!platform::StartSockets()) {
@@ -139,8 +157,11 @@ static int RunProgram(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     const auto chosen = app.get_subcommands();
     // A mistyped option is the cause, whatever the parser tripped on first.
-    const auto unknown = UnknownOption(chosen.empty() ? app : *chosen.front(), args);
-    status = UsageFailure(args, unknown.value_or(e.what()), chosen.empty() ? "" : chosen.front()->get_name());
+    const CLI::App& command = chosen.empty() ? app : *chosen.front();
+    const auto unknown = UnknownOption(command, args);
+    // `help` explains itself in one line: send the reader to the list.
+    const std::string name = chosen.empty() || command.get_name() == "help" ? "" : command.get_name();
+    status = UsageFailure(args, unknown.value_or(UsageErrorText(command, e)), name);
   }
   platform::StopSockets();
   return status;

@@ -35,12 +35,11 @@ void AddPasswordOptions(CLI::App& command, PasswordOptions& password, bool askOn
           ->each([&password](const std::string&) { password.given = true; });
   command.add_flag("--password-stdin", password.fromStdin, "read the search password from the first line of stdin")
       ->excludes(text);
-  if (askOnTerminal) {
-    password.ask = true;
-  } else {
-    command.add_flag("--ask-password", password.ask,
-                     "ask for the search password on the terminal (otherwise none is used unless given)");
-  }
+  // Every command asks on a terminal when no password was given; the flag
+  // stays where scripts may already give it.
+  password.ask = true;
+  if (!askOnTerminal)
+    command.add_flag("--ask-password", password.ask, "ask for the search password on a terminal (the default)");
 }
 
 const char* const kStdinTwice = "--password-stdin cannot be used with another input on stdin (--from -)";

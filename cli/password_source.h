@@ -18,12 +18,13 @@ struct PasswordOptions {
   std::string text;        // --password, then the password once resolved
   bool given = false;      // --password was on the command line (even empty)
   bool fromStdin = false;  // --password-stdin
-  bool ask = false;        // --ask-password (search), or always on a terminal (the others)
+  bool ask = false;        // ask on a terminal when no other source has one (every command)
   PasswordFrom from = PasswordFrom::None;  // set by ResolvePassword
 };
 
-// --password, --password-stdin and, for `search`, --ask-password. The other
-// commands ask on a terminal without being told (`askOnTerminal`).
+// --password and --password-stdin. Every command that searches asks on a
+// terminal when no password was given; `askOnTerminal` false keeps the
+// --ask-password flag the older commands took (it changes nothing).
 void AddPasswordOptions(CLI::App& command, PasswordOptions& password, bool askOnTerminal);
 
 // Takes the password from the first source that has one. Returns the

@@ -63,8 +63,9 @@ Json UnitToJson(const DeviceEntry& entry, bool showPasswords) {
 std::string UnitToText(const DeviceEntry& entry, bool showPasswords) {
   const DeviceConfigBlock config = entry.Config();
   std::string out;
+  // The reply's tag is the same in every record: nothing a person reads for.
   for (const rec::Field* f : rec::kAllFields)
-    out += std::string(f->name) + ": " + FieldToText(*f, config, showPasswords) + "\n";
+    if (f != &rec::kTag) out += std::string(f->name) + ": " + FieldToText(*f, config, showPasswords) + "\n";
   out += "firmware: " + std::to_string(entry.fwMajor) + "." + std::to_string(entry.fwMinor) + "\n";
   out += "recordLength: " + std::to_string(entry.recordLength) + "\n";
   return out;

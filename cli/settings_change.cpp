@@ -1,5 +1,6 @@
 #include "cli/settings_change.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "cli/address_warnings.h"
@@ -26,6 +27,10 @@ Json EditUnit(const Edits& edits, DeviceEntry& unit, std::vector<std::string>* w
   ApplyEdits(edits, unit);  // cannot fail: every value was checked before the search
   if (warnings) *warnings = NewAddressWarnings(DeviceConfigBlock(before.data()), unit.Config());
   return WritableDifferences(DeviceConfigBlock(before.data()), unit.Config(), "old", "new");
+}
+
+bool MovesAddress(const Json& changes) {
+  return std::ranges::any_of(changes, [](const Json& c) { return c["field"] == rec::kLocalIp.name; });
 }
 
 std::string ChangeLines(const Json& changes) {

@@ -21,6 +21,8 @@ Json EditUnit(const Edits& edits, DeviceEntry& unit, std::vector<std::string>* w
 // [{"field", first: ..., second: ...}], passwords masked unless shown.
 Json WritableDifferences(DeviceConfigBlock a, DeviceConfigBlock b, const char* first, const char* second,
                          bool showPasswords = false);
+// Whether the changes of EditUnit give the unit another localIp.
+bool MovesAddress(const Json& changes);
 // "field: old -> new" lines.
 std::string ChangeLines(const Json& changes);
 

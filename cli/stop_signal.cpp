@@ -20,6 +20,13 @@ std::atomic<int> g_cause{static_cast<int>(StopCause::None)};
 static_assert(std::atomic<int>::is_always_lock_free);
 
 constexpr char kSecondStop[] = "\nln48r: stopped at once (second stop)\n";
+#ifndef _WIN32
+// On a terminal the status line is wiped first (back to its start, then
+// the rest of the line erased), so the message takes its place.
+constexpr char kSecondStopOnTerminal[] = "\r\033[Kln48r: stopped at once (second stop)\n";
+// Known before any signal: isatty is no call for a signal handler.
+std::atomic<bool> g_stderrTerminal{false};
+#endif
 
 // Async-signal-safe: lock-free atomics only.
 bool Raise(StopCause cause) {
@@ -58,7 +65,9 @@ extern "C" void OnStopSignal(int signal) {
   const StopCause cause =
       signal == SIGTERM ? StopCause::Terminate : signal == SIGHUP ? StopCause::HangUp : StopCause::CtrlC;
   if (Raise(cause)) {
-    [[maybe_unused]] const auto written = write(STDERR_FILENO, kSecondStop, sizeof kSecondStop - 1);
+    [[maybe_unused]] const auto written =
+        g_stderrTerminal.load() ? write(STDERR_FILENO, kSecondStopOnTerminal, sizeof kSecondStopOnTerminal - 1)
+                                : write(STDERR_FILENO, kSecondStop, sizeof kSecondStop - 1);
     _exit(kExitStopped);
   }
 }
@@ -70,6 +79,7 @@ void InstallStopHandler() {
 #ifdef _WIN32
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 #else
+  g_stderrTerminal = isatty(STDERR_FILENO) != 0;
   // No SA_RESTART: a confirmation question waiting for input ends on a stop.
   struct sigaction action {};
   action.sa_handler = OnStopSignal;

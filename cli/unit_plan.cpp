@@ -118,7 +118,8 @@ std::variant<Plan, std::vector<std::string>> ReadJsonPlan(const std::string& tex
       problems.push_back(entry.where + ": not an object {\"mac\", \"fields\"}");
       continue;
     }
-    if (const auto key = UnknownKey(unit, {"mac", "fields", "unitIp", "hostIp", "firmware", "kind", "duplicate"}))
+    if (const auto key = UnknownKey(unit, {"mac", "fields", "unitIp", "hostIp", "firmware", "kind", "duplicate",
+                                             "duplicateAddress", "sharesAddressWith"}))
       problems.push_back(entry.where + ": unknown key \"" + *key + "\"" +
                          (rec::FindField(*key) ? " (a field goes inside \"fields\")" : ""));
     if (unit.contains("mac") && unit["mac"].is_string()) entry.mac = unit["mac"].get<std::string>();

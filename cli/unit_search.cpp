@@ -67,8 +67,7 @@ std::int32_t SearchUnits(const std::string& password, const SearchPlan& plan, bo
       status.Show(StatusText(p));
     };
   g_search = SearchEveryUnit(formatted, options);
-  // Only a search for every unit says which units there are.
-  if (wanted.empty()) RememberUnits(g_search.units.Units());
+  RememberUnits(g_search.units.Units());
   return g_search.result;
 }
 
@@ -170,7 +169,7 @@ std::variant<DeviceEntry*, int> FindUnit(const UnitChoice& unit, PasswordOptions
   if (DeviceEntry** row = std::get_if<DeviceEntry*>(&chosen)) return *row;
   const UnitMissing& missing = std::get<UnitMissing>(chosen);
   if (!missing.places.empty()) return DuplicatesRefused(unit.mac, missing.places, result, report);
-  return report.Fail(kExitFailed, missing.result, missing.why + "; nothing was sent to the unit");
+  return report.Fail(kExitFailed, missing.result, missing.why + "; nothing was sent to the unit; " + kDoctorHint);
 }
 
 int StoppedBeforeSending(CommandReport& report) {

@@ -15,9 +15,9 @@
 // SearchEveryUnit with the password formatted like "%-8.8s": every unit
 // that answers on every interface, with no limit on their number, kept as
 // the last search; Ctrl-C ends it with the units found so far. With `wanted`
-// the search ends once every one of those units is recorded and the round
-// that heard the last of them is over (so the same MAC on another network
-// is heard too), whatever else answered. With `showStatus`, a status line
+// the search ends once every one of those units is recorded and a short
+// while after (the round out when a MAC answered in a second place, so the
+// same MAC on another network is heard too), whatever else answered. With `showStatus`, a status line
 // says where it searches and what it found.
 std::int32_t SearchUnits(const std::string& password, const SearchPlan& plan, bool showStatus,
                          std::span<const MacAddress> wanted = {});

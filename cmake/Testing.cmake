@@ -94,7 +94,7 @@ set(LN48R_TEST_COSTS
   app_factory_reset_command_test=60 app_change_journal_test=60 cli_output_lan_test=60 pages_test=60
   app_firmware_refusal_test=50 flood_wait_lan_test=50 all_interface_search_same_net_lan_test=50
   discovery_limits_lan_test=50 app_display_scale_test=50 app_pin_monitor_command_test=45
-  discovery_replies_lan_test=40 cli_password_lan_test=40)
+  discovery_replies_lan_test=40 cli_password_lan_test=40 cli_day_one_lan_test=90)
 
 # ln48r_add_test(NAME n SOURCES s... [LIBS l...] [SOCKET_MAIN] [LAN [LAN_ARGS a...]] [LABELS x...]
 #                [TIMEOUT sec] [SHARDS k])

@@ -32,7 +32,7 @@ struct JournalEvent {
   Bytes sent;            // a write's intent: the record of the request, as sent
   Bytes after;           // a write's outcome: the record the unit answered with
   std::optional<JournalFirmware> firmware;
-  std::string result;    // the outcome: "done", "failed", "stopped" or "unknown"
+  std::string result;    // the outcome: "done", "kept", "failed", "stopped", "unknown" or "no reply"
   std::string detail;    // the outcome in words; in an intent, why `before` is unknown
   std::string undoes;    // an undo's: the id of the change it takes back
   // A write's intent: the writable fields `sent` changes from `before`, by

@@ -21,6 +21,10 @@ using Ms = std::chrono::milliseconds;
 constexpr int kReceivesPerWake = 64;
 // The longest wait: a raised stop is seen within one poll pause.
 constexpr Ms kLongestWait{kSearchPollPauseMs};
+// How long a satisfied search waits for the same MAC in another place: this
+// many times the first answer's delay, never less than the floor.
+constexpr int kSecondPlaceFactor = 4;
+constexpr Ms kSecondPlaceWindow{150};
 
 // True when no later reply can change the merged table: it is full, and every
 // interface before the one that filled it has nothing more to hear.
@@ -74,7 +78,7 @@ private:
     const auto due = [&](int request) { return start + Ms(plan.spacingMs) * request; };
     while (!Stopped() && !done_) {
       const Clock::time_point now = Clock::now();
-      if (roundOut_ && now >= std::min(end, due(sent_))) break;
+      if (roundOut_ && now >= std::min(end, RoundOutEnd(due(sent_)))) break;
       if (!roundOut_ && sent_ < plan.requests && now >= due(sent_) && due(sent_) < end) {
         SendRound();
         continue;
@@ -82,6 +86,7 @@ private:
       if (now >= end || AllOver()) break;
       Clock::time_point until = std::min(end, now + kLongestWait);
       if (sent_ < plan.requests) until = std::min(until, due(sent_));
+      if (roundOut_) until = std::min(until, RoundOutEnd(due(sent_)));
       HearUntil(until);
     }
     // Replies already waiting count, on an early end too: an earlier
@@ -90,6 +95,13 @@ private:
       for (std::size_t i = 0; i < links_.size(); ++i)
         if (!over_[i]) Hear(i);
     }
+  }
+
+  // Where a satisfied search stops listening: every interface sent the
+  // request at the same moment, so another place answers within about as
+  // long as the first did; the whole round only once a second place spoke.
+  Clock::time_point RoundOutEnd(Clock::time_point nextRequest) const {
+    return secondPlace_ ? nextRequest : std::min(nextRequest, windowEnd_);
   }
 
   void SendRound() {
@@ -160,12 +172,18 @@ private:
   void Recorded(std::size_t i, const DeviceEntry& unit) {
     const bool heardBefore = std::ranges::any_of(
         heard_, [&](const InterfaceHeard& h) { return &h != &heard_[i] && h.units.Find(unit.macAddress); });
+    if (heardBefore) secondPlace_ = true;
     if (!heardBefore) {
       ++unitsFound_;
       Report();
       if (options_.stopWhenFound && options_.stopWhenFound(unit)) {
-        if (options_.hearRoundOut) roundOut_ = true;
-        else done_ = true;
+        if (options_.hearRoundOut) {
+          roundOut_ = true;
+          const Clock::time_point now = Clock::now();
+          windowEnd_ = now + std::max<Clock::duration>(kSecondPlaceWindow, kSecondPlaceFactor * (now - roundStart_));
+        } else {
+          done_ = true;
+        }
       }
     }
     if (done_ || limit_ == UnitList::kNoLimit) return;
@@ -193,6 +211,8 @@ private:
   int unitsFound_ = 0;
   bool done_ = false;
   bool roundOut_ = false;  // satisfied: no more requests, the round heard to its end
+  Clock::time_point windowEnd_;  // satisfied: when a second place had time to answer
+  bool secondPlace_ = false;     // a MAC answered through a second interface
 };
 
 // Each interface's units through the reply rule into `into`, in walk order.

@@ -52,9 +52,11 @@ struct SearchOptions {
   // once the replies already waiting on every socket are taken. Its row then
   // names the earliest interface in walk order that had heard it by then.
   std::function<bool(const DeviceEntry& unit)> stopWhenFound{};
-  // With stopWhenFound: the search still hears the rest of the round in
-  // which it was satisfied (until the next request would have gone out), so
-  // a unit with the same MAC on another network is heard too.
+  // With stopWhenFound: the search still listens after it was satisfied, so
+  // a unit with the same MAC on another network is heard too: for four times
+  // the satisfying answer's delay (at least 150 ms), and once any MAC
+  // answered through a second interface, for the rest of the round (until
+  // the next request would have gone out).
   bool hearRoundOut = false;
   // Called as each round of requests goes out and as each new unit is heard.
   std::function<void(const SearchProgress&)> onProgress{};

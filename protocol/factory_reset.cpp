@@ -32,7 +32,7 @@ ReplyVerdict HandleResetReply(std::span<const std::uint8_t> tagged, const MacAdd
 }
 
 std::int32_t FactoryReset_LN48(const std::uint8_t* mac, BroadcastSender send, StopToken stop,
-                               std::uint32_t onlyThrough) {
+                               std::uint32_t onlyThrough, const std::function<void(const HostInterface&)>& onInterface) {
   DebugTrace(L"======== FactoryReset_LN48()  IN!!! ============\n");
   std::int32_t result = kResultNoReply;
   int matches = 0;
@@ -46,6 +46,7 @@ std::int32_t FactoryReset_LN48(const std::uint8_t* mac, BroadcastSender send, St
   const auto stopped = [&] { return stop.Requested(); };
   const std::int32_t opened = ForEachInterfaceSocket(stopped, [&](const HostInterface& row, platform::Socket socket) {
     if (onlyThrough != 0 && row.address != onlyThrough) return WalkStep::Next;
+    if (onInterface) onInterface(row);
     for (int attempt = 1; attempt <= kResetTries && matches == 0 && !stopped(); ++attempt) {
       DebugTrace(L" LN48R FACTORY_RESET CMD : UDP [%S]  sendto() ... (TRY_COUNT:%d)\n", "REST", attempt);
       if (!send(socket, request, sizeof request)) {

@@ -4,10 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "protocol/device_config_block.h"
 #include "protocol/exchange_socket.h"
+#include "protocol/host_interfaces.h"
 #include "protocol/stop_token.h"
 
 // How a request datagram goes out; the real one is SendBroadcast. Tests
@@ -19,8 +21,11 @@ using BroadcastSender = bool (*)(platform::Socket s, const std::uint8_t* data, s
 // `onlyThrough` (a host address, network order) limits the walk to that
 // interface, so the same MAC on another network is never reset; 0 walks
 // every interface until one answers.
+// `onInterface` (may be empty) is told of each interface as the request
+// starts going out through it.
 std::int32_t FactoryReset_LN48(const std::uint8_t* mac, BroadcastSender send = SendBroadcast, StopToken stop = {},
-                               std::uint32_t onlyThrough = 0);
+                               std::uint32_t onlyThrough = 0,
+                               const std::function<void(const HostInterface&)>& onInterface = {});
 
 // The reply rule for one "REOK" tagged part received through the socket
 // bound to `hostIp`: Done when its MAC address is the target's, otherwise

@@ -61,7 +61,7 @@ TEST_F(CliPassword, ConflictingSourcesAreRefusedBeforeAnythingIsSent) {
     std::vector<std::string> args;
     const char* says;
   } cases[] = {
-      {{"search", "--password", "pw", "--password-stdin"}, "excludes"},
+      {{"search", "--password", "pw", "--password-stdin"}, "--password and --password-stdin cannot be given together"},
       {{"set", "--mac", kMac, "--password-stdin", "--from", "-"}, "--from -"},
       {{"search", "--password-stdin"}, "standard input is empty"},
       {{"get", "--mac", kMac, "--password-stdin"}, "more than 8 characters"},
@@ -85,15 +85,46 @@ TEST_F(CliPassword, OnATerminalTheCommandsThatNeedAUnitAskWithTheInputHidden) {
   EXPECT_EQ(get.Screen().find("pw"), std::string::npos) << get.Screen();  // not echoed
   EXPECT_EQ(net.Received("FOND", mark).back().bytes, SearchRequest("pw"));
 
-  // search asks only when told to; otherwise it searches with none.
-  TerminalCli plain({"search", "--quick"});
-  ASSERT_EQ(plain.Wait(), 0) << plain.Screen();
-  EXPECT_EQ(plain.Screen().find("Search password"), std::string::npos) << plain.Screen();
+  // --ask-password, which search once needed, still reads.
   TerminalCli asked({"search", "--quick", "--ask-password"});
   ASSERT_TRUE(asked.WaitFor("Search password")) << asked.Screen();
   asked.Type("pw\n");
   ASSERT_EQ(asked.Wait(), 0) << asked.Screen();
   EXPECT_NE(asked.Out().find("02:00:00:00:0A:01"), std::string::npos) << asked.Out();
+}
+
+// One rule for every command that searches: with no password given it asks
+// on a terminal ("Enter for none"); LN48R_PASSWORD set, even empty, is one.
+TEST_F(CliPassword, EveryCommandThatSearchesAsksOnATerminalWhenNoPasswordIsGiven) {
+  const std::string none = "02:00:00:00:0a:09";  // no such unit: monitor ends once it searched
+  const std::vector<std::vector<std::string>> commands{
+      {"search", "--quick"}, {"inventory"},        {"doctor"}, {"get", kMac}, {"set", kMac, "port=9"},
+      {"monitor", none},     {"reset", "--yes", kMac}};
+  unsetenv("LN48R_PASSWORD");
+  for (const std::vector<std::string>& args : commands) {
+    const std::size_t mark = net.Mark();
+    TerminalCli asked(args);
+    ASSERT_TRUE(asked.WaitFor("Search password (Enter for none): ")) << args[0] << ": " << asked.Screen();
+    asked.Type("pw\n");
+    EXPECT_NE(asked.Wait(), -1) << args[0];
+    ASSERT_TRUE(net.Barrier()) << net.LastError();
+    const auto fond = net.Received("FOND", mark);
+    ASSERT_FALSE(fond.empty()) << args[0];
+    EXPECT_EQ(fond.front().bytes, SearchRequest("pw")) << args[0];
+  }
+  // Given in the environment, even empty: no question.
+  setenv("LN48R_PASSWORD", "", 1);
+  TerminalCli given({"search", "--quick"});
+  EXPECT_EQ(given.Wait(), 0) << given.Screen();
+  unsetenv("LN48R_PASSWORD");
+  EXPECT_EQ(given.Screen().find("Search password"), std::string::npos) << given.Screen();
+  // Without a terminal it never asks: the empty password goes out.
+  const std::size_t mark = net.Mark();
+  const CliResult piped = RunCli({"inventory"});
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.err.find("Search password"), std::string::npos) << piped.err;
+  ASSERT_TRUE(net.Barrier()) << net.LastError();
+  EXPECT_EQ(net.Received("FOND", mark).front().bytes, SearchRequest(""));
 }
 
 TEST_F(CliPassword, TheHelpSaysWhereAGivenPasswordShowsAndOffersTheSaferForms) {

@@ -303,8 +303,8 @@ TEST_F(CliPlan, AnInventoryFedBackUnchangedWritesNothing) {
     EXPECT_EQ(SetsSince(markA, markB), 0u) << name;
   }
   EXPECT_EQ(Records(), before);
-  // The table, for people, shows what W holds.
-  const CliResult table = RunCli({"inventory"});
+  // The wide table, for people, shows what W holds.
+  const CliResult table = RunCli({"inventory", "--wide"});
   ASSERT_EQ(table.status, 0) << table.err;
   EXPECT_NE(table.out.find("opMode"), std::string::npos) << table.out;
   EXPECT_NE(table.out.find("  7  "), std::string::npos) << table.out;

@@ -154,7 +154,9 @@ TEST_F(CliSearch, EverySearchModeFindsTheSameUnits) {
   EXPECT_EQ(Json::parse(slowQuick.Out(), nullptr, false)["units"], units) << slowQuick.Out();
   Json unitB = units[0]["mac"] == kShownB ? units[0] : units[1];
   EXPECT_EQ(unitB["duplicate"], false);
-  unitB.erase("duplicate");  // a listing's mark, not a field of the unit
+  EXPECT_EQ(unitB["duplicateAddress"], false);
+  unitB.erase("duplicate");  // a listing's marks, not fields of the unit
+  unitB.erase("duplicateAddress");
   EXPECT_EQ(Json::parse(get.Out(), nullptr, false)["unit"], unitB) << get.Out();
 }
 

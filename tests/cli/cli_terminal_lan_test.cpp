@@ -57,7 +57,7 @@ bool WipedBefore(const std::string& screen, const std::string& message) {
 
 TEST_F(CliTerminal, TheSearchStatusLineFitsTheTerminalNeverWrapping) {
   for (const unsigned short columns : {80, 40}) {
-    TerminalCli search({"search"}, columns);
+    TerminalCli search({"search", "--password", ""}, columns);
     ASSERT_TRUE(search.Started());
     ASSERT_EQ(search.Wait(), 0) << search.Screen();
     const std::vector<std::string> shown = Shown(search.Screen(), " found");
@@ -120,8 +120,8 @@ TEST_F(CliTerminal, ApplyOnATerminalAsksWithThePlansCountsAndYesSkipsTheQuestion
 }
 
 TEST_F(CliTerminal, ASearchShowsWhereItSearchesAndWhatItFoundThenWipesTheLine) {
-  TerminalCli shown({"search"});
-  TerminalCli quiet({"search", "--quiet"});
+  TerminalCli shown({"search", "--password", ""});
+  TerminalCli quiet({"search", "--quiet", "--password", ""});
   ASSERT_TRUE(shown.Started() && quiet.Started());
   EXPECT_TRUE(shown.WaitFor("1 unit found")) << shown.Screen();
   EXPECT_NE(shown.Screen().find("searching through "), std::string::npos);
@@ -176,7 +176,7 @@ TEST_F(CliTerminal, FirmwareAsksFirstThenShowsItsProgress) {
 TEST_F(CliTerminal, ResetAsksFirstAndOnlyAYesResets) {
   for (const char* answer : {"\n", "no\n", "y\n"}) {
     const std::size_t mark = net.Mark();
-    TerminalCli reset({"reset", kMac});
+    TerminalCli reset({"reset", kMac, "--password", ""});
     ASSERT_TRUE(reset.WaitFor("[y/N]")) << reset.Screen();
     EXPECT_NE(reset.Screen().find("Reset unit 02:00:00:00:0A:01"), std::string::npos) << reset.Screen();
     reset.Type(answer);
@@ -185,7 +185,7 @@ TEST_F(CliTerminal, ResetAsksFirstAndOnlyAYesResets) {
     // While it waits for the unit's answer, a status line says so; wiped at the end.
     const std::vector<std::string> waiting = Shown(reset.Screen(), "resetting 02:00:00:00:0A:01: waiting for its answer");
     EXPECT_EQ(waiting.empty(), !yes) << reset.Screen();
-    const std::string ending = "its answer (7 to 21 s)...";
+    const std::string ending = "...";  // the status line, cut to the terminal or not
     if (yes) EXPECT_EQ(reset.Screen().find_first_not_of(" \r", reset.Screen().rfind(ending) + ending.size()),
                        std::string::npos) << reset.Screen();
     ASSERT_TRUE(net.Barrier()) << net.LastError();
