@@ -323,7 +323,7 @@ int RunFirmware(FirmwareOptions& o) {
         t.leftOut = *mismatch;
         t.leftOutFor = LeftOutFor(*t.unit);
       }
-    if (t.unit && t.leftOut.empty() && o.skipCurrent && VersionOf(*t.unit) == *image.version) {
+    if (t.unit && !o.force && t.leftOut.empty() && o.skipCurrent && VersionOf(*t.unit) == *image.version) {
       t.leftOut = "it is on firmware " + image.version->Text() + " already (--skip-current)";
       t.leftOutFor = "already current";
     }
@@ -414,7 +414,7 @@ void AddFirmwareCommand(CLI::App& app, int& status) {
   cmd->add_flag("--dry-run", o->dryRun,
                 "search and say which units would be sent the image and which left out and why; send nothing");
   cmd->add_flag("--skip-current", o->skipCurrent,
-                "also leave out the units already on the image's version (it must be known)");
+                "also leave out the units already on the image's version (it must be known), unless --force");
   cmd->add_flag("--force", o->force,
                 "also send to units whose firmware is newer than the image's, or that are not LN48R units");
   AddPasswordOptions(*cmd, o->password, true);

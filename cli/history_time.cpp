@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "journal/change_journal.h"
+
 namespace {
 
 std::time_t UtcSeconds(std::tm& utc) {
@@ -11,19 +13,6 @@ std::time_t UtcSeconds(std::tm& utc) {
 #else
   return ::timegm(&utc);
 #endif
-}
-
-std::string JournalForm(std::time_t seconds) {
-  std::tm utc{};
-#ifdef _WIN32
-  ::gmtime_s(&utc, &seconds);
-#else
-  ::gmtime_r(&seconds, &utc);
-#endif
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.000Z", utc.tm_year + 1900, utc.tm_mon + 1,
-                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
-  return text;
 }
 
 // "2h" and the like: the seconds back from now.
@@ -80,8 +69,8 @@ std::optional<std::time_t> IsoTime(const std::string& text) {
 }  // namespace
 
 std::optional<std::string> JournalBound(std::string_view text, std::time_t now, std::string& error) {
-  if (const auto age = Age(text)) return JournalForm(now - *age);
-  if (const auto seconds = IsoTime(std::string(text))) return JournalForm(*seconds);
+  if (const auto age = Age(text)) return UtcText(now - *age, 0);
+  if (const auto seconds = IsoTime(std::string(text))) return UtcText(*seconds, 0);
   error = "\"" + std::string(text) +
           "\" is not a time: give an age (30m, 2h, 3d, 1w) or an ISO date or time (2026-12-17, "
           "2026-12-17T08:30, with a final Z for UTC)";

@@ -127,8 +127,11 @@ std::optional<fs::path> DefaultJournalFolder() {
 
 std::string UtcNow() {
   const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  return UtcText(std::chrono::system_clock::to_time_t(now), static_cast<int>(ms));
+}
+
+std::string UtcText(std::time_t seconds, int ms) {
   std::tm utc{};
 #ifdef _WIN32
   ::gmtime_s(&utc, &seconds);
@@ -137,7 +140,7 @@ std::string UtcNow() {
 #endif
   char text[32];
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(ms));
+                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, ms);
   return text;
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -33,6 +34,8 @@ std::optional<std::filesystem::path> DefaultJournalFolder();
 
 // Now in UTC with milliseconds: "2026-12-17T22:31:05.120Z".
 std::string UtcNow();
+// A time in the journal's form: "2026-12-17T22:31:05.120Z".
+std::string UtcText(std::time_t seconds, int ms);
 // A new change id: the time and 64 random bits, unique across both tools.
 std::string NewChangeId();
 

@@ -29,6 +29,8 @@ sites_cleanup() {
   exit "$status"
 }
 trap sites_cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # N sites, each ready (sshd listening) or the step that failed named; their
 # host keys in WORK/known_hosts.
@@ -106,17 +108,18 @@ CFG
 # play NAME PLAYBOOK [ANSIBLE-PLAYBOOK ARGS...]: ansible-playbook in the
 # controller's namespace; its record (the results) in WORK/NAME.json, its
 # output in WORK/NAME.log, its exit status in WORK/NAME.status. A play that
-# hangs (300 s) or leaves no record ends the caller.
+# hangs (play_timeout, default 900 s: a busy machine is slow, a hang is endless)
+# or leaves no record ends the caller.
 play() {
   local name=$1 playbook=$2 status=0
   shift 2
   ip netns exec "$ctl" env HOME="$work/controller/home" ANSIBLE_CONFIG="$work/ansible.cfg" \
-    LN48R_PLAY_RECORD="$work/$name.json" timeout 300 ansible-playbook "$playbook" "$@" \
+    LN48R_PLAY_RECORD="$work/$name.json" timeout "${play_timeout:-900}" ansible-playbook "$playbook" "$@" \
     >"$work/$name.log" 2>&1 || status=$?
   echo "$status" >"$work/$name.status"
   if ((status == 124)) || [[ ! -s $work/$name.json ]]; then
     cat "$work/$name.log" >&2
-    echo "sites: $name $( ((status == 124)) && echo "hung (stopped after 300 s)" || echo "left no record")" >&2
+    echo "sites: $name $( ((status == 124)) && echo "hung (stopped after ${play_timeout:-900} s)" || echo "left no record")" >&2
     exit 1
   fi
 }
