@@ -37,7 +37,8 @@ public:
                                    std::uint32_t hostIp, Bytes before, std::optional<JournalFirmware> firmware = {},
                                    const std::string& undoes = {});
   // Writes the outcome: "done", "kept", "failed", "stopped" or "unknown",
-  // why in words, and for a write the record the unit answered with.
+  // why in words, and for a write the record the unit answered with. A stop
+  // does not end its wait for the journal's lock.
   // Nothing when it is on disk, or when no intent was; otherwise why not.
   std::optional<std::string> End(const std::string& result, const std::string& detail, Bytes after = {});
 

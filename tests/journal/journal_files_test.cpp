@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "journal/change_journal.h"
+#include "journal/change_record.h"
 #include "tests/journal/journal_fixture.h"
 
 #ifndef _WIN32
@@ -188,6 +189,37 @@ TEST(JournalLock, AHeldLockIsWaitedForWithANoticeUntilItsBoundOrAStop) {
   std::size_t unreadable = 0;
   EXPECT_EQ(Ids(journal.Read(unreadable)), (std::vector<std::string>{"first", "after"}));
 }
+
+#ifndef _WIN32
+TEST(JournalLock, AStopEndsTheWaitOfAnIntentButNotOfTheOutcomeOfWhatWasSent) {
+  TempFolder state;
+  ::setenv("XDG_STATE_HOME", state.path().c_str(), 1);
+  StopSource stop;
+  LockWait wait;
+  wait.stop = stop.Token();
+  ChangeRecord record("ln48r", "2.1.0", wait);
+  ASSERT_EQ(record.Begin("write", MacAddress{2, 0, 0, 0, 0, 1}, "192.0.2.10", 0, WriteIntent("x").before), std::nullopt);
+
+  // Stopped while the unit's answer was awaited; another writer holds the
+  // lock a moment.
+  stop.Request();
+  std::optional<JournalFileLock> other(std::in_place, state.path() / "ln48r", "journal.lock");
+  ASSERT_TRUE(other->held()) << other->error();
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    other.reset();
+  });
+  const std::optional<std::string> ended = record.End("stopped", "stopped by Ctrl-C");
+  release.join();
+  EXPECT_EQ(ended, std::nullopt);
+  std::size_t unreadable = 0;
+  const std::vector<JournaledChange> changes = PairChanges(ChangeJournal(state.path() / "ln48r", nullptr).Read(unreadable));
+  ASSERT_EQ(changes.size(), 1u);
+  ASSERT_TRUE(changes[0].outcome);
+  EXPECT_EQ(changes[0].outcome->result, "stopped");
+  ::unsetenv("XDG_STATE_HOME");
+}
+#endif
 
 TEST(JournalRotation, ANameInTheFutureNeverGetsTheFileJustSetAsidePruned) {
   TempFolder folder;
