@@ -71,6 +71,7 @@ public:
   std::vector<JournalEvent> Read(std::size_t& unreadable, std::vector<std::string>* refused = nullptr) const;
 
   const std::filesystem::path& folder() const { return folder_; }
+  void SetLockWait(LockWait wait) { wait_ = std::move(wait); }
 
 private:
   std::filesystem::path folder_;

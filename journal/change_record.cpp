@@ -53,6 +53,11 @@ std::optional<std::string> ChangeRecord::Begin(const std::string& action, const 
 
 std::optional<std::string> ChangeRecord::End(const std::string& result, const std::string& detail, Bytes after) {
   if (!journal_) return std::nullopt;
+  // The outcome of what was sent is written even after a stop: only the
+  // wait's bound ends it.
+  LockWait unstopped = wait_;
+  unstopped.stop = StopToken{};
+  journal_->SetLockWait(std::move(unstopped));
   JournalEvent outcome = intent_;
   outcome.phase = "outcome";
   outcome.at = UtcNow();

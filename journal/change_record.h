@@ -39,7 +39,8 @@ public:
                                    const std::string& undoes = {}, Bytes sent = {},
                                    const std::string& beforeUnknown = {});
   // Writes the outcome: "done", "kept", "failed", "stopped" or "unknown",
-  // why in words, and for a write the record the unit answered with.
+  // why in words, and for a write the record the unit answered with. A stop
+  // does not end its wait for the journal's lock.
   // Nothing when it is on disk, or when no intent was; otherwise why not.
   std::optional<std::string> End(const std::string& result, const std::string& detail, Bytes after = {});
 

@@ -10,10 +10,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 
 #include "platform/handles.h"
 #include "tests/cli/cli_process.h"
+#include "tests/support/journal_traps.h"
 #include "tests/support/sim_lan.h"
 
 namespace {
@@ -51,59 +51,17 @@ protected:
 };
 
 TEST_F(CliJournalFiles, WhatIsNotTheUsersOwnIsRefusedNamedAndNothingIsSent) {
-  struct Case {
-    const char* name;
-    std::function<void(const fs::path& folder, const fs::path& victim)> plant;
-    const char* refused;  // the path named, under the state folder
-    const char* why;
-  } cases[] = {
-      {"the journal a link to another file",
-       [](const fs::path& f, const fs::path& v) {
-         fs::create_directory(f);
-         fs::create_symlink(v, f / "journal.jsonl");
-       },
-       "ln48r/journal.jsonl", "a symbolic link"},
-      {"the folder a link to another folder",
-       [](const fs::path& f, const fs::path& v) { fs::create_directory_symlink(v.parent_path() / "elsewhere", f); },
-       "ln48r", "a symbolic link"},
-      {"a pipe in the journal's place",
-       [](const fs::path& f, const fs::path&) {
-         fs::create_directory(f);
-         ASSERT_EQ(::mkfifo((f / "journal.jsonl").c_str(), 0600), 0);
-       },
-       "ln48r/journal.jsonl", "not a regular file"},
-      {"a pipe in the lock's place",
-       [](const fs::path& f, const fs::path&) {
-         fs::create_directory(f);
-         ASSERT_EQ(::mkfifo((f / "journal.lock").c_str(), 0600), 0);
-       },
-       "ln48r/journal.lock", "not a regular file"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    fs::remove_all(state);
-    fs::create_directories(state / "elsewhere");
-    ::chmod((state / "elsewhere").c_str(), 0755);
-    const fs::path victim = state / "victim.txt";
-    std::ofstream(victim) << "someone else's\n";
-    ::chmod(victim.c_str(), 0644);
-    c.plant(Folder(), victim);
-
+  for (const ln48r::test::JournalTrap& trap : ln48r::test::JournalTraps()) {
+    SCOPED_TRACE(trap.name);
+    ln48r::test::PlantTrap(trap, state);
     const std::size_t mark = net.Mark();
     CliProcess set({"set", kMac, "localPort=9000"}, Environment());
     ASSERT_EQ(set.Wait(std::chrono::seconds(60)), 1) << "blocked, or not refused: " << set.Err();
-    EXPECT_NE(set.Err().find((state / c.refused).string() + ": " + c.why), std::string::npos) << set.Err();
+    EXPECT_NE(set.Err().find((state / trap.refused).string() + ": " + trap.why), std::string::npos) << set.Err();
     EXPECT_NE(set.Err().find("nothing sent"), std::string::npos) << set.Err();
     ASSERT_TRUE(net.Barrier()) << net.LastError();
     EXPECT_TRUE(net.Received("SETS", mark).empty()) << "written without its journal";
-
-    EXPECT_EQ(CliProcess::Slurp(victim.string()), "someone else's\n");
-    struct stat st {};
-    ASSERT_EQ(::stat(victim.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u) << "the file linked to was re-moded";
-    ASSERT_EQ(::stat((state / "elsewhere").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0755u) << "the folder linked to was re-moded";
-    EXPECT_TRUE(fs::is_empty(state / "elsewhere"));
+    ln48r::test::ExpectVictimsUntouched(state);
   }
 }
 

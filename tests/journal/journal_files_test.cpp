@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "journal/change_journal.h"
+#include "journal/change_record.h"
 #include "tests/journal/journal_fixture.h"
 
 #ifndef _WIN32
@@ -20,6 +21,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+
+#include "tests/support/journal_traps.h"
 #endif
 
 namespace fs = std::filesystem;
@@ -101,79 +104,20 @@ TEST(JournalAppend, AnAppendCutShortLeavesTheFileAsAReaderCanReadIt) {
   EXPECT_EQ(unreadable, 0u) << ReadText(folder.path() / "journal.jsonl");
 }
 
-// What may stand where the journal's folder or files should be: each is
-// refused, named with why, never written through, never re-moded, and
-// nothing blocks.
+// Each trap is refused, named with why, never written through, never
+// re-moded, and nothing blocks.
 TEST(JournalFiles, WhatIsNotTheUsersOwnIsRefusedAndLeftAsItWas) {
-  struct Case {
-    const char* name;
-    std::function<void(const fs::path& folder, const fs::path& victim)> plant;
-    const char* refused;  // the path named, under the state folder
-    const char* why;
-  } cases[] = {
-      {"the journal a link to another file",
-       [](const fs::path& f, const fs::path& v) {
-         fs::create_directory(f);
-         fs::create_symlink(v, f / "journal.jsonl");
-       },
-       "ln48r/journal.jsonl", "symbolic link"},
-      {"a dangling link in the journal's place",
-       [](const fs::path& f, const fs::path& v) {
-         fs::create_directory(f);
-         fs::create_symlink(v.string() + ".new", f / "journal.jsonl");
-       },
-       "ln48r/journal.jsonl", "symbolic link"},
-      {"the lock a link to another file",
-       [](const fs::path& f, const fs::path& v) {
-         fs::create_directory(f);
-         fs::create_symlink(v, f / "journal.lock");
-       },
-       "ln48r/journal.lock", "symbolic link"},
-      {"the folder a link to another folder",
-       [](const fs::path& f, const fs::path& v) { fs::create_directory_symlink(v.parent_path() / "elsewhere", f); },
-       "ln48r", "symbolic link"},
-      {"a pipe in the journal's place",
-       [](const fs::path& f, const fs::path&) {
-         fs::create_directory(f);
-         ASSERT_EQ(::mkfifo((f / "journal.jsonl").c_str(), 0600), 0);
-       },
-       "ln48r/journal.jsonl", "pipe"},
-      {"a pipe in the lock's place",
-       [](const fs::path& f, const fs::path&) {
-         fs::create_directory(f);
-         ASSERT_EQ(::mkfifo((f / "journal.lock").c_str(), 0600), 0);
-       },
-       "ln48r/journal.lock", "pipe"},
-      {"a file in the folder's place",
-       [](const fs::path& f, const fs::path&) { std::ofstream(f) << "not a folder"; }, "ln48r", "not a folder"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const ln48r::test::JournalTrap& trap : ln48r::test::JournalTraps()) {
+    SCOPED_TRACE(trap.name);
     TempFolder state;
-    fs::create_directories(state.path() / "elsewhere");
-    ::chmod((state.path() / "elsewhere").c_str(), 0755);
-    const fs::path victim = state.path() / "victim.txt";
-    std::ofstream(victim) << "someone else's\n";
-    ::chmod(victim.c_str(), 0644);
-    const fs::path folder = state.path() / "ln48r";
-    c.plant(folder, victim);
-
-    const ChangeJournal journal(folder, nullptr);
+    ln48r::test::PlantTrap(trap, state.path());
+    const ChangeJournal journal(state.path() / "ln48r", nullptr);
     std::string error;
     const std::optional<bool> appended = AppendWithin(journal, WriteIntent("x"), error);
     ASSERT_TRUE(appended) << "the append blocked";
     EXPECT_FALSE(*appended);
-    EXPECT_NE(error.find((state.path() / c.refused).string() + ":"), std::string::npos) << error;
-    EXPECT_NE(error.find(c.why), std::string::npos) << error;
-
-    EXPECT_EQ(ReadText(victim), "someone else's\n");
-    struct stat st {};
-    ASSERT_EQ(::stat(victim.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u) << "the victim was re-moded";
-    ASSERT_EQ(::stat((state.path() / "elsewhere").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0755u) << "the folder linked to was re-moded";
-    EXPECT_TRUE(fs::is_empty(state.path() / "elsewhere"));
-    EXPECT_FALSE(fs::exists(victim.string() + ".new"));
+    EXPECT_NE(error.find((state.path() / trap.refused).string() + ": " + trap.why), std::string::npos) << error;
+    ln48r::test::ExpectVictimsUntouched(state.path());
 
     // A reader neither blocks nor reads through.
     std::size_t unreadable = 0;
@@ -245,6 +189,37 @@ TEST(JournalLock, AHeldLockIsWaitedForWithANoticeUntilItsBoundOrAStop) {
   std::size_t unreadable = 0;
   EXPECT_EQ(Ids(journal.Read(unreadable)), (std::vector<std::string>{"first", "after"}));
 }
+
+#ifndef _WIN32
+TEST(JournalLock, AStopEndsTheWaitOfAnIntentButNotOfTheOutcomeOfWhatWasSent) {
+  TempFolder state;
+  ::setenv("XDG_STATE_HOME", state.path().c_str(), 1);
+  StopSource stop;
+  LockWait wait;
+  wait.stop = stop.Token();
+  ChangeRecord record("ln48r", "2.1.0", wait);
+  ASSERT_EQ(record.Begin("write", MacAddress{2, 0, 0, 0, 0, 1}, "192.0.2.10", 0, WriteIntent("x").before), std::nullopt);
+
+  // Stopped while the unit's answer was awaited; another writer holds the
+  // lock a moment.
+  stop.Request();
+  std::optional<JournalFileLock> other(std::in_place, state.path() / "ln48r", "journal.lock");
+  ASSERT_TRUE(other->held()) << other->error();
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    other.reset();
+  });
+  const std::optional<std::string> ended = record.End("stopped", "stopped by Ctrl-C");
+  release.join();
+  EXPECT_EQ(ended, std::nullopt);
+  std::size_t unreadable = 0;
+  const std::vector<JournaledChange> changes = PairChanges(ChangeJournal(state.path() / "ln48r", nullptr).Read(unreadable));
+  ASSERT_EQ(changes.size(), 1u);
+  ASSERT_TRUE(changes[0].outcome);
+  EXPECT_EQ(changes[0].outcome->result, "stopped");
+  ::unsetenv("XDG_STATE_HOME");
+}
+#endif
 
 TEST(JournalRotation, ANameInTheFutureNeverGetsTheFileJustSetAsidePruned) {
   TempFolder folder;
