@@ -187,7 +187,7 @@ TEST(ChangeJournal, AppendsFromManyWritersAtOnceStayWholeLines) {
   TempFolder folder;
   const std::size_t lineBytes = JournalLine(WriteIntent("w0-00"), nullptr).size() + 1;
   constexpr int kWriters = 4, kEach = 40;
-  const ChangeJournal journal(folder.path(), nullptr, lineBytes * 3, kWriters * kEach);
+  const ChangeJournal journal(folder.path(), nullptr, {}, lineBytes * 3, kWriters * kEach);
   // Ids of one length, so every line is lineBytes long.
   const auto idOf = [](int w, int i) { return "w" + std::to_string(w) + "-" + (i < 10 ? "0" : "") + std::to_string(i); };
   const auto write = [&](int w) {
