@@ -54,11 +54,27 @@ std::string Listed(const std::vector<std::string>& macs) {
   return text.empty() ? "none" : text;
 }
 
+// One plan entry once its unit is known: reported as it stands, or to be
+// written (`unit` set), in which case a lane fills `write`.
+struct Step {
+  const PlanEntry* entry;
+  Json changes = Json::array();
+  DeviceEntry* unit = nullptr;
+  std::string status{}, why{};
+  std::optional<CheckedWrite> write{};
+  std::optional<PlannedAddress> address{};  // of a unit found in one place
+  Bytes before{};                           // the unit's record before the plan's edits
+  Json meanwhile = nullptr;                 // what another writer changed while the question waited
+};
+
 // Reports one unit as it ends: a line (and its changes) as text, an item of
 // "units" in the JSON.
-void Report(CommandReport& report, const PlanEntry& entry, const std::string& status, const Json& changes,
-            const std::string& why = {}, const Json& kept = nullptr) {
+void Report(CommandReport& report, const Step& step, const std::string& status, const std::string& why = {},
+            const Json& kept = nullptr) {
+  const PlanEntry& entry = *step.entry;
+  const Json& changes = step.changes;
   Json item{{"mac", FormatMac(entry.mac)}, {"where", entry.where}, {"status", status}, {"changes", changes}};
+  if (!step.meanwhile.is_null()) item["changedMeanwhile"] = step.meanwhile;
   if (!kept.is_null()) item["kept"] = kept;
   if (!why.empty()) item["error"] = why;
   report.payload()["units"].push_back(item);
@@ -70,18 +86,6 @@ void Report(CommandReport& report, const PlanEntry& entry, const std::string& st
   std::fputs(lines.c_str(), stdout);
   FlushOutput();  // a reader gone stops the writes not yet started
 }
-
-// One plan entry once its unit is known: reported as it stands, or to be
-// written (`unit` set), in which case a lane fills `write`.
-struct Step {
-  const PlanEntry* entry;
-  Json changes = Json::array();
-  DeviceEntry* unit = nullptr;
-  std::string status{}, why{};
-  std::optional<CheckedWrite> write{};
-  std::optional<PlannedAddress> address{};  // of a unit found in one place
-  Bytes before{};                           // the unit's record before the plan's edits
-};
 
 Step Prepare(CommandReport& report, const PlanEntry& entry, bool dryRun, Outcome& out) {
   DeviceEntry* unit = FoundUnit(entry.mac);
@@ -166,30 +170,30 @@ std::optional<int> AddressesTakenRefused(CommandReport& report, const Plan& plan
 // Reports a step as it ended; `started` says whether its write ever began.
 void Finish(CommandReport& report, const Step& step, bool started, Outcome& out) {
   const PlanEntry& entry = *step.entry;
-  if (!step.unit) return Report(report, entry, step.status, step.changes, step.why);
+  if (!step.unit) return Report(report, step, step.status, step.why);
   // A stop that ended the wait for the journal's lock sent nothing either.
   if (!started || (!step.write && Stopped())) {
     ++out.notWritten;
     out.left.push_back(FormatMac(entry.mac));
-    return Report(report, entry, "not written", step.changes, StoppedText() + " before this unit");
+    return Report(report, step, "not written", StoppedText() + " before this unit");
   }
   if (!step.write) {  // the journal refused it: nothing was sent
     ++out.failed;
-    return Report(report, entry, "failed", step.changes, step.why);
+    return Report(report, step, "failed", step.why);
   }
   const CheckedWrite& write = *step.write;
   if (write.Taken()) {
     ++out.written;
     out.done.push_back(FormatMac(entry.mac));
-    return Report(report, entry, "written", step.changes);
+    return Report(report, step, "written");
   }
   if (write.result == kResultOk) {
     ++out.kept;
-    return Report(report, entry, "kept", step.changes, WriteFailure(write, entry.mac), write.kept);
+    return Report(report, step, "kept", WriteFailure(write, entry.mac), write.kept);
   }
   ++out.failed;
   if (out.firstFailure == kResultOk) out.firstFailure = write.result;
-  Report(report, entry, "failed", step.changes, WriteFailure(write, entry.mac));
+  Report(report, step, "failed", WriteFailure(write, entry.mac));
 }
 
 // Writes the steps that need it, kWritesAtOnce at a time, and reports every
@@ -212,6 +216,51 @@ void WriteAndReport(CommandReport& report, std::vector<Step>& steps, const Journ
       [] { return Stopped(); });
   std::size_t job = 0;
   for (const Step& step : steps) Finish(report, step, step.unit ? lanes.Await(job++) : false, out);
+}
+
+// While the question waited, the desktop tool or another computer (which
+// take no unit lock) may have changed a unit: each unit to write is searched
+// for again, and only the plan's fields go on top of what it holds now, so
+// that change is kept and named. A unit that no longer answers where it
+// was heard is not written.
+void OnTopOfNow(CommandReport& report, std::vector<Step>& steps, const std::string& password, bool showStatus,
+                Outcome& out) {
+  std::vector<Step*> writes;
+  std::vector<DeviceEntry*> units;
+  for (Step& step : steps)
+    if (step.unit) {
+      writes.push_back(&step);
+      units.push_back(step.unit);
+    }
+  if (writes.empty()) return;
+  const std::vector<Bytes> now = SearchAgain(units, password, showStatus);
+  if (Stopped()) return;
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    Step& step = *writes[i];
+    const std::string name = FormatMac(step.entry->mac) + " (" + step.entry->where + ")";
+    if (now[i].empty()) {
+      ++out.failed;
+      if (out.firstFailure == kResultOk) out.firstFailure = kResultNoReply;
+      step.unit = nullptr;
+      step.status = "failed";
+      step.why = "no answer to the search made again before its write; not written";
+      continue;
+    }
+    const Json meanwhile = ChangedMeanwhile(step.before, now[i]);
+    step.before = now[i];
+    step.changes = EditsOnTop(step.entry->edits, now[i], *step.unit);
+    if (!meanwhile.empty()) {
+      step.meanwhile = meanwhile;
+      if (!report.json())
+        Complain("warning: " + name + " was changed while the question waited (then -> now: " +
+                 MeanwhileText(meanwhile) + "); only the plan's fields are written on top of it");
+    }
+    if (step.changes.empty()) {  // the plan's values came in meanwhile
+      ++out.unchanged;
+      step.unit = nullptr;
+      step.status = "unchanged";
+    }
+  }
 }
 
 // "Write 3 units of the plan's 5 (1 unchanged, 1 not found, 0 refused)?"; true
@@ -267,9 +316,13 @@ int RunApply(ApplyOptions& o) {
     }
   // A person at a terminal sees what the plan will do before it does it; a
   // plan run by a script is deliberate already.
-  if (!o.yes && !o.dryRun && StdinIsTerminal() && !ConfirmWrites(steps, out)) {
+  if (!o.yes && !o.dryRun && StdinIsTerminal()) {
+    if (!ConfirmWrites(steps, out)) {
+      if (Stopped()) return StoppedBeforeSending(report);
+      return report.Fail(kExitUsage, std::nullopt, "apply not confirmed; nothing was sent to any unit");
+    }
+    OnTopOfNow(report, steps, o.password.text, o.output.SignsOfLife(), out);
     if (Stopped()) return StoppedBeforeSending(report);
-    return report.Fail(kExitUsage, std::nullopt, "apply not confirmed; nothing was sent to any unit");
   }
   WriteAndReport(report, steps, o.journal, out);
   if (out.notFound > 0 && search != kResultOk) out.firstFailure = search;  // why the search heard nothing
@@ -332,6 +385,8 @@ void AddApplyCommand(CLI::App& app, int& status) {
       "refused plan. A stop (Ctrl-C, SIGTERM, SIGHUP, a closed output) lets the writes under way finish and\n"
       "starts no more (exit 130); the summary says which were written and which not. --dry-run writes\n"
       "nothing and counts what would change. On a terminal it asks before the first write, with the counts\n"
-      "of the plan (--yes: without asking).");
+      "of the plan (--yes: without asking), then searches for the units again: a unit changed while the\n"
+      "question waited (by the desktop tool or another computer) keeps that change, the plan's fields are\n"
+      "written on top of it, and the fields changed meanwhile are named (\"changedMeanwhile\" in the JSON).");
   cmd->callback([o, &status] { status = RunApply(*o); });
 }

@@ -22,6 +22,7 @@
 #include "cli/unit_guard.h"
 #include "cli/unit_search.h"
 #include "protocol/record_fields.h"
+#include "protocol/result_codes.h"
 
 namespace {
 
@@ -135,6 +136,12 @@ std::optional<std::string> OtherPlace(const JournaledChange& c, const DeviceEntr
          chosen + " (another unit with the same MAC?)";
 }
 
+// The writable fields of `record` into the unit's row; the rest as it is.
+void TakeWritableFields(const Bytes& record, DeviceEntry& unit) {
+  for (const rec::Field* f : rec::kAllFields)
+    if (f->writable()) std::memcpy(unit.record.get() + f->offset, record.data() + f->offset, f->width);
+}
+
 std::string Lines(const Json& differences, const char* first, const char* second) {
   std::string lines;
   for (const Json& d : differences)
@@ -202,8 +209,7 @@ int RunUndo(UndoOptions& o) {
     }
   }
 
-  for (const rec::Field* f : rec::kAllFields)
-    if (f->writable()) std::memcpy(unit.record.get() + f->offset, earlier.data() + f->offset, f->width);
+  TakeWritableFields(earlier, unit);
   const Json changes = Differences(now, RecordOf(unit), "old", "new");
   report.payload()["changes"] = changes;
   if (changes.empty()) {
@@ -227,14 +233,41 @@ int RunUndo(UndoOptions& o) {
     FlushOutput();
   }
   if (o.dryRun) return report.Done();
-  if (!o.yes && StdinIsTerminal() &&
-      !Confirm((changes.size() == 1 ? std::string("Write this field") : "Write these " + std::to_string(changes.size()) + " fields") +
-               " back to " + name + "?")) {
+  Bytes base = now;  // the record the write goes on top of
+  if (!o.yes && StdinIsTerminal()) {
+    if (!Confirm((changes.size() == 1 ? std::string("Write this field")
+                                          : "Write these " + std::to_string(changes.size()) + " fields") +
+                 " back to " + name + "?")) {
+      if (Stopped()) return StoppedBeforeSending(report);
+      return report.Fail(kExitUsage, std::nullopt, "undo not confirmed; nothing was sent to the unit");
+    }
     if (Stopped()) return StoppedBeforeSending(report);
-    return report.Fail(kExitUsage, std::nullopt, "undo not confirmed; nothing was sent to the unit");
+    // While the question waited, the desktop tool or another computer (which
+    // take no unit lock) may have changed the unit: what was compared and
+    // shown is then out of date, so nothing is sent.
+    DeviceEntry* const units[] = {&unit};
+    base = SearchAgain(units, o.password.text, o.output.SignsOfLife()).front();
+    if (Stopped()) return StoppedBeforeSending(report);
+    if (base.empty())
+      return report.Fail(kExitFailed, kResultNoReply,
+                         name + " did not answer the search made again before the write; nothing was sent to the unit");
+    if (const Json meanwhile = ChangedMeanwhile(now, base); !meanwhile.empty()) {
+      report.payload()["changedMeanwhile"] = meanwhile;
+      if (!report.json())
+        std::fprintf(stderr, "%s was changed while the question waited (then -> now):\n%s", name.c_str(),
+                     Lines(meanwhile, "then", "now").c_str());
+      return report.Fail(kExitFailed, std::nullopt,
+                         "undo refused, nothing sent: " + name +
+                             " was changed while the question waited (by the desktop tool or another computer), "
+                             "and what undo compared and showed is the record before that; `ln48r undo " + name +
+                             "` again compares with what it holds now");
+    }
+    // The same writable fields; anything else as the unit has it now.
+    unit.TakeRecord(base, unit.hostIp);
+    TakeWritableFields(earlier, unit);
   }
   if (Stopped()) return StoppedBeforeSending(report);
-  const auto written = WriteJournaled(unit, now, o.journal, CtrlCStop(), "undo", intent.id);
+  const auto written = WriteJournaled(unit, base, o.journal, CtrlCStop(), "undo", intent.id);
   if (const auto* refused = std::get_if<std::string>(&written)) return JournalRefused(report, *refused);
   const CheckedWrite& write = std::get<CheckedWrite>(written);
   if (!write.kept.empty()) report.payload()["kept"] = write.kept;
@@ -265,7 +298,9 @@ void AddUndoCommand(CLI::App& app, int& status) {
       "before it, and the command says which the unit holds. What a reset left is not known to the journal:\n"
       "undoing one needs --force and names the fields it would overwrite. Then it writes back the writable\n"
       "bytes of the record as they were before the change, after asking on a terminal (--yes: without\n"
-      "asking). The undo is journaled too, so it can itself be undone.\n"
+      "asking), then searching for the unit again: when it was changed while the question waited (by the\n"
+      "desktop tool or another computer), nothing is sent and what changed is named. The undo is journaled\n"
+      "too, so it can itself be undone.\n"
       "Never, even with --force: a change made through another place (host address, unit address) than\n"
       "the unit found now, or the write of a password whose earlier value the journal cannot read (a\n"
       "password the change left alone stays as the unit has it).");

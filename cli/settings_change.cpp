@@ -33,6 +33,24 @@ bool MovesAddress(const Json& changes) {
   return std::ranges::any_of(changes, [](const Json& c) { return c["field"] == rec::kLocalIp.name; });
 }
 
+Json ChangedMeanwhile(const Bytes& then, const Bytes& now) {
+  Bytes a = then, b = now;
+  return WritableDifferences(DeviceConfigBlock(a.data()), DeviceConfigBlock(b.data()), "then", "now");
+}
+
+std::string MeanwhileText(const Json& meanwhile) {
+  std::string text;
+  for (const Json& c : meanwhile)
+    text += (text.empty() ? "" : "; ") + c["field"].get<std::string>() + ": " + c["then"].get<std::string>() + " -> " +
+            c["now"].get<std::string>();
+  return text;
+}
+
+Json EditsOnTop(const Edits& edits, const Bytes& now, DeviceEntry& unit) {
+  unit.TakeRecord(now, unit.hostIp);
+  return EditUnit(edits, unit);
+}
+
 std::string ChangeLines(const Json& changes) {
   std::string lines;
   for (const Json& c : changes)

@@ -23,6 +23,17 @@ Json WritableDifferences(DeviceConfigBlock a, DeviceConfigBlock b, const char* f
                          bool showPasswords = false);
 // Whether the changes of EditUnit give the unit another localIp.
 bool MovesAddress(const Json& changes);
+// What another writer (the desktop tool, another computer) changed between
+// the record `then` a change was made on and the record `now` the unit holds
+// when the change is about to be sent: the writable fields, [{"field",
+// "then", "now"}], passwords masked. Empty when nothing came in between.
+Json ChangedMeanwhile(const Bytes& then, const Bytes& now);
+// "field: then -> now; ..." for ChangedMeanwhile's list.
+std::string MeanwhileText(const Json& meanwhile);
+// A change re-based on what the unit holds now: the row takes `now`, then
+// only this command's edits go on top of it (EditUnit), so a change that
+// came in between is kept. Returns the changes (old -> new) on `now`.
+Json EditsOnTop(const Edits& edits, const Bytes& now, DeviceEntry& unit);
 // "field: old -> new" lines.
 std::string ChangeLines(const Json& changes);
 

@@ -9,6 +9,7 @@
 #include "cli/terminal.h"
 #include "cli/unit_guard.h"
 #include "cli/unit_cache.h"
+#include "journal/change_record.h"
 #include "protocol/exchange_socket.h"
 #include "protocol/result_codes.h"
 
@@ -35,11 +36,9 @@ std::string StatusText(const SearchProgress& p) {
          (where.empty() ? std::string("no interface") : where);
 }
 
-}  // namespace
-
-std::int32_t SearchUnits(const std::string& password, const SearchPlan& plan, bool showStatus,
-                         std::span<const MacAddress> wanted) {
-  g_search = EveryUnitSearch{};
+// SearchUnits's search, its result left to the caller.
+EveryUnitSearch Search(const std::string& password, const SearchPlan& plan, bool showStatus,
+                       std::span<const MacAddress> wanted) {
   std::uint8_t formatted[kSearchPasswordLength];
   FormatSearchPassword(password.c_str(), formatted);
   StatusLine status(showStatus);
@@ -66,9 +65,34 @@ std::int32_t SearchUnits(const std::string& password, const SearchPlan& plan, bo
       shownRound = p.requestsSent;
       status.Show(StatusText(p));
     };
-  g_search = SearchEveryUnit(formatted, options);
+  return SearchEveryUnit(formatted, options);
+}
+
+}  // namespace
+
+std::int32_t SearchUnits(const std::string& password, const SearchPlan& plan, bool showStatus,
+                         std::span<const MacAddress> wanted) {
+  g_search = EveryUnitSearch{};
+  g_search = Search(password, plan, showStatus, wanted);
   RememberUnits(g_search.units.Units());
   return g_search.result;
+}
+
+std::vector<Bytes> SearchAgain(std::span<DeviceEntry* const> units, const std::string& password, bool showStatus) {
+  std::vector<MacAddress> macs;
+  for (const DeviceEntry* unit : units) macs.push_back(unit->macAddress);
+  const EveryUnitSearch again = Search(password, kFullSearch, showStatus, macs);
+  std::vector<Bytes> records;
+  for (const DeviceEntry* unit : units) {
+    Bytes record;
+    for (const InterfaceHeard& interface : again.heard)
+      if (const DeviceEntry* heard = interface.units.Find(unit->macAddress); heard && heard->hostIp == unit->hostIp) {
+        record = RecordOf(*heard);
+        break;
+      }
+    records.push_back(std::move(record));
+  }
+  return records;
 }
 
 std::vector<ListedUnit> ListedUnits() {

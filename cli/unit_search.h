@@ -10,6 +10,7 @@
 
 #include "cli/command_report.h"
 #include "cli/password_source.h"
+#include "journal/journal_event.h"
 #include "protocol/all_interface_search.h"
 
 // SearchEveryUnit with the password formatted like "%-8.8s": every unit
@@ -21,6 +22,12 @@
 // says where it searches and what it found.
 std::int32_t SearchUnits(const std::string& password, const SearchPlan& plan, bool showStatus,
                          std::span<const MacAddress> wanted = {});
+
+// What each of `units` (rows of the last search) holds now: searched for
+// again as SearchUnits searches for wanted units, and read where its row
+// heard it (its host address); empty for a unit that did not answer there.
+// The last search is left as it is. Ctrl-C ends it (Stopped()).
+std::vector<Bytes> SearchAgain(std::span<DeviceEntry* const> units, const std::string& password, bool showStatus);
 
 // A unit as the last search heard it, and whether its MAC answered in
 // another place with a different record: two units (or one seen changed)

@@ -24,8 +24,10 @@
 
 class TerminalCli {
 public:
-  // A terminal of `columns` columns, as TIOCSWINSZ tells the program.
-  explicit TerminalCli(const std::vector<std::string>& args, unsigned short columns = 80, unsigned short rows = 24) {
+  // A terminal of `columns` columns, as TIOCSWINSZ tells the program;
+  // `environment` adds "NAME=value" entries to the program's environment.
+  explicit TerminalCli(const std::vector<std::string>& args, unsigned short columns = 80, unsigned short rows = 24,
+                       const std::vector<std::string>& environment = {}) {
     outPath_ = "/tmp/ln48r-tty-" + std::to_string(getpid()) + "-" + std::to_string(counter_++) + ".out";
     master_.Reset(posix_openpt(O_RDWR | O_NOCTTY));
     if (!master_ || grantpt(master_.get()) != 0 || unlockpt(master_.get()) != 0) {
@@ -48,6 +50,7 @@ public:
       const int out = open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (tty < 0 || out < 0) ChildStepFailed(report, "opening the terminal and the output file");
       if (dup2(tty, 0) < 0 || dup2(out, 1) < 0 || dup2(tty, 2) < 0) ChildStepFailed(report, "dup2");
+      for (const std::string& e : environment) putenv(const_cast<char*>(e.c_str()));
       std::vector<char*> argv{const_cast<char*>(LN48R_CLI_PATH)};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
