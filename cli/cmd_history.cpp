@@ -1,4 +1,5 @@
 // ln48r history: the change journal both tools write, oldest first.
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -192,7 +193,15 @@ void AddHistoryCommand(CLI::App& app, int& status) {
   cmd->add_option("--until", o->until, "only the changes begun before TIME")->type_name("TIME");
   cmd->add_option("--limit", o->limit, "only the N latest changes (after the other filters)")
       ->type_name("N")
-      ->check(CLI::Range(static_cast<std::size_t>(1), static_cast<std::size_t>(1000000)));
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            std::size_t n = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+            return error == std::errc{} && end == text.data() + text.size() && n >= 1 && n <= 1000000
+                       ? std::string()
+                       : "\"" + text + "\" is not a number of changes from 1 to 1000000";
+          },
+          "", "limit"));
   cmd->add_flag("--utc", o->utc, "show the times in UTC (as --json and when stdout is not a terminal)");
   cmd->add_flag("--show-passwords", o->showPasswords, "show the passwords the records hold (hidden otherwise)");
   cmd->footer(

@@ -254,8 +254,8 @@ TEST_F(CliJournal, ResetFirmwareAndApplyRefuseWhenTheJournalCannotBeWritten) {
     const long long stream = net.FirmwareStream(kMac);
     const CliResult refused = Run(args);
     EXPECT_EQ(refused.status, 1);
-    EXPECT_NE((refused.out + refused.err).find("cannot keep the change journal (cannot make the folder " +
-                                               (state / "ln48r").string()),
+    EXPECT_NE((refused.out + refused.err).find("cannot keep the change journal (refused " + (state / "ln48r").string() +
+                                               ": not a folder)"),
               std::string::npos)
         << refused.out << refused.err;
     ASSERT_TRUE(net.Barrier()) << net.LastError();
