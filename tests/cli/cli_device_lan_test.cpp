@@ -96,9 +96,11 @@ TEST_F(CliDevice, FirmwareSendsThePayloadWithoutTheMarker) {
   std::remove(path.c_str());
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Json::parse(r.out),
-            Json::parse(std::string(R"({"result":0,"bytes":6000,"mac":")") + kShown + R"(","units":[{"mac":")" +
+            Json::parse(std::string(R"({"result":0,"bytes":6000,"mac":")") + kShown +
+                        R"(","summary":{"units":1,"done":1,"leftOut":0,"failed":0,"stopped":0,"notFound":0,)"
+                        R"("text":"1 unit: 1 done, 0 left out, 0 failed"},"units":[{"mac":")" +
                         kShown + R"(","unitIp":")" + net.UnitIp(0) +
-                        R"(","result":"done","bytesSent":6000,"bytesTaken":6000,"code":0}]})"));
+                        R"(","result":"done","bytesSent":6000,"bytesTaken":6000,"code":0,"firmware":"1.4"}]})"));
   const auto fw = net.NextFirmware(kMac, before);
   ASSERT_TRUE(fw) << net.LastError();
   EXPECT_TRUE(fw->complete);

@@ -354,9 +354,14 @@ TEST_F(PagesTest, DomainNameTrimmingCuttingAndUnprintableBytes) {
   std::fill(domain, domain + 32, 0);
   domain[2] = 'a';
   domain[3] = 'b';
+  const std::string unitBytes = std::string(2, '\0') + "ab" + std::string(28, '\0');
   Reload();
+  // Shown in its printable form; the record keeps the unit's bytes, and a
+  // store without an edit of the field leaves them as they are.
   EXPECT_EQ(TextOf(host_->network, IDC_NET_DOMAIN), L"ab");
-  EXPECT_EQ(Record().RawText(rec::kDomainName), "  ab" + std::string(28, ' '));
+  EXPECT_EQ(Record().RawText(rec::kDomainName), unitBytes);
+  ASSERT_TRUE(host_->network.StoreSettings(entry_, false));
+  EXPECT_EQ(Record().RawText(rec::kDomainName), unitBytes);
 }
 
 TEST_F(PagesTest, ModeButtonsDriveTheConnectionPassword) {
@@ -510,10 +515,16 @@ TEST_F(PagesTest, StoredPasswordsWithSpacesAndNulBytes) {
   std::uint8_t* search = Record().data() + rec::kSearchPassword.offset;
   const std::uint8_t bytes[8] = {' ', 'x', 0, 0x7F, 'y', 0x80, ' ', 0x1F};
   std::copy(bytes, bytes + 8, search);
+  const std::string unitBytes(reinterpret_cast<const char*>(bytes), 8);
   Reload();
   EXPECT_EQ(TextOf(host_->option, IDC_OPT_SEARCH_PW), L" x  y");
-  EXPECT_EQ(Record().RawText(rec::kSearchPassword), " x  y   ");
-  EXPECT_FALSE(host_->option.StoreSettings(entry_, false));  // leading space refused
+  EXPECT_EQ(Record().RawText(rec::kSearchPassword), unitBytes);
+  // Not edited: it goes back as the unit sent it, not judged by the rules
+  // for a password typed in (a leading space is refused only then).
+  EXPECT_TRUE(host_->option.StoreSettings(entry_, false));
+  EXPECT_EQ(Record().RawText(rec::kSearchPassword), unitBytes);
+  Type(host_->option, IDC_OPT_SEARCH_PW, L" x  y");
+  EXPECT_FALSE(host_->option.StoreSettings(entry_, false));  // typed with a leading space: refused
 }
 
 TEST_F(PagesTest, OptionTimers) {
