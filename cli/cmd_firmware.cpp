@@ -344,7 +344,8 @@ int RunFirmware(FirmwareOptions& o) {
       if (o.dryRun && t.Sending()) std::printf("%s at %s: to send\n", t.Name().c_str(), t.Where().c_str());
       else if (o.dryRun) std::printf("%s\n", UnitText(t, total).c_str());
       else if (t.ran && t.result == kResultOk) std::printf("%s\n", UnitText(t, total).c_str());
-      else if (targets.size() > 1) Complain(UnitText(t, total));
+      // One unit's failure is the command's own message; one left out is no failure.
+      else if (targets.size() > 1 || !t.leftOut.empty()) Complain(UnitText(t, total));
     }
     std::printf("%s\n", summary["text"].get<std::string>().c_str());
   };

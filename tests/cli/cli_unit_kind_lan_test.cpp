@@ -50,20 +50,22 @@ TEST_F(CliUnitKind, ADeviceOfAnotherKindIsLeftOutNotUnfound) {
       << get.err;
   EXPECT_EQ(get.err.find("not found"), std::string::npos) << get.err;
 
+  // Left out on purpose is no failure: named, with what --force would do.
   const CliResult one = RunCli({"firmware", kOther, image, "--yes"});
-  EXPECT_EQ(one.status, 1) << one.err;
+  EXPECT_EQ(one.status, 0) << one.err;
   EXPECT_NE(one.err.find("left out: it reports kind 1, not an LN48R"), std::string::npos) << one.err;
   EXPECT_NE(one.err.find("--force"), std::string::npos) << one.err;
 
   // --all names it beside the unit it sends to.
   const CliResult all = RunCli({"firmware", "--all", image, "--yes", "--json"});
-  EXPECT_EQ(all.status, 1) << all.err;
+  EXPECT_EQ(all.status, 0) << all.err;
   const Json doc = Json::parse(all.out, nullptr, false);
   ASSERT_TRUE(doc.is_object()) << all.out;
   std::map<std::string, std::string> results;
   for (const Json& u : doc["units"]) results[u["mac"]] = u["result"];
   EXPECT_EQ(results, (std::map<std::string, std::string>{{"02:00:00:00:0D:01", "done"}, {"02:00:00:00:0D:46", "left out"}}))
       << all.out;
+  EXPECT_EQ(doc["summary"]["text"], "2 units: 1 done, 1 left out (not an LN48R), 0 failed") << all.out;
   EXPECT_EQ(Streams(kOther), 0) << "a device left out was sent the image";
 
   const long long before = Streams(kOther);

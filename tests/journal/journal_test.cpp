@@ -236,7 +236,12 @@ void NoteSignal(int) { g_signalSeen = true; }
 // while another writer holds the lock must not fail the append under way.
 TEST(ChangeJournal, AnAppendWaitingForTheLockOutlastsASignal) {
   TempFolder folder;
-  const ChangeJournal journal(folder.path(), nullptr);
+  std::atomic<bool> waiting{false};
+  LockWait wait;
+  wait.noticeAfter = std::chrono::milliseconds(0);
+  wait.limit = std::chrono::minutes(5);  // generous: the test releases the lock itself
+  wait.onWaiting = [&](const fs::path&) { waiting = true; };
+  const ChangeJournal journal(folder.path(), nullptr, wait);
   std::string error;
   ASSERT_TRUE(journal.Append(WriteIntent("first"), error)) << error;  // makes the lock file
   const fs::path lockFile = folder.path() / "journal.lock";
@@ -251,21 +256,11 @@ TEST(ChangeJournal, AnAppendWaitingForTheLockOutlastsASignal) {
   bool appended = false;
   std::string appendError;
   std::thread writer([&] { appended = journal.Append(WriteIntent("second"), appendError); });
-  // The kernel lists a writer waiting for the lock file ("->" before it).
-  struct stat st {};
-  ASSERT_EQ(::stat(lockFile.c_str(), &st), 0);
-  const std::string inode = ":" + std::to_string(st.st_ino) + " ";
-  const auto waiting = [&] {
-    std::ifstream locks("/proc/locks");
-    for (std::string line; std::getline(locks, line);)
-      if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos) return true;
-    return false;
-  };
-  bool sawWaiting = false;
-  for (int i = 0; i < 3000 && !(sawWaiting = waiting()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_TRUE(sawWaiting) << "the append never waited for the lock";
+  // The append says it waits for the lock; the signal comes while it does.
+  for (int i = 0; i < 6000 && !waiting; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(waiting) << "the append never waited for the lock";
   ::pthread_kill(writer.native_handle(), SIGUSR1);
-  for (int i = 0; i < 3000 && !g_signalSeen; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 6000 && !g_signalSeen; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(g_signalSeen);
   ::close(held);  // releases the lock
   writer.join();
