@@ -32,7 +32,7 @@ out=$("$repo/scripts/wine-exec" "$exe" firmware "Z:$tmp/ln48R_wine.bin" \
   --mac 02:00:00:00:0A:01 --mac 02:00:00:00:0A:02 --mac 02:00:00:00:0B:01 --yes --json --password "" --no-journal) ||
   fail "ln48r.exe firmware ended with exit status $?: $out"
 for mac in 02:00:00:00:0A:01 02:00:00:00:0A:02 02:00:00:00:0B:01; do
-  grep -q "{\"mac\":\"$mac\",\"unitIp\":\"[0-9.]*\",\"result\":\"done\",\"bytesSent\":12000,\"bytesTaken\":12000,\"code\":0[,}]" <<<"$out" ||
+  grep -qE "\{\"mac\":\"$mac\",\"unitIp\":\"[0-9.]+\",\"result\":\"done\",\"bytesSent\":12000,\"bytesTaken\":12000,\"firmware\":\"1\.4\",\"code\":0\}" <<<"$out" ||
     fail "$mac is not reported done with 12000 bytes taken: $out"
   dir=$LN48R_SIM_DIR_A; [[ $mac == *:0B:* ]] && dir=$LN48R_SIM_DIR_B
   stream=$dir/firmware-${mac//:/}.bin

@@ -523,7 +523,7 @@ TEST_F(PagesTest, StoredPasswordsWithSpacesAndNulBytes) {
   // for a password typed in (a leading space is refused only then).
   EXPECT_TRUE(host_->option.StoreSettings(entry_, false));
   EXPECT_EQ(Record().RawText(rec::kSearchPassword), unitBytes);
-  Type(host_->option, IDC_OPT_SEARCH_PW, L" x  y");
+  Type(host_->option, IDC_OPT_SEARCH_PW, L" abc");
   EXPECT_FALSE(host_->option.StoreSettings(entry_, false));  // typed with a leading space: refused
 }
 
