@@ -46,8 +46,7 @@ std::optional<Json> ChangedFields(const JournaledChange& c, bool showPasswords) 
   auto after = ShowsSent(c) ? Decodable(c.intent.sent) : std::nullopt;
   if (!after && c.outcome) after = Decodable(c.outcome->after);  // a journal line from before `sent`
   if (!before || !after) return std::nullopt;
-  return WritableDifferences(DeviceConfigBlock(before->data()), DeviceConfigBlock(after->data()), "old", "new",
-                             showPasswords);
+  return RecordDifferences(*before, *after, "old", "new", showPasswords);
 }
 
 // What the change did, in words: the fields it changed (old -> new).

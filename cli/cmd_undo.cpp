@@ -91,10 +91,6 @@ Bytes Known(const Bytes& record, const std::string& name, const std::vector<std:
   return known;
 }
 
-Json Differences(Bytes a, Bytes b, const char* first, const char* second) {
-  return WritableDifferences(DeviceConfigBlock(a.data()), DeviceConfigBlock(b.data()), first, second);
-}
-
 // Why the earlier record cannot be written back, whatever --force says: the
 // change set a password whose earlier value the journal cannot read.
 std::optional<std::string> UnknownPassword(const JournaledChange& c, const std::string& name) {
@@ -181,8 +177,8 @@ int RunUndo(UndoOptions& o) {
     const bool answered = change->outcome && Whole(change->outcome->after) && !Unanswered(*change);
     const Bytes left = answered ? Known(change->outcome->after, "after", change->outcome->unreadable, now)
                                 : Known(intent.sent, "sent", intent.unreadable, now);
-    const Json since = Differences(left, now, "left", "now");
-    const bool holdsBefore = Differences(earlier, now, "before", "now").empty();
+    const Json since = RecordDifferences(left, now, "left", "now");
+    const bool holdsBefore = RecordDifferences(earlier, now, "before", "now").empty();
     if (!answered) {
       const std::string outcome = change->outcome ? change->outcome->result : "no outcome";
       const char* holds = since.empty() ? "sent" : holdsBefore ? "before" : "neither";
@@ -210,7 +206,7 @@ int RunUndo(UndoOptions& o) {
   }
 
   TakeWritableFields(earlier, unit);
-  const Json changes = Differences(now, RecordOf(unit), "old", "new");
+  const Json changes = RecordDifferences(now, RecordOf(unit), "old", "new");
   report.payload()["changes"] = changes;
   if (changes.empty()) {
     if (!report.json()) std::printf("%s holds the record of before %s already; nothing sent\n", name.c_str(), EscapeControls(intent.at).c_str());

@@ -33,10 +33,11 @@ bool MovesAddress(const Json& changes) {
   return std::ranges::any_of(changes, [](const Json& c) { return c["field"] == rec::kLocalIp.name; });
 }
 
-Json ChangedMeanwhile(const Bytes& then, const Bytes& now) {
-  Bytes a = then, b = now;
-  return WritableDifferences(DeviceConfigBlock(a.data()), DeviceConfigBlock(b.data()), "then", "now");
+Json RecordDifferences(Bytes a, Bytes b, const char* first, const char* second, bool showPasswords) {
+  return WritableDifferences(DeviceConfigBlock(a.data()), DeviceConfigBlock(b.data()), first, second, showPasswords);
 }
+
+Json ChangedMeanwhile(const Bytes& then, const Bytes& now) { return RecordDifferences(then, now, "then", "now"); }
 
 std::string MeanwhileText(const Json& meanwhile) {
   std::string text;

@@ -28,6 +28,8 @@ bool MovesAddress(const Json& changes);
 // when the change is about to be sent: the writable fields, [{"field",
 // "then", "now"}], passwords masked. Empty when nothing came in between.
 Json ChangedMeanwhile(const Bytes& then, const Bytes& now);
+// WritableDifferences of two whole records (tag first).
+Json RecordDifferences(Bytes a, Bytes b, const char* first, const char* second, bool showPasswords = false);
 // "field: then -> now; ..." for ChangedMeanwhile's list.
 std::string MeanwhileText(const Json& meanwhile);
 // A change re-based on what the unit holds now: the row takes `now`, then

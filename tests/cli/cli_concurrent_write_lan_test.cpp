@@ -14,6 +14,7 @@
 
 #include "protocol/device_config_block.h"
 #include "tests/cli/cli_process.h"
+#include "tests/cli/state_folder.h"
 #include "tests/support/sim_lan.h"
 
 namespace {
@@ -31,13 +32,11 @@ protected:
     ASSERT_TRUE(net.SetUnits({})) << net.LastError();
     ASSERT_TRUE(net.SetUnits({{.mac = kMac, .ip = net.UnitIp(0), .fields = {{"localPort", "5000"}, {"parity", "0"}}}}))
         << net.LastError();
-    state = fs::temp_directory_path() / ("ln48r-concurrent-" + std::to_string(getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(state);
+    state = ln48r::test::TestStateFolder("ln48r-concurrent");
   }
   void TearDown() override { fs::remove_all(state); }
 
-  std::vector<std::string> Env() const { return {"XDG_STATE_HOME=" + state.string()}; }
+  std::vector<std::string> Env() const { return {ln48r::test::StateEnv(state)}; }
   // The unit's port and parity as the sim holds them.
   std::pair<int, int> PortAndParity() {
     Bytes record = net.Record(kMac);

@@ -13,6 +13,7 @@
 
 #include "platform/handles.h"
 #include "tests/cli/cli_process.h"
+#include "tests/cli/state_folder.h"
 #include "tests/support/journal_traps.h"
 #include "tests/support/sim_lan.h"
 
@@ -31,14 +32,12 @@ protected:
     ASSERT_TRUE(net.SetUnits({})) << net.LastError();
     ASSERT_TRUE(net.SetUnits({{.mac = kMac, .ip = net.UnitIp(0), .fields = {{"localPort", "8080"}}}}))
         << net.LastError();
-    state = fs::temp_directory_path() / ("ln48r-journal-files-" + std::to_string(getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(state);
+    state = ln48r::test::TestStateFolder("ln48r-journal-files");
     fs::create_directories(state);
   }
   void TearDown() override { fs::remove_all(state); }
 
-  std::vector<std::string> Environment() const { return {"XDG_STATE_HOME=" + state.string()}; }
+  std::vector<std::string> Environment() const { return {ln48r::test::StateEnv(state)}; }
   CliResult Run(const std::vector<std::string>& args) {
     CliProcess p(args, Environment());
     const int status = p.Wait();

@@ -14,6 +14,7 @@
 #include "platform/handles.h"
 #include "protocol/record_fields.h"
 #include "tests/cli/cli_process.h"
+#include "tests/cli/state_folder.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/sim_lan.h"
 
@@ -37,15 +38,13 @@ protected:
     ASSERT_TRUE(net.SetUnits({})) << net.LastError();
     ASSERT_TRUE(net.SetUnits({{.mac = kMac, .ip = net.UnitIp(0), .fields = {{"localPort", "8080"}}}}))
         << net.LastError();
-    state = fs::temp_directory_path() / ("ln48r-journal-" + std::to_string(getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(state);
+    state = ln48r::test::TestStateFolder("ln48r-journal");
   }
   void TearDown() override { fs::remove_all(state); }
 
   // `ln48r args...` with this test's journal, to its end.
   CliResult Run(const std::vector<std::string>& args) {
-    CliProcess p(args, {"XDG_STATE_HOME=" + state.string()});
+    CliProcess p(args, {ln48r::test::StateEnv(state)});
     const int status = p.Wait();
     return {status, p.Out(), p.Err()};
   }
@@ -174,7 +173,7 @@ TEST_F(CliJournal, AnIntentIsOnDiskBeforeTheWriteAndSurvivesAKill) {
   ASSERT_TRUE(lock);
   ASSERT_EQ(::flock(lock.get(), LOCK_EX), 0);
   const std::size_t mark = net.Mark();
-  CliProcess set({"set", kMac, "localPort=9000"}, {"XDG_STATE_HOME=" + state.string()});
+  CliProcess set({"set", kMac, "localPort=9000"}, {ln48r::test::StateEnv(state)});
   ASSERT_TRUE(SimNetwork::WaitUntil([&] {
     return set.Err().find("waiting for the journal's lock (another ln48r is writing)\n") != std::string::npos;
   })) << set.Err();

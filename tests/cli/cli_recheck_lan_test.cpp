@@ -13,6 +13,7 @@
 #include "protocol/device_config_block.h"
 #include "protocol/record_fields.h"
 #include "tests/cli/cli_process.h"
+#include "tests/cli/state_folder.h"
 #include "tests/cli/cli_terminal.h"
 #include "tests/support/sim_lan.h"
 
@@ -30,9 +31,7 @@ class CliRecheck : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(net.Available()) << "run inside scripts/lan";
-    state = fs::temp_directory_path() / ("ln48r-recheck-" + std::to_string(getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(state);
+    state = ln48r::test::TestStateFolder("ln48r-recheck");
   }
   void TearDown() override { fs::remove_all(state); }
 
@@ -42,7 +41,7 @@ protected:
   // The unit from its factory record again (a description the sim plays
   // already keeps the record it holds).
   bool Fresh() { return net.SetUnits({}) && net.SetUnits({Unit("8080", "0")}); }
-  std::vector<std::string> Env() const { return {"XDG_STATE_HOME=" + state.string()}; }
+  std::vector<std::string> Env() const { return {ln48r::test::StateEnv(state)}; }
   std::pair<int, int> PortAndParity() const {
     Bytes record = net.Record(kMac);
     if (record.size() < rec::kRecordSize) return {-1, -1};

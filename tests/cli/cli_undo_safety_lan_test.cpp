@@ -15,6 +15,7 @@
 #include "protocol/hex_text.h"
 #include "protocol/record_fields.h"
 #include "tests/cli/cli_process.h"
+#include "tests/cli/state_folder.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/sim_lan.h"
 
@@ -34,16 +35,14 @@ protected:
   void SetUp() override {
     ASSERT_TRUE(a.Available() && b.Available()) << "run inside scripts/lan";
     ASSERT_TRUE(a.SetUnits({}) && b.SetUnits({})) << a.LastError() << b.LastError();
-    state = fs::temp_directory_path() / ("ln48r-undo-" + std::to_string(getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(state);
+    state = ln48r::test::TestStateFolder("ln48r-undo");
   }
   void TearDown() override { fs::remove_all(state); }
 
   SimUnit Unit(SimNetwork& net) const {
     return {.mac = kMac, .ip = net.UnitIp(0), .fields = {{"localPort", "8080"}, {"connectPassword", "conn1"}}};
   }
-  std::vector<std::string> Env() const { return {"XDG_STATE_HOME=" + state.string()}; }
+  std::vector<std::string> Env() const { return {ln48r::test::StateEnv(state)}; }
   CliResult Run(const std::vector<std::string>& args) {
     CliProcess p(args, Env());
     const int status = p.Wait();
