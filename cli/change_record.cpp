@@ -48,11 +48,11 @@ CliChangeRecord::CliChangeRecord(const JournalChoice& choice)
 
 std::optional<std::string> CliChangeRecord::Begin(const std::string& action, const MacAddress& mac,
                                                   const std::string& unitIp, std::uint32_t hostIp, Bytes before,
-                                                  std::optional<JournalFirmware> firmware, const std::string& undoes,
+                                                  std::optional<JournalFirmware> firmware, const ChangeLinks& links,
                                                   Bytes sent, const std::string& beforeUnknown) {
   if (off_) return std::nullopt;
   mac_ = FormatMac(mac);
-  return record_.Begin(action, mac, unitIp, hostIp, std::move(before), std::move(firmware), undoes, std::move(sent),
+  return record_.Begin(action, mac, unitIp, hostIp, std::move(before), std::move(firmware), links, std::move(sent),
                        beforeUnknown);
 }
 

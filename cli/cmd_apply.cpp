@@ -201,15 +201,16 @@ void Finish(CommandReport& report, const Step& step, bool started, Outcome& out)
 // waits only for its own unit's answer (the answer goes to the port it came
 // from and carries the unit's MAC), so writes to different units overlap.
 // No stop token: a Ctrl-C lets the writes under way finish and starts no more.
-void WriteAndReport(CommandReport& report, std::vector<Step>& steps, const JournalChoice& journal, Outcome& out) {
+void WriteAndReport(CommandReport& report, std::vector<Step>& steps, const JournalChoice& journal,
+                    const std::string& run, Outcome& out) {
   std::vector<Step*> writes;
   for (Step& step : steps)
     if (step.unit) writes.push_back(&step);
   JobLanes lanes(
       writes.size(), kWritesAtOnce,
-      [&writes, &journal](std::size_t job) {
+      [&writes, &journal, &run](std::size_t job) {
         Step& step = *writes[job];
-        auto written = WriteJournaled(*step.unit, step.before, journal, StopToken{});
+        auto written = WriteJournaled(*step.unit, step.before, journal, StopToken{}, "write", {.run = run});
         if (auto* write = std::get_if<CheckedWrite>(&written)) step.write = std::move(*write);
         else step.why = std::get<std::string>(written);
       },
@@ -324,7 +325,12 @@ int RunApply(ApplyOptions& o) {
     OnTopOfNow(report, steps, o.password.text, o.output.SignsOfLife(), out);
     if (Stopped()) return StoppedBeforeSending(report);
   }
-  WriteAndReport(report, steps, o.journal, out);
+  // Every write of this run is journaled with its id, so that
+  // `undo --apply` can take the run back as a whole.
+  const std::string run = NewChangeId();
+  WriteAndReport(report, steps, o.journal, run, out);
+  if (!o.journal.off && std::ranges::any_of(steps, [](const Step& s) { return s.write.has_value(); }))
+    report.payload()["run"] = run;
   if (out.notFound > 0 && search != kResultOk) out.firstFailure = search;  // why the search heard nothing
   report.payload()["summary"] = {{"written", out.written}, {"kept", out.kept},     {"unchanged", out.unchanged},
                                  {"notFound", out.notFound}, {"failed", out.failed}, {"notWritten", out.notWritten}};
@@ -338,6 +344,9 @@ int RunApply(ApplyOptions& o) {
       std::printf("%zu %s: %d written, %d kept, %d unchanged, %d not found, %d failed", plan.size(), units,
                   out.written, out.kept, out.unchanged, out.notFound, out.failed);
       std::printf(out.notWritten ? ", %d not written (stopped)\n" : "\n", out.notWritten);
+      if (report.payload().contains("run"))
+        std::printf("run %s (`ln48r undo --apply %s` takes it back)\n", ShortChangeId(run).c_str(),
+                    ShortChangeId(run).c_str());
     }
     FlushOutput();
   }

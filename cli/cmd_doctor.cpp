@@ -1,5 +1,7 @@
 // ln48r doctor: one full search watched closely, then why units were or
 // were not found, in findings a technician can act on.
+#include <array>
+#include <bit>
 #include <cstdio>
 #include <memory>
 
@@ -66,25 +68,63 @@ Json InterfaceJson(const DoctorInterface& row) {
           {"port5053", row.port5053 ? Json(PortText(row.port5053)) : Json(nullptr)}};
 }
 
-void PrintText(const DoctorObservations& seen, const std::vector<Finding>& findings, const std::string& passwordUsed) {
-  std::printf("Search password: %s%s\n", passwordUsed.c_str(),
-              seen.emptyPasswordProbe ? "; one more request went out with the empty password" : "");
-  std::printf("\n%-15s  %-15s  %-5s %5s %5s %5s %7s %5s %5s %8s  %-11s  %s\n", "Address", "Mask", "Used", "Sent",
-              "Heard", "Units", "Repeats", "Other", "Short", "Untagged", "UDP 5053", "Name");
+// "10.0.1.1/24"; a mask that is not ones then zeros as it is.
+std::string AddressText(std::uint32_t address, std::uint32_t mask) {
+  if (!address) return "-";
+  const auto b = std::bit_cast<std::array<std::uint8_t, 4>>(mask);  // as on the wire
+  const std::uint32_t host = std::uint32_t{b[0]} << 24 | b[1] << 16 | b[2] << 8 | b[3];
+  const int prefix = std::popcount(host);
+  const bool contiguous = host == (prefix == 0 ? 0u : ~0u << (32 - prefix));
+  return DottedAddress(address).data() + ("/" + (contiguous ? std::to_string(prefix) : DottedAddress(mask).data()));
+}
+
+// The replies that were no new unit, in words: "2 repeats, 1 too short".
+std::string AlsoHeard(const DoctorInterface& row) {
+  std::string text;
+  for (auto [count, what] : {std::pair{row.repeats, " repeats"}, {row.otherKind, " of another kind"},
+                             {row.tooShort, " too short"}, {row.untagged, " untagged"}})
+    if (count > 0) text += (text.empty() ? "" : ", ") + std::to_string(count) + what;
+  return text;
+}
+
+// One row per interface, within 80 columns: a name longer than its column
+// gets a line of its own, and replies that were no new unit a line below.
+void PrintInterfaces(const DoctorObservations& seen) {
+  constexpr int kNameWidth = 15;  // a Linux interface name at most
+  std::printf("\n%-*s %-18s %4s %5s %5s  %s\n", kNameWidth, "Interface", "Address", "Sent", "Heard", "Units",
+              "UDP port 5053");
   for (const DoctorInterface& row : seen.interfaces) {
-    const std::string address = row.address ? DottedAddress(row.address).data() : "-";
-    const std::string mask = row.mask ? DottedAddress(row.mask).data() : "-";
-    if (row.notUsed.empty())
-      std::printf("%-15s  %-15s  %-5s %5d %5d %5d %7d %5d %5d %8d  %-11s  %s\n", address.c_str(), mask.c_str(), "yes",
-                  row.requestsSent, row.datagrams, row.units, row.repeats, row.otherKind, row.tooShort, row.untagged,
-                  PortText(row.port5053), EscapeControls(row.name).c_str());
-    else
-      std::printf("%-15s  %-15s  %-5s %s  %s\n", address.c_str(), mask.c_str(), "no", EscapeControls(row.notUsed).c_str(),
-                  EscapeControls(row.name).c_str());
+    std::string name = EscapeControls(row.name);
+    if (name.size() > kNameWidth) {
+      std::printf("%s\n", name.c_str());
+      name.clear();
+    }
+    const std::string address = AddressText(row.address, row.mask);
+    if (!row.notUsed.empty()) {
+      std::printf("%-*s %-18s not used: %s\n", kNameWidth, name.c_str(), address.c_str(),
+                  EscapeControls(row.notUsed).c_str());
+      continue;
+    }
+    std::printf("%-*s %-18s %4d %5d %5d  %s\n", kNameWidth, name.c_str(), address.c_str(), row.requestsSent,
+                row.datagrams, row.units, PortText(row.port5053));
+    if (const std::string also = AlsoHeard(row); !also.empty())
+      std::fputs(WrapText(std::string(kNameWidth + 1, ' ') + "also heard: " + also + "\n", HelpColumns()).c_str(), stdout);
   }
+}
+
+void PrintText(const DoctorObservations& seen, const std::vector<Finding>& findings, const std::string& passwordUsed) {
+  std::fputs(WrapText("Search password: " + passwordUsed +
+                         (seen.emptyPasswordProbe ? "; one more request went out with the empty password" : "") + "\n",
+                     HelpColumns())
+                .c_str(),
+            stdout);
+  PrintInterfaces(seen);
   if (seen.firewall.state != platform::FirewallAnswer::State::NotApplicable)
-    std::printf("\nWindows firewall, inbound UDP for this program: %s (%s)\n", FirewallState(seen.firewall.state),
-                EscapeControls(seen.firewall.why).c_str());
+    std::fputs(WrapText(std::string("\nWindows firewall, inbound UDP for this program: ") +
+                            FirewallState(seen.firewall.state) + " (" + EscapeControls(seen.firewall.why) + ")\n",
+                        HelpColumns())
+                   .c_str(),
+               stdout);
   if (findings.empty()) {
     std::printf("\nNothing looks wrong: every searched interface heard an answer and no finding applies.\n");
   } else {

@@ -85,6 +85,7 @@ Json EventJson(const JournalEvent& e, bool showPasswords) {
   if (!e.result.empty()) event["result"] = e.result;
   if (!e.detail.empty()) event["detail"] = e.detail;
   if (!e.undoes.empty()) event["undoes"] = e.undoes;
+  if (!e.run.empty()) event["run"] = e.run;
   if (!e.fields.empty()) event["fields"] = e.fields;
   if (e.secretsLost) {
     event["passwordsUnreadable"] = true;
@@ -107,6 +108,7 @@ Json ChangeJson(const JournaledChange& c, bool showPasswords) {
   if (const auto fields = ChangedFields(c, showPasswords)) change["fields"] = *fields;
   if (i.firmware) change["firmware"] = {{"file", i.firmware->file}, {"size", i.firmware->size}, {"sha256", i.firmware->sha256}};
   if (!i.undoes.empty()) change["undoes"] = i.undoes;
+  if (!i.run.empty()) change["run"] = i.run;
   return change;
 }
 
@@ -171,8 +173,10 @@ int RunHistory(const HistoryOptions& o) {
     for (const JournaledChange& c : changes) {
       // The journal's text is printed escaped: a file name may hold a terminal's controls.
       const std::string at = local ? LocalTimeText(c.intent.at) : c.intent.at;
-      const std::string line = at + "  " + c.intent.tool + " " + c.intent.version + "  " + c.intent.mac +
-                               "  " + c.intent.action + "  " + OutcomeText(c);
+      const std::string run = c.intent.run.empty() ? "" : " (run " + ShortChangeId(c.intent.run) + ")";
+      const std::string line = ShortChangeId(c.intent.id) + "  " + at + "  " + c.intent.tool + " " +
+                               c.intent.version + "  " + c.intent.mac + "  " + c.intent.action + run + "  " +
+                               OutcomeText(c);
       const std::string what = WhatChanged(c, o.showPasswords);
       std::printf("%s%s%s\n", EscapeControls(line).c_str(), what.empty() ? "" : "  ", EscapeControls(what).c_str());
     }
@@ -206,11 +210,13 @@ void AddHistoryCommand(CLI::App& app, int& status) {
   cmd->footer(
       "Every settings write, factory reset and firmware transfer made by ln48r or by the desktop tool is\n"
       "journaled: its intent before anything is sent, its outcome once the unit answered. A line per change,\n"
-      "oldest first: the time (local on a terminal, else UTC), the tool, the unit's MAC, what was done, the outcome (done, kept,\n"
-      "failed, stopped, unknown) and the fields that changed (old -> new). A change with no outcome was cut\n"
-      "short (the program ended before the unit answered): the unit may or may not hold it.\n"
+      "oldest first: the change's id, the time (local on a terminal, else UTC), the tool, the unit's MAC,\n"
+      "what was done (and the apply run it was part of), the outcome (done, kept, failed, stopped, unknown)\n"
+      "and the fields that changed (old -> new). A change with no outcome was cut short (the program ended\n"
+      "before the unit answered): the unit may or may not hold it.\n"
       "The journal: $XDG_STATE_HOME/ln48r (default ~/.local/state/ln48r), %LOCALAPPDATA%\\LN48R\\journal on\n"
-      "Windows. `ln48r undo` takes a unit's last change back.\n"
+      "Windows. `ln48r undo MAC` takes a unit's last change back, `ln48r undo ID` the change with that id,\n"
+      "`ln48r undo --apply RUN` every change of an apply run.\n"
       "TIME is an age back from now (90s, 30m, 2h, 3d, 1w) or an ISO date or date and time in local time\n"
       "(2026-12-17, 2026-12-17T08:30, 2026-12-17 08:30:05), in UTC with a final Z. --json gives each change\n"
       "paired (\"changes\": id, time, action, MAC, outcome, the fields it changed) beside the raw events.");

@@ -87,9 +87,9 @@ std::string WriteFailure(const CheckedWrite& write, const MacAddress& mac) {
 
 std::variant<CheckedWrite, std::string> WriteJournaled(DeviceEntry& unit, const Bytes& before,
                                                        const JournalChoice& choice, StopToken stop,
-                                                       const std::string& action, const std::string& undoes) {
+                                                       const std::string& action, const ChangeLinks& links) {
   CliChangeRecord record(choice);
-  if (const auto why = record.Begin(action, unit.macAddress, FormatIpv4(unit.unitIp), unit.hostIp, before, {}, undoes,
+  if (const auto why = record.Begin(action, unit.macAddress, FormatIpv4(unit.unitIp), unit.hostIp, before, {}, links,
                                     RecordOf(unit)))
     return JournalRefusal(*why);
   const CheckedWrite write = WriteChecked(unit, stop);

@@ -59,4 +59,4 @@ std::string WriteFailure(const CheckedWrite& write, const MacAddress& mac);
 std::variant<CheckedWrite, std::string> WriteJournaled(DeviceEntry& unit, const Bytes& before,
                                                        const JournalChoice& choice, StopToken stop,
                                                        const std::string& action = "write",
-                                                       const std::string& undoes = {});
+                                                       const ChangeLinks& links = {});

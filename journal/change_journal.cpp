@@ -152,6 +152,18 @@ std::string NewChangeId() {
   return Stamp() + "-" + tail;
 }
 
+std::string ShortChangeId(const std::string& id) {
+  const std::size_t dash = id.rfind('-');
+  return dash == std::string::npos ? id : id.substr(dash + 1, 8);
+}
+
+bool NamesChange(const std::string& id, std::string_view given) {
+  if (given == id) return true;
+  const std::size_t dash = id.rfind('-');
+  if (dash == std::string::npos || given.size() < 6) return false;
+  return std::string_view(id).substr(dash + 1).starts_with(given);
+}
+
 std::vector<JournaledChange> PairChanges(std::vector<JournalEvent> events) {
   std::vector<JournaledChange> changes;
   std::unordered_map<std::string, std::size_t> byId;

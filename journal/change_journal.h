@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "journal/journal_event.h"
@@ -38,6 +39,12 @@ std::string UtcNow();
 std::string UtcText(std::time_t seconds, int ms);
 // A new change id: the time and 64 random bits, unique across both tools.
 std::string NewChangeId();
+// The id as people read and type it (`history` shows it): the first 8 of
+// its random digits, "1f3a9c07".
+std::string ShortChangeId(const std::string& id);
+// Whether `given` names the change (or run) `id`: the whole id, or the
+// start (6 digits or more) of its random digits.
+bool NamesChange(const std::string& id, std::string_view given);
 
 // A change as the journal tells it: its intent and, once the unit answered
 // (or did not), its outcome; none when the run ended in between.

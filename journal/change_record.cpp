@@ -24,7 +24,7 @@ Bytes RecordOf(const DeviceEntry& unit) {
 
 std::optional<std::string> ChangeRecord::Begin(const std::string& action, const MacAddress& mac,
                                                const std::string& unitIp, std::uint32_t hostIp, Bytes before,
-                                               std::optional<JournalFirmware> firmware, const std::string& undoes,
+                                               std::optional<JournalFirmware> firmware, const ChangeLinks& links,
                                                Bytes sent, const std::string& beforeUnknown) {
   journal_ = OpenJournal(wait_);
   if (!journal_) return std::string(kNoJournalFolder);
@@ -40,7 +40,8 @@ std::optional<std::string> ChangeRecord::Begin(const std::string& action, const 
   if (hostIp != 0) intent_.hostIp = DottedAddress(hostIp).data();
   intent_.before = std::move(before);
   intent_.firmware = std::move(firmware);
-  intent_.undoes = undoes;
+  intent_.undoes = links.undoes;
+  intent_.run = links.run;
   intent_.sent = std::move(sent);
   intent_.detail = beforeUnknown;
   std::string error;

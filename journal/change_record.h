@@ -19,6 +19,13 @@ inline constexpr char kNoJournalFolder[] =
 // waits for the journal's lock (change_journal.h).
 std::optional<ChangeJournal> OpenJournal(LockWait wait = {});
 
+// What a change is part of: the change an undo takes back, the run (an
+// apply of many units) it was made in.
+struct ChangeLinks {
+  std::string undoes;
+  std::string run;
+};
+
 // A unit's record as a row holds it now.
 Bytes RecordOf(const DeviceEntry& unit);
 
@@ -36,7 +43,7 @@ public:
   // why not.
   std::optional<std::string> Begin(const std::string& action, const MacAddress& mac, const std::string& unitIp,
                                    std::uint32_t hostIp, Bytes before, std::optional<JournalFirmware> firmware = {},
-                                   const std::string& undoes = {}, Bytes sent = {},
+                                   const ChangeLinks& links = {}, Bytes sent = {},
                                    const std::string& beforeUnknown = {});
   // Writes the outcome: "done", "kept", "failed", "stopped" or "unknown",
   // why in words, and for a write the record the unit answered with. A stop

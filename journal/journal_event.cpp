@@ -76,6 +76,7 @@ std::string JournalLine(const JournalEvent& e, const PasswordProtector* sealer) 
   if (!e.result.empty()) line["result"] = e.result;
   if (!e.detail.empty()) line["detail"] = e.detail;
   if (!e.undoes.empty()) line["undoes"] = e.undoes;
+  if (!e.run.empty()) line["run"] = e.run;
   // A file name or a detail need not be UTF-8: replaced, never refused.
   return line.dump(-1, ' ', false, json::error_handler_t::replace);
 }
@@ -95,7 +96,8 @@ std::optional<JournalEvent> ParseJournalLine(std::string_view text, const Passwo
   };
   for (auto [key, out] : {std::pair{"id", &e.id}, {"phase", &e.phase}, {"at", &e.at}, {"tool", &e.tool},
                           {"version", &e.version}, {"action", &e.action}, {"mac", &e.mac}, {"unitIp", &e.unitIp},
-                          {"hostIp", &e.hostIp}, {"result", &e.result}, {"detail", &e.detail}, {"undoes", &e.undoes}})
+                          {"hostIp", &e.hostIp}, {"result", &e.result}, {"detail", &e.detail}, {"undoes", &e.undoes},
+                          {"run", &e.run}})
     if (!text_of(key, *out)) {
       error = std::string("\"") + key + "\" is not text";
       return std::nullopt;

@@ -35,6 +35,7 @@ struct JournalEvent {
   std::string result;    // the outcome: "done", "kept", "failed", "stopped", "unknown" or "no reply"
   std::string detail;    // the outcome in words; in an intent, why `before` is unknown
   std::string undoes;    // an undo's: the id of the change it takes back
+  std::string run;       // the id of the run (an apply, an undo of one) the change was part of
   // A write's intent: the writable fields `sent` changes from `before`, by
   // name, so a change of a password is known even when neither can be read.
   // Written from the two records; read back as written.

@@ -237,6 +237,19 @@ TEST_F(CliDayOne, TheInventoryTableFits80ColumnsAndWideShowsEveryColumn) {
     EXPECT_NE(LinesOf(wide.Out())[0].find(column), std::string::npos) << column;
 }
 
+TEST_F(CliDayOne, TheDoctorsReportFits80Columns) {
+  ASSERT_TRUE(Play(a, {{.mac = kMac1, .ip = a.UnitIp(0)}})) << a.LastError();
+  const CliResult r = RunCli({"doctor"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const std::string& line : LinesOf(r.out)) {
+    EXPECT_LE(line.size(), 80u) << line;
+    EXPECT_TRUE(line.empty() || line.back() != ' ') << "trailing blank: " << line;
+  }
+  // Each searched interface a row of its own: its address and prefix, then the counts.
+  for (const SimNetwork* net : {&a, &b})
+    EXPECT_NE(r.out.find(net->HostIpText() + "/24"), std::string::npos) << r.out;
+}
+
 // A file per unit, the bytes `get --json --show-passwords -o` writes, each
 // restorable with `set --from`, which sends nothing to a unit that holds it.
 TEST_F(CliDayOne, BackupWritesAFilePerUnitThatSetFromRestores) {

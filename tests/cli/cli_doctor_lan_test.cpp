@@ -215,10 +215,11 @@ TEST_F(CliDoctor, PortHeldByAnotherSocketIsNamedAndTheTextSaysWhatToDo) {
   // As text: the table and the finding with its advice.
   const DoctorRun text = RunDoctor({}, {});
   ASSERT_EQ(text.status, 0) << text.err;
-  const std::size_t row = text.out.find("\n" + a.HostIpText() + " ");
-  ASSERT_NE(row, std::string::npos) << text.out;
-  const std::string line = text.out.substr(row + 1, text.out.find('\n', row + 1) - row - 1);
-  for (const char* shown : {"255.255.255.0", " yes ", "in use"})
+  const std::size_t address = text.out.find(" " + a.HostIpText() + "/24 ");
+  ASSERT_NE(address, std::string::npos) << text.out;
+  const std::size_t row = text.out.rfind('\n', address) + 1;
+  const std::string line = text.out.substr(row, text.out.find('\n', address) - row);
+  for (const char* shown : {"eth-a ", "in use"})
     EXPECT_NE(line.find(shown), std::string::npos) << shown << "\n" << line;
   for (const std::string& shown : {std::string("[port-in-use] UDP port 5053 on ") + a.HostIpText(),
                                    std::string("What to do: Close the other program")})

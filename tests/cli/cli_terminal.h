@@ -72,6 +72,8 @@ public:
   TerminalCli& operator=(const TerminalCli&) = delete;
 
   bool Started() const { return pid_ > 0; }
+  // A signal to the program, as another process sends it.
+  void Signal(int signal) const { kill(pid_, signal); }
   // Keys typed at the terminal.
   void Type(const std::string& keys) { [[maybe_unused]] auto n = write(master_.get(), keys.data(), keys.size()); }
   // Everything shown on the terminal so far.

@@ -3,6 +3,8 @@
 // it changes a unit for good. Run as programs inside scripts/lan.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <fstream>
 
 #include "tests/cli/cli_process.h"
@@ -137,6 +139,39 @@ TEST_F(CliTerminal, ASearchShowsWhereItSearchesAndWhatItFoundThenWipesTheLine) {
   ASSERT_NE(lastText, std::string::npos);
   EXPECT_NE(screen.find('\r', lastText), std::string::npos) << screen;
   EXPECT_EQ(quiet.Screen().find("searching"), std::string::npos) << quiet.Screen();
+}
+
+// Ctrl-C at the terminal, SIGTERM and SIGHUP from elsewhere: each ends the
+// command with its message on a line of its own, the status line wiped.
+TEST_F(CliTerminal, EveryStopWipesTheStatusLineBeforeItsMessage) {
+  const std::vector<std::pair<std::string, std::function<void(TerminalCli&)>>> stops{
+      {"Ctrl-C", [](TerminalCli& t) { t.Type("\x03"); }},
+      {"SIGTERM", [](TerminalCli& t) { t.Signal(SIGTERM); }},
+      {"SIGHUP", [](TerminalCli& t) { t.Signal(SIGHUP); }}};
+  // Each shows a status line for seconds (a search, a unit no one answers,
+  // a reset no one answers), the words it starts with beside it.
+  const std::vector<std::pair<std::vector<std::string>, std::string>> commands{
+      {{"search"}, "searching"},
+      {{"get", "02:00:00:00:0A:99"}, "searching"},
+      {{"inventory"}, "searching"},
+      {{"doctor"}, "searching"},
+      {{"reset", "02:00:00:00:0A:99", "--yes"}, "resetting"}};
+  for (auto [command, shown] : commands) {
+    command.insert(command.end(), {"--password", ""});
+    for (const auto& [name, stop] : stops) {
+      const std::string what = command[0] + ", " + name;
+      TerminalCli run(command);
+      ASSERT_TRUE(run.Started()) << what;
+      ASSERT_TRUE(run.WaitFor(shown)) << what << ": " << run.Screen();
+      stop(run);
+      EXPECT_EQ(run.Wait(), 130) << what;
+      const std::string screen = run.Screen();
+      EXPECT_TRUE(WipedBefore(screen, "ln48r: ")) << what << ": " << screen;
+      const std::size_t message = screen.find("ln48r: ");
+      ASSERT_NE(message, std::string::npos) << what << ": " << screen;
+      EXPECT_EQ(screen.find(shown, message), std::string::npos) << what << ": a status line after the message";
+    }
+  }
 }
 
 TEST_F(CliTerminal, FirmwareAsksFirstThenShowsItsProgress) {
