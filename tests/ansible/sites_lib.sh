@@ -96,6 +96,7 @@ callback_plugins = $here/callback_plugins
 callbacks_enabled = record
 retry_files_enabled = False
 interpreter_python = /usr/bin/python3
+internal_poll_interval = 0.05
 
 [ssh_connection]
 pipelining = True
