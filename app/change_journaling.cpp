@@ -17,11 +17,10 @@ DesktopChange::DesktopChange(const char* action, const MacAddress& mac, const De
 void DesktopChange::End(const ProcessOutcome& outcome, Bytes after, const std::vector<const rec::Field*>& kept,
                         std::optional<DeviceConfigBlock> sent) {
   const bool taken = outcome.Done() && kept.empty();
-  const char* result = taken                                   ? "done"
-                       : outcome.Done()                        ? "kept"
-                       : outcome.result == kResultStopped      ? "stopped"
-                       : outcome.result == kResultNoReply      ? "unknown"
-                                                               : "failed";
+  // Not done with a result of 0: the dialog did not run, nothing went out.
+  const char* result = outcome.Done()                ? (taken ? "done" : "kept")
+                       : outcome.result == kResultOk ? "failed"
+                                                     : JournalOutcome(outcome.result);
   std::string detail = outcome.ended == -1 ? "the progress dialog could not run"
                                            : "result " + std::to_string(outcome.result);
   if (!taken && outcome.Done() && sent) {

@@ -27,10 +27,6 @@ namespace {
 // The chooser lent by a FirmwareFileChooserScope; none: the dialog.
 FirmwareFileChooser g_lentChooser = nullptr;
 
-// Result of a transfer that timed out on the network; the transfer reports
-// its time-outs as send failures today, but the command knows this code.
-constexpr std::int32_t kResultTimeout = 15;
-
 constexpr DWORD kDonePauseMs = 500;
 constexpr DWORD kStoppedPauseBeforeMs = 1500;
 constexpr DWORD kStoppedPauseAfterMs = 8000;

@@ -4,6 +4,7 @@
 #include "app/commands.h"
 #include "app/record_snapshot.h"
 #include "diagnostics/callback_barrier.h"
+#include "dialogs/mac_text.h"
 #include "resources/resource.h"
 #include "ui/message_box.h"
 #include "ui/profile.h"
@@ -231,9 +232,8 @@ bool LN48ConfigToolDlg::ListFoundUnits() {
   if (found.empty()) return false;
   int row = 0;
   for (const DeviceEntry& unit : found) {
-    const MacAddress& mac = unit.macAddress;
     list.InsertItem(row, ui::Format(L"%u", static_cast<unsigned>(row + 1)));
-    list.SetItemText(row, 1, ui::Format(L"%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]));
+    list.SetItemText(row, 1, mac_text::FormatMacAddress(unit.macAddress));
     ++row;
   }
   SetUnitControlsEnabled(true);

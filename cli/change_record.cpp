@@ -6,6 +6,7 @@
 
 #include "cli/command_report.h"
 #include "cli/exit_status.h"
+#include "cli/standard_output.h"
 #include "cli/stop_signal.h"
 #include "cli/terminal.h"
 #include "cli/unit_search.h"

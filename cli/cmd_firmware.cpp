@@ -23,6 +23,7 @@
 #include "cli/job_lanes.h"
 #include "cli/mac_text.h"
 #include "cli/password_source.h"
+#include "cli/standard_output.h"
 #include "cli/stop_signal.h"
 #include "cli/terminal.h"
 #include "cli/unit_search.h"
@@ -268,7 +269,7 @@ void SendToAll(std::vector<Target>& targets, const Image& image, bool showProgre
                                        CtrlCStop());
           // Each outcome as its unit ends: a run cut short keeps those already known.
           const std::string sent = std::to_string(t.sent) + " of " + std::to_string(image.payload.size()) + " bytes sent";
-          t.record->End(ResultWord(t), t.result == kResultOk ? sent + ", the whole image read by the unit"
+          t.record->End(JournalOutcome(t.result), t.result == kResultOk ? sent + ", the whole image read by the unit"
                                                              : sent + ": " + ResultText(t.result));
           board.Ended(job, t.result == kResultOk        ? TransferState::Done
                            : t.result == kResultStopped ? TransferState::Stopped

@@ -15,6 +15,7 @@
 #include "cli/history_time.h"
 #include "cli/mac_text.h"
 #include "cli/settings_change.h"
+#include "cli/standard_output.h"
 #include "cli/terminal_text.h"
 #include "cli/terminal.h"
 #include "protocol/record_fields.h"

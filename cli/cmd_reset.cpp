@@ -92,11 +92,7 @@ int RunReset(ResetOptions& o) {
       tried.size() == 1 ? "no unit answered the factory reset through " + tried.front()
                         : "no unit answered the factory reset on any of the " + std::to_string(tried.size()) +
                               " interfaces";
-  record.End(result == kResultOk        ? "done"
-             : result == kResultStopped ? "stopped"
-             : nobody                   ? "no reply"
-             : result == kResultNoReply ? "unknown"
-                                        : "failed",
+  record.End(nobody ? "no reply" : JournalOutcome(result),
              result == kResultOk ? "the unit answered the reset" : nobody ? nobodyText : ResultText(result));
   if (result == kResultStopped)
     return report.Fail(kExitStopped, result,

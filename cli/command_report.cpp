@@ -5,6 +5,7 @@
 #include "cli/exit_status.h"
 #include "cli/standard_output.h"
 #include "cli/terminal.h"
+#include "protocol/result_codes.h"
 
 namespace {
 
@@ -56,12 +57,6 @@ void CommandReport::ListItem(const Json& item) {
   listEmpty_ = false;
 }
 
-void Complain(const std::string& text) {
-  ClearStatusLine();
-  std::fprintf(stderr, "ln48r: %s\n", text.c_str());
-  std::fflush(stderr);
-}
-
 void PrintJson(const Json& value) {
   std::fputs(Dump(value).c_str(), stdout);
   std::fputc('\n', stdout);
@@ -71,13 +66,14 @@ void PrintJson(const Json& value) {
 std::string ResultText(std::int32_t result) {
   std::string what;
   switch (result) {
-    case 0: what = "done"; break;
-    case -1: what = "no reply"; break;
-    case 3: what = "socket not created"; break;
-    case 4: what = "broadcast permission refused"; break;
-    case 5: what = "bind to the host address failed"; break;
-    case 6: what = "send or stream failure"; break;
-    case 14: what = "stopped"; break;
+    case kResultOk: what = "done"; break;
+    case kResultNoReply: what = "no reply"; break;
+    case kResultSocket: what = "socket not created"; break;
+    case kResultBroadcastOption: what = "broadcast permission refused"; break;
+    case kResultBind: what = "bind to the host address failed"; break;
+    case kResultSend: what = "send or stream failure"; break;
+    case kResultStopped: what = "stopped"; break;
+    case kResultTimeout: what = "timed out"; break;
     default: what = "unexpected result"; break;
   }
   return what + " (result " + std::to_string(result) + ")";

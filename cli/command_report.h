@@ -56,8 +56,6 @@ private:
   bool listEmpty_ = true;
 };
 
-// "ln48r: <text>" on standard error.
-void Complain(const std::string& text);
 // One JSON value and a line end on standard output, flushed; bytes that are
 // not UTF-8 (a unit may send any) become U+FFFD rather than an error.
 void PrintJson(const Json& value);

@@ -10,6 +10,7 @@
 
 #include "cli/command_report.h"
 #include "cli/exit_status.h"
+#include "cli/standard_output.h"
 
 #ifdef _WIN32
 #include <io.h>

@@ -94,8 +94,7 @@ std::variant<CheckedWrite, std::string> WriteJournaled(DeviceEntry& unit, const 
     return JournalRefusal(*why);
   const CheckedWrite write = WriteChecked(unit, stop);
   if (write.result != kResultOk) {
-    const char* result = write.result == kResultStopped ? "stopped" : write.result == kResultNoReply ? "unknown" : "failed";
-    record.End(result, WriteFailure(write, unit.macAddress));
+    record.End(JournalOutcome(write.result), WriteFailure(write, unit.macAddress));
   } else {
     record.End(write.Taken() ? "done" : "kept",
                write.Taken() ? "the unit's answer holds every value sent" : WriteFailure(write, unit.macAddress),

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "cli/command_report.h"
 #include "cli/exit_status.h"
 #include "cli/stop_signal.h"
+#include "cli/terminal.h"
 
 #ifndef _WIN32
 #include <poll.h>
@@ -34,6 +34,12 @@ int FailureOf(int error) {
 }
 
 }  // namespace
+
+void Complain(const std::string& text) {
+  ClearStatusLine();
+  std::fprintf(stderr, "ln48r: %s\n", text.c_str());
+  std::fflush(stderr);
+}
 
 bool FlushOutput() {
   errno = 0;

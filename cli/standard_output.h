@@ -5,6 +5,11 @@
 // and ends the program with exit 1.
 #pragma once
 
+#include <string>
+
+// "ln48r: <text>" on standard error, the status line wiped first.
+void Complain(const std::string& text);
+
 // Flushes standard output; false (and the stop raised) when it failed, now
 // or at any earlier write.
 bool FlushOutput();

@@ -1,3 +1,4 @@
+#include "cli/standard_output.h"
 #include "cli/unit_guard.h"
 
 #include <algorithm>

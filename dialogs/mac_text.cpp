@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "protocol/address_text.h"
+#include "protocol/hex_text.h"
 
 namespace mac_text {
 
@@ -21,13 +22,6 @@ void PutAt(std::wstring& text, int i, wchar_t c) {
   } else {
     text.push_back(c);
   }
-}
-
-int HexValue(wchar_t c) {
-  if (c >= L'0' && c <= L'9') return c - L'0';
-  if (c >= L'A' && c <= L'F') return c - L'A' + 10;
-  if (c >= L'a' && c <= L'f') return c - L'a' + 10;
-  return 0;
 }
 
 Change CaretAt(Field& field, int pos) {
@@ -147,7 +141,7 @@ MacBytes ReadMacAddress(std::wstring_view text) {
       high = 0;
       continue;
     }
-    const int value = i < static_cast<int>(text.size()) ? HexValue(text[i]) : 0;
+    const int value = i < static_cast<int>(text.size()) ? std::max(HexDigit(text[i]), 0) : 0;
     if (firstDigit) {
       high = value * 16;
       firstDigit = false;

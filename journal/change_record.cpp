@@ -2,6 +2,7 @@
 
 #include "protocol/address_text.h"
 #include "protocol/exchange_socket.h"
+#include "protocol/result_codes.h"
 
 #ifdef _WIN32
 #include "platform/data_protection.h"
@@ -15,6 +16,15 @@ std::optional<ChangeJournal> OpenJournal(LockWait wait) {
 #else
   return ChangeJournal(*folder, nullptr, std::move(wait));
 #endif
+}
+
+const char* JournalOutcome(std::int32_t result) {
+  switch (result) {
+    case kResultOk: return "done";
+    case kResultStopped: return "stopped";
+    case kResultNoReply: return "unknown";
+    default: return "failed";
+  }
 }
 
 Bytes RecordOf(const DeviceEntry& unit) {

@@ -26,6 +26,12 @@ struct ChangeLinks {
   std::string run;
 };
 
+// The journal's outcome of an exchange that ended with `result`: "done",
+// "stopped", "unknown" (no answer: the unit may or may not have taken what
+// went out) or "failed". Both tools journal with it; a write whose answer
+// holds other values than those sent is "kept" instead of "done".
+const char* JournalOutcome(std::int32_t result);
+
 // A unit's record as a row holds it now.
 Bytes RecordOf(const DeviceEntry& unit);
 

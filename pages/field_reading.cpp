@@ -3,18 +3,12 @@
 #include <cwchar>
 
 #include "protocol/address_text.h"
+#include "protocol/hex_text.h"
 #include "protocol/record_fields.h"
 
 namespace fields {
 
 namespace {
-
-int DigitValue(wchar_t c) {
-  if (c >= L'0' && c <= L'9') return c - L'0';
-  if (c >= L'a' && c <= L'f') return c - L'a' + 10;
-  if (c >= L'A' && c <= L'F') return c - L'A' + 10;
-  return 99;
-}
 
 std::string PaddedAscii(std::wstring_view text, std::size_t width) {
   std::string out = ToAscii(text.substr(0, width));
@@ -33,7 +27,7 @@ std::uint32_t ReadDecimalField(std::wstring_view text) {
   }
   int base = 10;
   if (text.size() >= 2 && text[0] == L'0' && (text[1] == L'x' || text[1] == L'X') && text.size() > 2 &&
-      DigitValue(text[2]) < 16) {
+      HexDigit(text[2]) >= 0) {
     base = 16;
     text.remove_prefix(2);
   } else if (!text.empty() && text[0] == L'0') {
@@ -42,8 +36,8 @@ std::uint32_t ReadDecimalField(std::wstring_view text) {
   std::uint64_t value = 0;
   bool overflow = false;
   for (wchar_t c : text) {
-    const int digit = DigitValue(c);
-    if (digit >= base) break;
+    const int digit = HexDigit(c);
+    if (digit < 0 || digit >= base) break;
     value = value * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
     if (value > 0xFFFFFFFFu) {
       overflow = true;
@@ -60,8 +54,8 @@ HexField ReadHexField(std::wstring_view text, std::uint8_t& value) {
   std::uint32_t number = 0;
   bool large = false;
   for (wchar_t c : text) {
-    const int digit = DigitValue(c);
-    if (digit >= 16) return HexField::NotHex;
+    const int digit = HexDigit(c);
+    if (digit < 0) return HexField::NotHex;
     number = number * 16 + static_cast<unsigned>(digit);
     if (number > 0xFF) large = true;
     number &= 0xFFFF;  // keeps going without overflow; `large` stays set

@@ -7,12 +7,15 @@
 
 #include "diagnostics/debug_trace.h"
 #include "platform/time.h"
+#include "protocol/address_text.h"
 #include "protocol/result_codes.h"
 
 std::array<char, 16> DottedAddress(std::uint32_t address) {
-  const auto* b = reinterpret_cast<const std::uint8_t*>(&address);
+  Ipv4 ip;
+  std::memcpy(ip.data(), &address, ip.size());  // network order: the first byte first
+  const std::string dotted = FormatIpv4(ip);
   std::array<char, 16> text{};
-  std::snprintf(text.data(), text.size(), "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
+  std::copy_n(dotted.begin(), std::min(dotted.size(), text.size() - 1), text.begin());
   return text;
 }
 

@@ -7,6 +7,8 @@ int HexDigit(char c) {
   return -1;
 }
 
+int HexDigit(wchar_t c) { return static_cast<std::uint32_t>(c) < 0x80 ? HexDigit(static_cast<char>(c)) : -1; }
+
 std::string HexText(std::span<const std::uint8_t> bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string text;

@@ -12,6 +12,7 @@
 std::string HexText(std::span<const std::uint8_t> bytes);
 // A hexadecimal digit's value (either case); -1 for any other character.
 int HexDigit(char c);
+int HexDigit(wchar_t c);
 // Pairs of hexadecimal digits in either case; nothing for anything else
 // (an odd count, another character).
 std::optional<std::vector<std::uint8_t>> HexBytes(std::string_view text);
