@@ -14,10 +14,10 @@
 #include "dialogs/mac_text.h"
 #include "dialogs/progress_dialog.h"
 #include "journal/sha256.h"
+#include "platform/handles.h"
 #include "protocol/firmware_image.h"
 #include "protocol/result_codes.h"
 #include "resources/resource.h"
-#include "ui/handles.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
 #include "ui/wait_cursor.h"
@@ -138,7 +138,7 @@ enum class TransferEnd { Done, Stopped, Failed };
 std::optional<TransferEnd> SendImage(CommandHost& host, DeviceEntry& entry, const std::wstring& path) {
   std::vector<std::uint8_t> image;
   {
-    const ui::FileHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    const platform::FileHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                             FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
       ShowOpenError(path, ::GetLastError());

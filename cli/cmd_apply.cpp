@@ -210,7 +210,7 @@ void WriteAndReport(CommandReport& report, std::vector<Step>& steps, const Journ
       writes.size(), kWritesAtOnce,
       [&writes, &journal, &run](std::size_t job) {
         Step& step = *writes[job];
-        auto written = WriteJournaled(*step.unit, step.before, journal, StopToken{}, "write", {.run = run});
+        auto written = WriteJournaled(*step.unit, step.before, journal, StopToken{}, "write", {.undoes = {}, .run = run});
         if (auto* write = std::get_if<CheckedWrite>(&written)) step.write = std::move(*write);
         else step.why = std::get<std::string>(written);
       },

@@ -432,7 +432,7 @@ int UndoRun(UndoOptions& o, CommandReport& report, std::vector<JournaledChange> 
   std::vector<MacAddress> macs;
   for (JournaledChange& c : changes) {
     macs.push_back(MacOf(c.intent.mac));
-    steps.push_back(RunStep{.change = std::move(c)});
+    steps.emplace_back().change = std::move(c);
   }
   if (auto why = ResolvePassword(o.password)) return report.Fail(kExitUsage, std::nullopt, *why);
   if (Stopped()) return StoppedBeforeSending(report);

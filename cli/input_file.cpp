@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "cli/text_encoding.h"
+#include "platform/handles.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -14,10 +14,6 @@
 #endif
 
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 std::variant<std::vector<std::uint8_t>, std::string> ReadBounded(std::FILE* f, const std::string& name,
                                                                  std::size_t limit) {
@@ -42,7 +38,7 @@ std::variant<std::vector<std::uint8_t>, std::string> ReadInputFile(const std::st
     return ReadBounded(stdin, "standard input", limit);
   }
   errno = 0;
-  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  const platform::StdioFile file(std::fopen(path.c_str(), "rb"));
   if (!file) return path + ": " + std::strerror(errno);
   return ReadBounded(file.get(), path, limit);
 }

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <memory>
 
 #include <CLI/CLI.hpp>
 
@@ -26,7 +25,6 @@ namespace {
 #ifdef _WIN32
 int Dup(int fd) { return _dup(fd); }
 int Dup2(int from, int to) { return _dup2(from, to); }
-int Close(int fd) { return _close(fd); }
 int SyncToDisk(int fd) { return _commit(fd); }
 int ProcessId() { return _getpid(); }
 int CreateNew(const std::string& path, bool) {
@@ -40,7 +38,6 @@ std::string LastError() { return "Windows error " + std::to_string(GetLastError(
 #else
 int Dup(int fd) { return fcntl(fd, F_DUPFD_CLOEXEC, 3); }
 int Dup2(int from, int to) { return dup2(from, to); }
-int Close(int fd) { return close(fd); }
 int SyncToDisk(int fd) { return fsync(fd); }
 int ProcessId() { return static_cast<int>(getpid()); }
 int CreateNew(const std::string& path, bool secret) {
@@ -49,10 +46,6 @@ int CreateNew(const std::string& path, bool secret) {
 bool PutInPlace(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
 std::string LastError() { return std::strerror(errno); }
 #endif
-
-struct CopyCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 }  // namespace
 
@@ -78,37 +71,33 @@ OutputFile::OutputFile(std::string path, bool secret) : path_(std::move(path)) {
     problem_ = path_ + ": not a file name";
     return;
   }
-  int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+  platform::Fd file;
+  for (int attempt = 0; !file && attempt < 100; ++attempt) {
     temporary_ = folder + "." + name + ".tmp-" + std::to_string(ProcessId()) + "-" + std::to_string(attempt);
-    fd = CreateNew(temporary_, secret);
-    if (fd < 0 && errno != EEXIST) break;
+    file.Reset(CreateNew(temporary_, secret));
+    if (!file && errno != EEXIST) break;
   }
-  if (fd < 0) {
+  if (!file) {
     problem_ = path_ + ": no file can be made beside it (" + std::strerror(errno) + ")";
     temporary_.clear();
     return;
   }
   std::fflush(stdout);
-  savedOutput_ = Dup(1);
-  if (savedOutput_ < 0 || Dup2(fd, 1) < 0) {
+  savedOutput_.Reset(Dup(1));
+  if (!savedOutput_ || Dup2(file.get(), 1) < 0) {
     problem_ = path_ + ": standard output could not be redirected (" + std::strerror(errno) + ")";
-    Close(fd);
     Restore();
-    return;
   }
-  Close(fd);
 }
 
 OutputFile::~OutputFile() { Restore(); }
 
 void OutputFile::Restore() {
-  if (savedOutput_ >= 0) {
+  if (savedOutput_) {
     std::fflush(stdout);
     std::clearerr(stdout);  // the temporary file's failures are not standard output's
-    Dup2(savedOutput_, 1);
-    Close(savedOutput_);
-    savedOutput_ = -1;
+    Dup2(savedOutput_.get(), 1);
+    savedOutput_.Reset();
   }
   if (!temporary_.empty()) std::remove(temporary_.c_str());
   temporary_.clear();
@@ -120,9 +109,8 @@ int OutputFile::Finish(int status) {
   const std::string why = written ? std::string() : std::strerror(errno);
   if (status == kExitOk && written) {
     std::fflush(stdout);
-    Dup2(savedOutput_, 1);
-    Close(savedOutput_);
-    savedOutput_ = -1;
+    Dup2(savedOutput_.get(), 1);
+    savedOutput_.Reset();
     if (PutInPlace(temporary_, path_)) {
       temporary_.clear();
       return status;
@@ -140,7 +128,7 @@ int OutputFile::Finish(int status) {
     Complain(path_ + ": could not be written (" + why + "); it was left as it was");
     return kExitFailed;
   }
-  if (const std::unique_ptr<std::FILE, CopyCloser> in(std::fopen(kept.c_str(), "r")); in) {
+  if (const platform::StdioFile in(std::fopen(kept.c_str(), "r")); in) {
     char chunk[16384];
     for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, in.get())) > 0;) std::fwrite(chunk, 1, got, stdout);
   }

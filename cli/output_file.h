@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cli/parser_fwd.h"
+#include "platform/handles.h"
 
 void AddOutputFileOption(CLI::App& command, std::string& path);
 
@@ -35,5 +36,5 @@ private:
 
   std::string path_, temporary_;
   std::optional<std::string> problem_;
-  int savedOutput_ = -1;  // standard output's own descriptor while it is redirected
+  platform::Fd savedOutput_;  // standard output's own descriptor while it is redirected
 };

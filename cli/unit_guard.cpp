@@ -15,11 +15,13 @@ std::optional<int> UnitGuard::Take(std::span<const MacAddress> macs, CommandRepo
   std::ranges::sort(ordered);
   ordered.erase(std::unique(ordered.begin(), ordered.end()), ordered.end());
   for (const MacAddress& mac : ordered) {
-    LockWait wait{.stop = CtrlCStop(), .limit = std::chrono::minutes(2)};
-    wait.onWaiting = [&mac](const std::filesystem::path& file) {
-      Complain("waiting for the lock of unit " + FormatMac(mac) + " (another ln48r is changing it; " + file.string() +
-               ")");
-    };
+    const LockWait wait{.onWaiting =
+                            [&mac](const std::filesystem::path& file) {
+                              Complain("waiting for the lock of unit " + FormatMac(mac) +
+                                       " (another ln48r is changing it; " + file.string() + ")");
+                            },
+                        .stop = CtrlCStop(),
+                        .limit = std::chrono::minutes(2)};
     auto taken = LockUnit(*folder, mac, wait);
     if (UnitLock* lock = std::get_if<UnitLock>(&taken)) {
       held_.push_back(std::move(*lock));

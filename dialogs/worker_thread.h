@@ -9,9 +9,9 @@
 #include <windows.h>
 
 #include "dialogs/worker_launch.h"
+#include "platform/handles.h"
 #include "protocol/runner.h"
 #include "protocol/stop_token.h"
-#include "ui/handles.h"
 
 class WorkerThread {
 public:
@@ -38,5 +38,5 @@ private:
   WorkerProcedure procedure_ = nullptr;
   RunnerParams* params_ = nullptr;
   StopSource stop_;
-  ui::KernelHandle handle_;
+  platform::KernelHandle handle_;
 };

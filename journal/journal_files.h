@@ -20,15 +20,10 @@
 #include <vector>
 
 #include "journal/lock_wait.h"
-
-#ifdef _WIN32
-#include "ui/handles.h"
-#else
 #include "platform/handles.h"
-#endif
 
 #ifdef _WIN32
-using JournalHandle = ui::FileHandle;
+using JournalHandle = platform::FileHandle;
 #else
 using JournalHandle = platform::Fd;
 #endif

@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <wincrypt.h>
 
-#include "ui/handles.h"
+#include "platform/handles.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ std::optional<Bytes> Protect(const Bytes& plain) {
   if (!CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) {
     return std::nullopt;
   }
-  const ui::LocalMemory owned(out.pbData);
+  const platform::LocalMemory owned(out.pbData);
   return Bytes(out.pbData, out.pbData + out.cbData);
 }
 
@@ -31,7 +31,7 @@ std::optional<Bytes> Unprotect(const Bytes& sealed) {
   if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) {
     return std::nullopt;
   }
-  const ui::LocalMemory owned(out.pbData);
+  const platform::LocalMemory owned(out.pbData);
   return Bytes(out.pbData, out.pbData + out.cbData);
 }
 

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "platform/wide_text.h"
-#include "ui/unique.h"
+#include "platform/unique.h"
 
 namespace platform {
 
@@ -29,12 +29,12 @@ struct ReleaseCom {
   void operator()(IUnknown* p) const noexcept { p->Release(); }
 };
 template <class T>
-using ComPtr = ui::Unique<T*, ReleaseCom>;
+using ComPtr = Unique<T*, ReleaseCom>;
 
 struct FreeBstr {
   void operator()(BSTR text) const noexcept { ::SysFreeString(text); }
 };
-using Bstr = ui::Unique<BSTR, FreeBstr>;
+using Bstr = Unique<BSTR, FreeBstr>;
 std::wstring_view Text(const Bstr& text) {
   return text ? std::wstring_view(text.get(), ::SysStringLen(text.get())) : std::wstring_view();
 }

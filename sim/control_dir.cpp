@@ -36,7 +36,7 @@ bool WriteFileAtomically(const std::filesystem::path& path, const std::string& t
 }
 
 ControlDir::ControlDir(std::filesystem::path dir) : dir_(std::move(dir)) {
-  received_.reset(std::fopen((dir_ / "received.jsonl").c_str(), "a"));
+  received_.Reset(std::fopen((dir_ / "received.jsonl").c_str(), "a"));
 }
 
 std::optional<SimSetup> ControlDir::PollUnitsFile() {

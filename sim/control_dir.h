@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/handles.h"
 #include "sim/unit.h"
 #include "sim/unit_definition.h"
 
@@ -44,7 +45,7 @@ private:
   std::filesystem::path dir_;
   std::string lastStamp_;
   long long firmwareStreams_ = 0;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> received_{nullptr, &std::fclose};
+  platform::StdioFile received_;
 };
 
 // Writes a file whole: a temporary beside it, then a rename, so a reader

@@ -5,9 +5,11 @@
 #include <windows.h>
 
 #include "ui/dpi.h"
-#include "ui/unique.h"
+#include "platform/unique.h"
 
 namespace ui {
+
+using platform::Unique;
 
 struct DeleteGdiObject {
   void operator()(HGDIOBJ object) const noexcept { ::DeleteObject(object); }

@@ -1,24 +1,17 @@
-// Owning handles of the system objects the program holds besides GDI
-// objects (ui/gdi.h) and sockets (platform/handles.h). Each alias says which
-// value owns nothing.
+// Owning handles of what the user interface holds besides GDI objects
+// (ui/gdi.h): icons, hooks, windows no dialog owns, device contexts. The
+// kernel objects, registry keys and sockets are platform/handles.h's. Each
+// alias says which value owns nothing.
 #pragma once
 
 #include <windows.h>
 
-#include "ui/unique.h"
+#include "platform/unique.h"
 
 namespace ui {
 
-struct CloseKernelHandle {
-  void operator()(HANDLE handle) const noexcept { ::CloseHandle(handle); }
-};
-// CreateFile's handles: INVALID_HANDLE_VALUE owns nothing.
-struct CloseFileHandle : CloseKernelHandle {
-  static HANDLE Invalid() noexcept { return INVALID_HANDLE_VALUE; }
-};
-struct CloseRegKey {
-  void operator()(HKEY key) const noexcept { ::RegCloseKey(key); }
-};
+using platform::Unique;
+
 struct DestroyIconHandle {
   void operator()(HICON icon) const noexcept { ::DestroyIcon(icon); }
 };
@@ -41,25 +34,9 @@ struct WindowDcHandle {
 struct ReleaseWindowDc {
   void operator()(const WindowDcHandle& handle) const noexcept { ::ReleaseDC(handle.window, handle.dc); }
 };
-// Wipes the whole block before it is freed: what the system hands back may
-// be a secret.
-struct WipeAndLocalFree {
-  void operator()(void* memory) const noexcept {
-    ::SecureZeroMemory(memory, ::LocalSize(memory));
-    ::LocalFree(memory);
-  }
-};
-
-// A thread, process or event: null owns nothing.
-using KernelHandle = Unique<HANDLE, CloseKernelHandle>;
-// An open file: INVALID_HANDLE_VALUE owns nothing.
-using FileHandle = Unique<HANDLE, CloseFileHandle>;
-// Null owns nothing for the rest.
-using RegKey = Unique<HKEY, CloseRegKey>;
+// Null owns nothing for all of these.
 using Icon = Unique<HICON, DestroyIconHandle>;
 using Hook = Unique<HHOOK, UnhookHook>;
-// Memory the system allocated for the caller to LocalFree.
-using LocalMemory = Unique<void*, WipeAndLocalFree>;
 // A window no dialog object owns (destroyed on its creating thread).
 using OwnedWindow = Unique<HWND, DestroyWindowHandle>;
 // A memory device context (CreateCompatibleDC).

@@ -4,10 +4,13 @@
 
 #include <vector>
 
+#include "platform/handles.h"
 #include "ui/handles.h"
 #include "ui/message_box.h"
 
 namespace ui {
+
+using platform::RegKey;
 
 namespace {
 

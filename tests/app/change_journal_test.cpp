@@ -10,6 +10,7 @@
 #include "app/commands.h"
 #include "app/firmware_command.h"
 #include "journal/change_record.h"
+#include "platform/handles.h"
 #include "resources/resource.h"
 #include "tests/support/firmware_file.h"
 #include "tests/support/record_bytes.h"
@@ -27,7 +28,7 @@ namespace fs = std::filesystem;
 std::string RunAndRead(const std::wstring& command, const fs::path& outFile, DWORD& status) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   {
-    const ui::FileHandle out(::CreateFileW(outFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+    const platform::FileHandle out(::CreateFileW(outFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
                                            FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!out) {
       ADD_FAILURE() << "cannot make " << outFile.string() << " (GetLastError " << ::GetLastError() << ")";
@@ -45,7 +46,7 @@ std::string RunAndRead(const std::wstring& command, const fs::path& outFile, DWO
       ADD_FAILURE() << "CreateProcessW failed (GetLastError " << ::GetLastError() << ")";
       return {};
     }
-    const ui::KernelHandle process(info.hProcess), thread(info.hThread);
+    const platform::KernelHandle process(info.hProcess), thread(info.hThread);
     EXPECT_EQ(::WaitForSingleObject(process.get(), 120000), WAIT_OBJECT_0) << "ln48r.exe did not end within 120 s";
     ::GetExitCodeProcess(process.get(), &status);
   }

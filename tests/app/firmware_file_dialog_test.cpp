@@ -5,9 +5,9 @@
 
 #include <windows.h>
 
+#include "platform/handles.h"
 #include "tests/support/win/gui_driver.h"
 #include "resources/resource.h"
-#include "ui/handles.h"
 #include "ui/strings.h"
 
 namespace {
@@ -24,7 +24,7 @@ protected:
     folder_ = std::wstring(temp) + L"ln48r-pick";
     ::CreateDirectoryW(folder_.c_str(), nullptr);
     file_ = folder_ + L"\\ln48R_pick.bin";
-    ASSERT_TRUE(ui::FileHandle(::CreateFileW(file_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr)));
+    ASSERT_TRUE(platform::FileHandle(::CreateFileW(file_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr)));
     ::GetCurrentDirectoryW(MAX_PATH, previous_);
     ASSERT_TRUE(::SetCurrentDirectoryW(folder_.c_str()));  // the dialog starts in "."
   }

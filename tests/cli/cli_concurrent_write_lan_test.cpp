@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 
+#include "platform/handles.h"
 #include "protocol/device_config_block.h"
 #include "tests/cli/cli_process.h"
 #include "tests/cli/state_folder.h"
@@ -78,10 +79,9 @@ TEST_F(CliConcurrentWrite, AHeldLockIsSaidAndAStopWhileWaitingSendsNothing) {
   // Another ln48r holds the unit's lock.
   const fs::path folder = state / "ln48r";
   fs::create_directories(folder);
-  int held = ::open((folder / "unit-020000000C01.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  ASSERT_GE(held, 0);
-  const std::unique_ptr<int, void (*)(int*)> closer(&held, [](int* fd) { ::close(*fd); });
-  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const platform::Fd held(::open((folder / "unit-020000000C01.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  ASSERT_TRUE(held);
+  ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
 
   const std::size_t mark = net.Mark();
   CliProcess set({"set", kMac, "localPort=6100"}, Env());

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/handles.h"
 #include "tests/cli/cli_process.h"
 #include "tests/support/sim_lan.h"
 
@@ -59,10 +60,10 @@ TEST_F(CliOutput, OutputThatCannotBeWrittenIsExit1WithAWord) {
   };
   for (const auto& args : commands) {
     SCOPED_TRACE(args[0] + " " + args.back());
-    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(full, 0) << std::strerror(errno);
-    CliProcess p(args, {}, {}, full);
-    close(full);
+    platform::Fd full(open("/dev/full", O_WRONLY | O_CLOEXEC));
+    ASSERT_TRUE(full) << std::strerror(errno);
+    CliProcess p(args, {}, {}, full.get());
+    full.Reset();
     EXPECT_EQ(p.Wait(), 1) << p.Err();
     EXPECT_NE(p.Err().find("ln48r: standard output could not be written: No space left on device\n"),
               std::string::npos) << p.Err();

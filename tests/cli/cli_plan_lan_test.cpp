@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/handles.h"
 #include "protocol/device_config_block.h"
 #include "protocol/discovery.h"
 #include "protocol/exchange_socket.h"
@@ -440,10 +441,11 @@ TEST_F(CliPlan, AClosedOutputDuringTheWritesIsAStopReportedOnStderr) {
   const std::string plan = TempFile("closed.csv", csv);
   int ends[2];
   ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0) << std::strerror(errno);
+  platform::Fd reader(ends[0]), writer(ends[1]);
   const std::size_t markA = a.Mark(), markB = b.Mark();
-  CliProcess p({"apply", plan}, {}, {}, ends[1]);
-  close(ends[1]);
-  close(ends[0]);
+  CliProcess p({"apply", plan}, {}, {}, writer.get());
+  writer.Reset();
+  reader.Reset();
   ASSERT_EQ(p.Wait(std::chrono::seconds(90)), 130) << p.Err();
   std::remove(plan.c_str());
   EXPECT_NE(p.Err().find("ln48r: stopped: standard output was closed; written: 02:00:00:00:0A:02; not written: "),

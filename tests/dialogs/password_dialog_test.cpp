@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "dialogs/saved_password.h"
+#include "platform/handles.h"
 #include "tests/support/win/gui_driver.h"
 #include "resources/resource.h"
 #include "tests/support/win/program_setup.h"
 #include "ui/controls.h"
-#include "ui/handles.h"
 #include "ui/profile.h"
 
 namespace {
@@ -170,7 +170,7 @@ TEST_F(PasswordDialogTest, RegistryValuesOfTheWrongTypeReadAsDefaults) {
   ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, ui::ProfileKeyPath().c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
                               &created, nullptr),
             ERROR_SUCCESS);
-  ui::RegKey owned(created);
+  platform::RegKey owned(created);
   const HKEY key = owned.get();
   const wchar_t text[] = L"1";
   ::RegSetValueExW(key, DlgPassword::kSaveFlag, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dialogs/saved_password.h"
+#include "platform/handles.h"
 #include "tests/support/win/gui_driver.h"
 #include "resources/resource.h"
 #include "ui/handles.h"
@@ -39,7 +40,7 @@ void SetSetting(const wchar_t* name, DWORD value) {
   HKEY created = nullptr;
   ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, kSettingKey, 0, nullptr, 0, KEY_WRITE, nullptr, &created, nullptr),
             ERROR_SUCCESS);
-  const ui::RegKey key(created);
+  const platform::RegKey key(created);
   ::RegSetValueExW(key.get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
 }
 
@@ -116,7 +117,7 @@ public:
 
 private:
   PROCESS_INFORMATION info_{};
-  ui::KernelHandle process_, thread_;  // info_'s handles
+  platform::KernelHandle process_, thread_;  // info_'s handles
   BOOL started_ = FALSE;
 };
 

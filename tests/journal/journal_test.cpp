@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "journal/sha256.h"
+#include "platform/handles.h"
 #include "protocol/record_fields.h"
 #include "tests/journal/journal_fixture.h"
 #include "tests/support/fake_protector.h"
@@ -245,9 +246,9 @@ TEST(ChangeJournal, AnAppendWaitingForTheLockOutlastsASignal) {
   std::string error;
   ASSERT_TRUE(journal.Append(WriteIntent("first"), error)) << error;  // makes the lock file
   const fs::path lockFile = folder.path() / "journal.lock";
-  const int held = ::open(lockFile.c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  platform::Fd held(::open(lockFile.c_str(), O_RDWR | O_CLOEXEC));
+  ASSERT_TRUE(held);
+  ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
   struct sigaction action {}, old{};
   action.sa_handler = NoteSignal;
   ASSERT_EQ(::sigaction(SIGUSR1, &action, &old), 0);
@@ -262,7 +263,7 @@ TEST(ChangeJournal, AnAppendWaitingForTheLockOutlastsASignal) {
   ::pthread_kill(writer.native_handle(), SIGUSR1);
   for (int i = 0; i < 6000 && !g_signalSeen; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(g_signalSeen);
-  ::close(held);  // releases the lock
+  held.Reset();  // releases the lock
   writer.join();
   ::sigaction(SIGUSR1, &old, nullptr);
   EXPECT_TRUE(appended) << appendError;

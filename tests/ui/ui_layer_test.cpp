@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dialogs/colour_static.h"
+#include "platform/handles.h"
 #include "resources/resource.h"
 #include "tests/support/trace_capture.h"
 #include "tests/support/win/message_box_observer.h"
@@ -34,7 +35,7 @@ struct CountingCloser {
 struct CountingCloserMinusOne : CountingCloser {
   static int Invalid() { return -1; }
 };
-using Counted = ui::Unique<int, CountingCloser>;
+using Counted = platform::Unique<int, CountingCloser>;
 
 TEST(Unique, ClosesEachHandleOnceWhateverPathItTakes) {
   g_closed.clear();
@@ -66,20 +67,20 @@ TEST(Unique, ClosesEachHandleOnceWhateverPathItTakes) {
 TEST(Unique, SentinelOfTheCloserOwnsNothing) {
   g_closed.clear();
   {
-    ui::Unique<int, CountingCloserMinusOne> file;
+    platform::Unique<int, CountingCloserMinusOne> file;
     EXPECT_EQ(file.get(), -1);
     EXPECT_FALSE(file);
-    ui::Unique<int, CountingCloserMinusOne> zero(0);  // a valid handle of this kind
+    platform::Unique<int, CountingCloserMinusOne> zero(0);  // a valid handle of this kind
     EXPECT_TRUE(zero);
   }
   EXPECT_EQ(g_closed, std::vector<int>{0});
 
   // The Win32 aliases: CreateFile's failure value is empty, a null thread
   // handle is empty, a real one is closed.
-  EXPECT_FALSE(ui::FileHandle(::CreateFileW(L"no such dir\\no such file", GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+  EXPECT_FALSE(platform::FileHandle(::CreateFileW(L"no such dir\\no such file", GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                             FILE_ATTRIBUTE_NORMAL, nullptr)));
-  EXPECT_FALSE(ui::KernelHandle());
-  ui::KernelHandle event(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  EXPECT_FALSE(platform::KernelHandle());
+  platform::KernelHandle event(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
   ASSERT_TRUE(event);
   const HANDLE raw = event.get();
   DWORD flags = 0;

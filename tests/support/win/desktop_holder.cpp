@@ -19,7 +19,7 @@
 #include <cstdio>
 #include <string>
 
-#include "ui/handles.h"
+#include "platform/handles.h"
 
 namespace {
 
@@ -47,8 +47,8 @@ bool StartDesktop() {
     std::fprintf(stderr, "desktop_holder: CreateProcessW(%ls) failed (error %lu)\n", command.c_str(), ::GetLastError());
     return false;
   }
-  const ui::KernelHandle process(info.hProcess);
-  const ui::KernelHandle thread(info.hThread);
+  const platform::KernelHandle process(info.hProcess);
+  const platform::KernelHandle thread(info.hThread);
   const DWORD idle = ::WaitForInputIdle(process.get(), kDesktopBoundMs);
   if (idle == WAIT_TIMEOUT) {
     std::fprintf(stderr, "desktop_holder: %ls not ready within %lu s\n", command.c_str(), kDesktopBoundMs / 1000);
@@ -84,7 +84,7 @@ bool DesktopIsServed() {
 bool WriteReady(const std::wstring& path) {
   const std::wstring partial = path + L".partial";
   {
-    const ui::FileHandle file(
+    const platform::FileHandle file(
         ::CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
       std::fprintf(stderr, "desktop_holder: CreateFileW(%ls) failed (error %lu)\n", partial.c_str(), ::GetLastError());

@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
+#include "platform/handles.h"
 #include "protocol/device_table.h"
 #include "tests/support/win/program_setup.h"
-#include "ui/handles.h"
 
 void MainWindowFixture::SetUpTestSuite() { ln48r::test::SetUpLikeTheProgram(); }
 
@@ -45,7 +45,7 @@ std::wstring MainWindowFixture::WriteFile(const std::wstring& name, const std::v
   wchar_t folder[MAX_PATH] = {};
   ::GetTempPathW(MAX_PATH, folder);
   const std::wstring path = std::wstring(folder) + name;
-  ui::FileHandle owned(
+  platform::FileHandle owned(
       ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   const HANDLE file = owned.get();
   if (!owned) {

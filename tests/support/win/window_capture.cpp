@@ -16,7 +16,7 @@ struct ReleaseComObject {
   void operator()(IUnknown* object) const noexcept { object->Release(); }
 };
 template <typename T>
-using ComPtr = ui::Unique<T*, ReleaseComObject>;
+using ComPtr = platform::Unique<T*, ReleaseComObject>;
 
 // Takes into `owner` the interface `make` hands out through its T**
 // argument; false when it failed or handed out nothing.

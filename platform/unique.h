@@ -2,10 +2,10 @@
 // The system handles the programs and their tests hold (GDI objects,
 // kernel objects, registry keys, icons, hooks, device contexts, windows no
 // dialog owns, system-allocated memory, sockets, file descriptors) use this
-// one template through the aliases in ui/handles.h, ui/gdi.h and
-// platform/handles.h; a dialog's window is its ui::Dialog object's. The
-// template needs nothing of Windows, so the portable code (platform/, the
-// simulator) uses it too.
+// one template through the aliases in platform/handles.h (kernel objects,
+// sockets, file descriptors), ui/handles.h and ui/gdi.h (what the user
+// interface holds); a dialog's window is its ui::Dialog object's. It needs
+// nothing of Windows: the portable code (journal, simulator) uses it too.
 //
 // A Closer is an empty type whose call operator closes a valid handle. The
 // value that owns nothing is H{} (a null handle) unless the Closer names
@@ -14,7 +14,7 @@
 
 #include <utility>
 
-namespace ui {
+namespace platform {
 
 template <typename H, typename Closer>
 class Unique {
@@ -53,4 +53,4 @@ private:
   H handle_ = Invalid();
 };
 
-}  // namespace ui
+}  // namespace platform
