@@ -126,7 +126,7 @@ private:
 
   RunnerParams params{};
   std::optional<PostedReports> reports_;  // to this window, once it exists
-  // The running worker (threadHandle); last, so that it ends before what
+  // The running worker; last, so that it ends before what
   // it reads goes.
   WorkerThread workerThread_;
 };

@@ -5,6 +5,8 @@
 
 #include "diagnostics/debug_trace.h"
 #include "platform/time.h"
+#include "protocol/address_text.h"
+#include "protocol/exchange_socket.h"
 #include "protocol/result_codes.h"
 #include "protocol/runner.h"
 
@@ -14,6 +16,18 @@ constexpr std::uint32_t kSettingsPollPauseMs = 50;
 constexpr std::uint32_t kPauseBeforeWriteMs = 500;
 constexpr std::uint32_t kPauseAfterWriteMs = 1500;
 
+// The unit's address and MAC as a reply's record holds them, for the trace.
+std::string RecordIp(std::span<const std::uint8_t> tagged) {
+  Ipv4 ip;
+  std::copy_n(tagged.begin() + rec::kLocalIp.offset, ip.size(), ip.begin());
+  return FormatIpv4(ip);
+}
+std::string RecordMac(std::span<const std::uint8_t> tagged) {
+  MacAddress mac;
+  std::copy_n(tagged.begin() + rec::kMacAddress.offset, mac.size(), mac.begin());
+  return FormatMac(mac);
+}
+
 }  // namespace
 
 ReplyVerdict HandleSettingsReply(std::span<const std::uint8_t> tagged, DeviceEntry& entry, std::uint32_t pollCount) {
@@ -21,9 +35,8 @@ ReplyVerdict HandleSettingsReply(std::span<const std::uint8_t> tagged, DeviceEnt
   if (tagged.size() < rec::kRecordSize) return ReplyVerdict::Ignore;
   if (!IsLN48Kind(tagged[rec::kDeviceKind.offset])) {
     DebugTrace(L" --- LN46 ---  ...  no process.\n");
-    DebugTrace(L" - IP address .....: %u.%u.%u.%u \n", tagged[11], tagged[12], tagged[13], tagged[14]);
-    DebugTrace(L" - MAC Address ....: %02X:%02X:%02X:%02X:%02X:%02X \n\n", tagged[4], tagged[5], tagged[6],
-               tagged[7], tagged[8], tagged[9]);
+    DebugTrace(L" - IP address .....: %S \n", RecordIp(tagged).c_str());
+    DebugTrace(L" - MAC Address ....: %S \n\n", RecordMac(tagged).c_str());
     return ReplyVerdict::CountPoll;
   }
   if (!std::equal(entry.macAddress.begin(), entry.macAddress.end(), tagged.begin() + rec::kMacAddress.offset))
@@ -31,11 +44,9 @@ ReplyVerdict HandleSettingsReply(std::span<const std::uint8_t> tagged, DeviceEnt
 
   entry.TakeRecord(tagged, entry.hostIp);
   DebugTrace(L"+-------------------------------+ lenRecvPacket=%d \n", static_cast<int>(tagged.size()));
-  DebugTrace(L" * IP address .....: %u.%u.%u.%u \n", tagged[11], tagged[12], tagged[13], tagged[14]);
-  DebugTrace(L" * MAC Address ....: %02X:%02X:%02X:%02X:%02X:%02X \n", tagged[4], tagged[5], tagged[6], tagged[7],
-             tagged[8], tagged[9]);
-  const auto* h = reinterpret_cast<const std::uint8_t*>(&entry.hostIp);
-  DebugTrace(L" * Host(PC) IP address .....: %u.%u.%u.%u \n", h[0], h[1], h[2], h[3]);
+  DebugTrace(L" * IP address .....: %S \n", RecordIp(tagged).c_str());
+  DebugTrace(L" * MAC Address ....: %S \n", RecordMac(tagged).c_str());
+  DebugTrace(L" * Host(PC) IP address .....: %S \n", DottedAddress(entry.hostIp).data());
   DebugTrace(L"-----------------------------------\n\n");
   return ReplyVerdict::Done;
 }
