@@ -338,7 +338,7 @@ struct RunStep {
   JournaledChange change;
   DeviceEntry* unit = nullptr;  // to be written; none once its status is known
   UndoCheck check;
-  std::string status;  // "take back", "unchanged", "skipped"; after the writes "taken back", "kept", "failed", "not written"
+  std::string status;  // "would take back", "unchanged", "skipped"; after the writes "taken back", "kept", "failed", "not written"
   std::string why;
 };
 
@@ -373,7 +373,7 @@ void CheckRunSteps(std::vector<RunStep>& steps, std::int32_t search, const UndoO
       step.status = "unchanged";
       step.why = "holds the record of before already";
     } else {
-      step.status = "take back";
+      step.status = "would take back";
       step.why = DifferencesText(step.check.changes, "old", "new", "; ");
     }
   }
@@ -407,7 +407,7 @@ void RecheckRunSteps(std::vector<RunStep>& steps, std::vector<Bytes>& bases, con
 
 Json StepJson(const RunStep& step) {
   Json unit = {{"mac", step.change.intent.mac}, {"undoes", step.change.intent.id}, {"status", step.status}};
-  if (!step.why.empty() && step.status != "take back" && step.status != "taken back") unit["why"] = step.why;
+  if (!step.why.empty() && step.status != "would take back" && step.status != "taken back") unit["why"] = step.why;
   if (!step.check.changes.empty()) unit["changes"] = step.check.changes;
   if (!step.check.changedSince.empty()) unit["changedSince"] = step.check.changedSince;
   if (!step.check.holds.empty()) unit["holds"] = step.check.holds;
@@ -446,14 +446,14 @@ int UndoRun(UndoOptions& o, CommandReport& report, std::vector<JournaledChange> 
     return std::ranges::count_if(steps, [status](const RunStep& s) { return s.status == status; });
   };
   if (!report.json()) {
-    std::printf("the apply run %s (%s) changed %zu %s:\n", ShortChangeId(runId).c_str(),
+    std::printf("run %s (%s) changed %zu %s:\n", ShortChangeId(runId).c_str(),
                 EscapeControls(steps.front().change.intent.at).c_str(), steps.size(), steps.size() == 1 ? "unit" : "units");
     for (const RunStep& step : steps) PrintStep(step);
     FlushOutput();
   }
   std::vector<Bytes> bases(steps.size());
   for (std::size_t s = 0; s < steps.size(); ++s) bases[s] = steps[s].check.now;
-  const auto writes = count("take back");
+  const auto writes = count("would take back");
   if (!o.dryRun && writes > 0 && !o.yes && StdinIsTerminal()) {
     if (!Confirm("Take back " + std::to_string(writes) + (writes == 1 ? " unit" : " units") + " of the run's " +
                  std::to_string(steps.size()) + "?")) {

@@ -111,4 +111,39 @@ TEST_F(CliRecheck, UndoSendsNothingWhenTheUnitChangedWhileItsQuestionWaited) {
   }
 }
 
+// Each unit of a run is searched for again after the question: one changed
+// meanwhile is skipped and named, the other taken back.
+TEST_F(CliRecheck, UndoOfARunSkipsAUnitChangedWhileItsQuestionWaited) {
+  const std::string other = "02:00:00:00:0f:02";
+  const auto units = [&](const std::string& port, const std::string& otherPort, const std::string& otherParity) {
+    return std::vector<SimUnit>{Unit(port, "0"),
+                                {.mac = other, .ip = net.UnitIp(1),
+                                 .fields = {{"localPort", otherPort}, {"parity", otherParity}}}};
+  };
+  ASSERT_TRUE(net.SetUnits({}) && net.SetUnits(units("8080", "8080", "0"))) << net.LastError();
+  const std::string plan =
+      (fs::temp_directory_path() / ("ln48r-recheck-run-" + std::to_string(getpid()) + ".csv")).string();
+  std::ofstream(plan) << "mac,localPort\n" << kMac << ",9000\n" << other << ",9001\n";
+  CliProcess apply({"apply", plan, "--json"}, Env());
+  ASSERT_EQ(apply.Wait(), 0) << apply.Err();
+  std::remove(plan.c_str());
+  const std::string run = Json::parse(apply.Out())["run"].get<std::string>();
+
+  TerminalCli undo({"undo", "--apply", run, "--password", ""}, 80, 24, Env());
+  ASSERT_TRUE(undo.WaitFor("[y/N]")) << undo.Screen();
+  // The other unit's parity changes meanwhile; the first unit stays as the run left it.
+  ASSERT_TRUE(net.SetUnits(units("9000", "9001", "2"))) << net.LastError();
+  const std::size_t mark = net.Mark();
+  undo.Type("y\n");
+  ASSERT_EQ(undo.Wait(), 1) << undo.Screen();
+  ASSERT_TRUE(net.Barrier()) << net.LastError();
+  const auto sets = net.Received("SETS", mark);
+  ASSERT_EQ(sets.size(), 1u);
+  EXPECT_EQ(sets[0].bytes.at(rec::kMacAddress.offset + 5), 0x01) << "only the unit not changed meanwhile";
+  EXPECT_EQ(PortAndParity(), std::make_pair(8080, 0));
+  EXPECT_NE(undo.Out().find("02:00:00:00:0F:02  skipped: changed while the question waited (then -> now: parity"),
+            std::string::npos)
+      << undo.Out();
+}
+
 }  // namespace
