@@ -5,9 +5,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include "cli/field_text.h"
-#include "cli/mac_text.h"
-#include "cli/terminal.h"
+#include "cli/units/field_text.h"
+#include "cli/units/mac_text.h"
+#include "cli/terminal/terminal.h"
 #include "diagnostics/debug_trace.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "cli/exit_status.h"
-#include "cli/standard_output.h"
-#include "cli/terminal.h"
+#include "cli/terminal/standard_output.h"
+#include "cli/terminal/terminal.h"
 #include "protocol/result_codes.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <vector>
 
-#include "cli/terminal.h"
+#include "cli/terminal/terminal.h"
 
 #ifdef _WIN32
 #include <io.h>

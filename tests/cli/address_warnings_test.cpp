@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/address_warnings.h"
+#include "cli/plans/address_warnings.h"
 
 namespace {
 

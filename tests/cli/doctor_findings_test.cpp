@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "cli/doctor_findings.h"
+#include "cli/doctor/doctor_findings.h"
 #include "platform/net.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/mac_text.h"
-#include "cli/record_view.h"
+#include "cli/units/mac_text.h"
+#include "cli/units/record_view.h"
 
 namespace {
 

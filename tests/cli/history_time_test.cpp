@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "cli/history_time.h"
+#include "cli/changes/history_time.h"
 
 namespace {
 

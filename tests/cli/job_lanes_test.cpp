@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "cli/job_lanes.h"
+#include "cli/units/job_lanes.h"
 
 namespace {
 

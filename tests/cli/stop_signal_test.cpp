@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include "cli/exit_status.h"
-#include "cli/standard_output.h"
-#include "cli/stop_signal.h"
+#include "cli/terminal/standard_output.h"
+#include "cli/terminal/stop_signal.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The one escaping rule for text from outside that ln48r prints.
 #include <gtest/gtest.h>
 
-#include "cli/terminal_text.h"
+#include "cli/terminal/terminal_text.h"
 
 TEST(TerminalText, ControlsAreEscapedAndTheRestKept) {
   const struct {

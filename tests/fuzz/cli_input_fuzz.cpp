@@ -7,10 +7,10 @@
 #include <set>
 #include <variant>
 
-#include "cli/backup_file.h"
-#include "cli/input_file.h"
-#include "cli/text_encoding.h"
-#include "cli/unit_plan.h"
+#include "cli/files/backup_file.h"
+#include "cli/files/input_file.h"
+#include "cli/files/text_encoding.h"
+#include "cli/plans/unit_plan.h"
 #include "tests/fuzz/datagram_feed.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <variant>
 
-#include "cli/field_text.h"
-#include "cli/record_view.h"
+#include "cli/units/field_text.h"
+#include "cli/units/record_view.h"
 #include "tests/fuzz/datagram_feed.h"
 #include "tests/support/record_bytes.h"
 
