@@ -419,6 +419,37 @@ void PrintStep(const RunStep& step) {
               EscapeControls(step.why).c_str());
 }
 
+// Writes each unit of the run still to be written, one by one (a stop
+// starts no more), journaled within the undo's own `run`; the first
+// failure's result.
+std::int32_t WriteRunSteps(std::vector<RunStep>& steps, const std::vector<Bytes>& bases, const UndoOptions& o,
+                           const std::string& run, bool json) {
+  std::int32_t firstFailure = kResultOk;
+  for (std::size_t s = 0; s < steps.size(); ++s) {
+    RunStep& step = steps[s];
+    if (!step.unit) continue;
+    if (Stopped()) {
+      step.status = "not written";
+      step.why = StoppedText() + " before this unit";
+      continue;
+    }
+    const auto written = WriteBack(*step.unit, bases[s], step.check, step.change, o, run);
+    if (const auto* refused = std::get_if<std::string>(&written)) {
+      step.status = "failed";
+      step.why = *refused;
+    } else if (const CheckedWrite& write = std::get<CheckedWrite>(written); write.Taken()) {
+      step.status = "taken back";
+    } else {
+      step.status = write.result == kResultOk ? "kept" : write.result == kResultStopped ? "not written" : "failed";
+      step.why = WriteFailure(write, step.unit->macAddress);
+      if (write.result != kResultOk && write.result != kResultStopped && firstFailure == kResultOk)
+        firstFailure = write.result;
+    }
+    if (!json && step.status != "taken back") PrintStep(step);
+  }
+  return firstFailure;
+}
+
 // ln48r undo --apply RUN: every unit the run changed, each checked as one
 // undo is; a unit that cannot be taken back is skipped and named, the
 // others written.
@@ -469,29 +500,7 @@ int UndoRun(UndoOptions& o, CommandReport& report, std::vector<JournaledChange> 
           PrintStep(step);
   }
   const std::string newRun = o.dryRun ? "" : NewChangeId();
-  std::int32_t firstFailure = kResultOk;
-  for (std::size_t s = 0; s < steps.size() && !o.dryRun; ++s) {
-    RunStep& step = steps[s];
-    if (!step.unit) continue;
-    if (Stopped()) {
-      step.status = "not written";
-      step.why = StoppedText() + " before this unit";
-      continue;
-    }
-    const auto written = WriteBack(*step.unit, bases[s], step.check, step.change, o, newRun);
-    if (const auto* refused = std::get_if<std::string>(&written)) {
-      step.status = "failed";
-      step.why = *refused;
-    } else if (const CheckedWrite& write = std::get<CheckedWrite>(written); write.Taken()) {
-      step.status = "taken back";
-    } else {
-      step.status = write.result == kResultOk ? "kept" : write.result == kResultStopped ? "not written" : "failed";
-      step.why = WriteFailure(write, step.unit->macAddress);
-      if (write.result != kResultOk && write.result != kResultStopped && firstFailure == kResultOk)
-        firstFailure = write.result;
-    }
-    if (!report.json() && step.status != "taken back") PrintStep(step);
-  }
+  const std::int32_t firstFailure = o.dryRun ? kResultOk : WriteRunSteps(steps, bases, o, newRun, report.json());
   report.payload()["units"] = Json::array();
   for (const RunStep& step : steps) report.payload()["units"].push_back(StepJson(step));
   const auto taken = count("taken back"), unchanged = count("unchanged"), skipped = count("skipped"),
