@@ -21,6 +21,34 @@ function(ln48r_test_options target)
   endif()
 endfunction()
 
+# With clang the header's inline functions and the templates it instantiates
+# are compiled once, into an object of their own (-fpch-codegen), which every
+# test program links through ln48r_test_run; each test file then only
+# compiles its own code (about half its time in the sanitizer trees).
+macro(ln48r_test_pch_code)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(ln48r_test_pch PRIVATE -fpch-codegen)
+    set(ln48r_pch ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/ln48r_test_pch.dir/cmake_pch.hxx.pch)
+    set(ln48r_pch_code ${CMAKE_BINARY_DIR}/test_pch_code.o)
+    string(TOUPPER "${CMAKE_BUILD_TYPE}" ln48r_config)
+    separate_arguments(ln48r_pch_flags UNIX_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${ln48r_config}}")
+    add_custom_command(OUTPUT ${ln48r_pch_code}
+      COMMAND ${CMAKE_CXX_COMPILER} ${ln48r_pch_flags} $<TARGET_PROPERTY:ln48r_test_pch,COMPILE_OPTIONS>
+              -ffunction-sections -fdata-sections -Wno-unused-command-line-argument
+              -c ${ln48r_pch} -o ${ln48r_pch_code}
+      DEPENDS ${ln48r_pch} ln48r_test_pch
+      COMMENT "Compiling the code of the tests' precompiled header"
+      COMMAND_EXPAND_LISTS VERBATIM)
+    add_custom_target(ln48r_test_pch_code DEPENDS ${ln48r_pch_code})
+    add_dependencies(ln48r_test_run ln48r_test_pch_code)
+    target_link_libraries(ln48r_test_run PUBLIC ${ln48r_pch_code})
+    # The object holds every inline function of the headers, some calling
+    # into parts of the C++ library no test uses: a program keeps only what
+    # it calls.
+    target_link_options(ln48r_test_run INTERFACE -Wl,--gc-sections)
+  endif()
+endmacro()
+
 macro(ln48r_enable_gtest)
   if(NOT TARGET gtest)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
@@ -49,6 +77,7 @@ macro(ln48r_enable_gtest)
     # Every test main goes through ln48r_test_run: unbuffered output, a start
     # line, the running case named on a crash, the state scripts/wine-exec reads.
     add_library(ln48r_test_run STATIC ${PROJECT_SOURCE_DIR}/tests/support/test_run.cpp)
+    ln48r_test_pch_code()
     target_include_directories(ln48r_test_run PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(ln48r_test_run PUBLIC gtest)
     target_precompile_headers(ln48r_test_run REUSE_FROM ln48r_test_pch)

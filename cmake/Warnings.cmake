@@ -41,3 +41,13 @@ if(LN48R_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
+# The checked trees (sanitizers, fuzzing) keep line tables only, not full
+# debug information: a report still names the function, file and line of
+# every frame, inlined ones too, and each file compiles in about a tenth less
+# time.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND (LN48R_SANITIZE OR LN48R_TSAN OR ln48r_fuzzing))
+  foreach(language C CXX)
+    string(REGEX REPLACE "(^| )-g( |$)" "\\1-gline-tables-only\\2"
+           CMAKE_${language}_FLAGS_DEBUG "${CMAKE_${language}_FLAGS_DEBUG}")
+  endforeach()
+endif()
