@@ -39,11 +39,11 @@ Json RecordDifferences(Bytes a, Bytes b, const char* first, const char* second, 
 
 Json ChangedMeanwhile(const Bytes& then, const Bytes& now) { return RecordDifferences(then, now, "then", "now"); }
 
-std::string MeanwhileText(const Json& meanwhile) {
+std::string DifferencesText(const Json& differences, const char* first, const char* second, const char* separator) {
   std::string text;
-  for (const Json& c : meanwhile)
-    text += (text.empty() ? "" : "; ") + c["field"].get<std::string>() + ": " + c["then"].get<std::string>() + " -> " +
-            c["now"].get<std::string>();
+  for (const Json& d : differences)
+    text += (text.empty() ? "" : separator) + d["field"].get<std::string>() + ": " + d[first].get<std::string>() +
+            " -> " + d[second].get<std::string>();
   return text;
 }
 
@@ -53,11 +53,7 @@ Json EditsOnTop(const Edits& edits, const Bytes& now, DeviceEntry& unit) {
 }
 
 std::string ChangeLines(const Json& changes) {
-  std::string lines;
-  for (const Json& c : changes)
-    lines += c["field"].get<std::string>() + ": " + c["old"].get<std::string>() + " -> " +
-             c["new"].get<std::string>() + "\n";
-  return lines;
+  return changes.empty() ? "" : DifferencesText(changes, "old", "new", "\n") + "\n";
 }
 
 CheckedWrite WriteChecked(DeviceEntry& unit, StopToken stop) {
@@ -77,12 +73,7 @@ std::string WriteFailure(const CheckedWrite& write, const MacAddress& mac) {
     return "settings write: " + ResultText(write.result) +
            ": the unit may already hold the new settings (its answer can come late); " + check;
   if (write.result != kResultOk) return "settings write: " + ResultText(write.result);
-  std::string why = "the unit kept other values (sent -> now):";
-  for (const Json& k : write.kept)
-    why += " " + k["field"].get<std::string>() + ": " + k["sent"].get<std::string>() + " -> " +
-           k["now"].get<std::string>() + ";";
-  why.pop_back();
-  return why;
+  return "the unit kept other values (sent -> now): " + DifferencesText(write.kept, "sent", "now");
 }
 
 std::variant<CheckedWrite, std::string> WriteJournaled(DeviceEntry& unit, const Bytes& before,

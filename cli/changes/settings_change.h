@@ -30,8 +30,10 @@ bool MovesAddress(const Json& changes);
 Json ChangedMeanwhile(const Bytes& then, const Bytes& now);
 // WritableDifferences of two whole records (tag first).
 Json RecordDifferences(Bytes a, Bytes b, const char* first, const char* second, bool showPasswords = false);
-// "field: then -> now; ..." for ChangedMeanwhile's list.
-std::string MeanwhileText(const Json& meanwhile);
+// "field: a -> b" for each difference of such a list ([{"field", first,
+// second}]), joined by `separator`.
+std::string DifferencesText(const Json& differences, const char* first, const char* second,
+                            const char* separator = "; ");
 // A change re-based on what the unit holds now: the row takes `now`, then
 // only this command's edits go on top of it (EditUnit), so a change that
 // came in between is kept. Returns the changes (old -> new) on `now`.

@@ -254,7 +254,7 @@ void OnTopOfNow(CommandReport& report, std::vector<Step>& steps, const std::stri
       step.meanwhile = meanwhile;
       if (!report.json())
         Complain("warning: " + name + " was changed while the question waited (then -> now: " +
-                 MeanwhileText(meanwhile) + "); only the plan's fields are written on top of it");
+                 DifferencesText(meanwhile, "then", "now") + "); only the plan's fields are written on top of it");
     }
     if (step.changes.empty()) {  // the plan's values came in meanwhile
       ++out.unchanged;

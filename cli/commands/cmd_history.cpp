@@ -65,11 +65,7 @@ std::string WhatChanged(const JournaledChange& c, bool showPasswords) {
   if (!fields) return "";
   const Json& changes = *fields;
   if (changes.empty()) return "no field changed";
-  std::string text;
-  for (const Json& f : changes)
-    text += (text.empty() ? "" : "; ") + f["field"].get<std::string>() + ": " + f["old"].get<std::string>() +
-            " -> " + f["new"].get<std::string>();
-  return (ShowsSent(c) ? "sent: " : "") + text;
+  return (ShowsSent(c) ? "sent: " : "") + DifferencesText(changes, "old", "new");
 }
 
 std::string OutcomeText(const JournaledChange& c) {

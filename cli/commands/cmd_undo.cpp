@@ -171,14 +171,7 @@ Bytes WithWritableFields(Bytes base, const Bytes& from) {
   return base;
 }
 
-// "field: a -> b" for each difference, joined by `separator`.
-std::string DifferencesText(const Json& differences, const char* first, const char* second, const char* separator) {
-  std::string text;
-  for (const Json& d : differences)
-    text += (text.empty() ? "" : separator) + d["field"].get<std::string>() + ": " + d[first].get<std::string>() +
-            " -> " + d[second].get<std::string>();
-  return text;
-}
+// The differences as indented lines.
 std::string Lines(const Json& differences, const char* first, const char* second) {
   return differences.empty() ? "" : "  " + DifferencesText(differences, first, second, "\n  ") + "\n";
 }
@@ -367,14 +360,14 @@ void CheckRunSteps(std::vector<RunStep>& steps, std::int32_t search, const UndoO
     if (!step.check.refused.empty()) Skip(step, step.check.refused);
     else if (!step.check.changedSince.empty() && !o.force)
       Skip(step, "changed since the " + intent.action + " of " + intent.at + " (left -> now: " +
-                     DifferencesText(step.check.changedSince, "left", "now", "; ") + "); --force takes it back anyway");
+                     DifferencesText(step.check.changedSince, "left", "now") + "); --force takes it back anyway");
     else if (step.check.changes.empty()) {
       step.unit = nullptr;
       step.status = "unchanged";
       step.why = "holds the record of before already";
     } else {
       step.status = "would take back";
-      step.why = DifferencesText(step.check.changes, "old", "new", "; ");
+      step.why = DifferencesText(step.check.changes, "old", "new");
     }
   }
 }
@@ -399,7 +392,7 @@ void RecheckRunSteps(std::vector<RunStep>& steps, std::vector<Bytes>& bases, con
       continue;
     }
     if (const Json meanwhile = ChangedMeanwhile(step.check.now, base); !meanwhile.empty())
-      Skip(step, "changed while the question waited (then -> now: " + MeanwhileText(meanwhile) + ")");
+      Skip(step, "changed while the question waited (then -> now: " + DifferencesText(meanwhile, "then", "now") + ")");
     else
       bases[s] = base;
   }
