@@ -1,22 +1,14 @@
 #include "pages/field_reading.h"
 
 #include <cwchar>
+#include <utility>
 
 #include "protocol/address_text.h"
 #include "protocol/hex_text.h"
 #include "protocol/record_fields.h"
+#include "protocol/typed_text.h"
 
 namespace fields {
-
-namespace {
-
-std::string PaddedAscii(std::wstring_view text, std::size_t width) {
-  std::string out = ToAscii(text.substr(0, width));
-  out.resize(width, ' ');
-  return out;
-}
-
-}  // namespace
 
 std::uint32_t ReadDecimalField(std::wstring_view text) {
   text = Trimmed(text);
@@ -65,13 +57,6 @@ HexField ReadHexField(std::wstring_view text, std::uint8_t& value) {
   return HexField::Ok;
 }
 
-std::string ToAscii(std::wstring_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (wchar_t c : text) out += (c >= 0x20 && c <= 0x7E) ? static_cast<char>(c) : '?';
-  return out;
-}
-
 std::wstring FromAscii(std::string_view text) {
   std::wstring out;
   out.reserve(text.size());
@@ -79,15 +64,16 @@ std::wstring FromAscii(std::string_view text) {
   return out;
 }
 
-bool ReadPasswordField(std::wstring_view text, std::string& out) {
-  text = TrimmedRight(text);
-  if (!text.empty() && text.front() == L' ') return false;
-  static_assert(rec::kSearchPassword.width == rec::kConnectPassword.width);
-  out = PaddedAscii(text, rec::kSearchPassword.width);
-  return true;
+std::optional<std::string> ReadTextField(const rec::Field& field, std::wstring_view text) {
+  // One byte per character; one beyond a byte becomes a byte that is not
+  // printable, which the reading replaces.
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (wchar_t c : text) bytes += c <= 0xFF ? static_cast<char>(c) : '\x1A';
+  rec::TextReading reading = rec::ReadFieldText(field, bytes, rec::Leniency::CutAndReplace);
+  if (reading.fault != rec::TextFault::None) return std::nullopt;
+  return std::move(reading.bytes);
 }
-
-std::string ReadDomainField(std::wstring_view text) { return PaddedAscii(Trimmed(text), rec::kDomainName.width); }
 
 std::wstring DecimalText(unsigned value) { return std::to_wstring(value); }
 

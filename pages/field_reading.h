@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "protocol/record_fields.h"
 
 namespace fields {
 
@@ -22,20 +25,13 @@ enum class HexField { Ok, NotHex, OutOfRange };
 // empty text is 0), and the value must not exceed 0xFF.
 HexField ReadHexField(std::wstring_view text, std::uint8_t& value);
 
-// Single-byte text of a record field from a control's text: characters
-// outside printable ASCII (0x20..0x7E) become '?'.
-std::string ToAscii(std::wstring_view text);
 // A record text as a control shows it.
 std::wstring FromAscii(std::string_view text);
 
-// A password field (search or connection password): trailing white space is
-// removed; a remaining text that begins with a space is refused (false);
-// otherwise `out` is the text cut to 8 characters and padded with spaces to 8.
-bool ReadPasswordField(std::wstring_view text, std::string& out);
-
-// The domain name field: white space at both ends removed, cut to 32
-// characters, padded with spaces to 32.
-std::string ReadDomainField(std::wstring_view text);
+// A text field (the domain name, a password) as the pages read a control's
+// text: rec::ReadFieldText with Leniency::CutAndReplace (a character beyond
+// one byte becomes '?' too); nothing for a password that starts with a space.
+std::optional<std::string> ReadTextField(const rec::Field& field, std::wstring_view text);
 
 // "%u" and "%02X" for the controls.
 std::wstring DecimalText(unsigned value);

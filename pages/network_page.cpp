@@ -197,7 +197,7 @@ bool DlgNetwork::StoreSettings(DeviceEntry& entry, bool showMessages) {
     record.SetFlag(rec::kDnsConnect, IsChecked(IDC_NET_DNS_CONNECT));
     record.SetIp(rec::kDnsServerIp, ui::IpAddress(hwnd(), IDC_NET_DNS_IP).Get());
     if (!TextUntouched(record, rec::kDomainName, IDC_NET_DOMAIN))
-      record.SetText(rec::kDomainName, fields::ReadDomainField(ItemText(IDC_NET_DOMAIN)));
+      record.SetText(rec::kDomainName, fields::ReadTextField(rec::kDomainName, ItemText(IDC_NET_DOMAIN)).value_or(""));
   }
   return true;
 }

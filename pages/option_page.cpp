@@ -128,9 +128,9 @@ void DlgOption::LoadSettings(DeviceEntry& entry) {
 bool DlgOption::StorePassword(const rec::Field& field, int editId, const wchar_t* message, DeviceEntry& entry,
                               bool showMessages) {
   if (TextUntouched(entry.Config(), field, editId)) return true;
-  std::string password;
-  if (!fields::ReadPasswordField(ItemText(editId), password)) return Refuse(message, editId, true, showMessages);
-  entry.Config().SetText(field, password);
+  const std::optional<std::string> password = fields::ReadTextField(field, ItemText(editId));
+  if (!password) return Refuse(message, editId, true, showMessages);
+  entry.Config().SetText(field, *password);
   return true;
 }
 

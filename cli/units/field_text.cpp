@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/closest_name.h"
+#include "protocol/typed_text.h"
 
 namespace {
 
@@ -27,10 +28,6 @@ std::optional<std::uint8_t> ParseHexByte(std::string_view text) {
   return static_cast<std::uint8_t>(value);
 }
 
-bool Printable(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
-}
-
 // The largest number the field's bytes hold.
 std::uint32_t WidthLimit(const rec::Field& f) { return f.width == 1 ? 0xFFu : 0xFFFFu; }
 
@@ -49,14 +46,15 @@ std::optional<std::string> ApplyText(const rec::Field& f, std::string_view text,
     record.SetText(f, kept);
     return std::nullopt;
   }
-  if (!Printable(text)) return Complaint(f, text, "holds characters other than printable ASCII");
-  const bool password = f.rule == rec::Rule::Password;
-  const std::string_view kept = password ? TrimmedRight(text) : Trimmed(text);
-  if (password && !kept.empty() && kept.front() == ' ')
-    return Complaint(f, text, "must not start with a space (only spaces is fine)");
-  if (kept.size() > f.width)
-    return Complaint(f, text, "is longer than " + std::to_string(f.width) + " characters");
-  record.SetText(f, kept);
+  const rec::TextReading reading = rec::ReadFieldText(f, text, rec::Leniency::Refuse);
+  switch (reading.fault) {
+    case rec::TextFault::None: break;
+    case rec::TextFault::NotPrintable: return Complaint(f, text, "holds characters other than printable ASCII");
+    case rec::TextFault::LeadingSpace: return Complaint(f, text, "must not start with a space (only spaces is fine)");
+    case rec::TextFault::TooLong:
+      return Complaint(f, text, "is longer than " + std::to_string(f.width) + " characters");
+  }
+  record.SetText(f, reading.bytes);
   return std::nullopt;
 }
 

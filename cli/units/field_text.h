@@ -1,6 +1,7 @@
 // How `ln48r` reads a field's value from text, by the field's rule in
 // protocol/record_fields.h, and how it describes the values a field takes.
-// The settings pages read the same rules leniently (pages/field_reading.h).
+// Text fields are read as the settings pages read them, refusing where the
+// pages cut or replace (protocol/typed_text.h).
 #pragma once
 
 #include <optional>

@@ -46,26 +46,21 @@ TEST(FieldReading, HexField) {
 TEST(FieldReading, PasswordField) {
   struct Case {
     const wchar_t* text;
-    bool ok;
-    const char* stored;
+    std::optional<std::string> stored;  // the record pads it with spaces
   };
   const Case cases[] = {
-      {L"", true, "        "},        {L" ", true, "        "},       {L"        ", true, "        "},
-      {L"ab  ", true, "ab      "},    {L"abcdefghij", true, "abcdefgh"}, {L" ab", false, ""},
-      {L"\tab", true, "?ab     "},    {L"パス", true, "??      "},
+      {L"", ""},           {L" ", ""},       {L"        ", ""},       {L"ab  ", "ab"},
+      {L"abcdefghij", "abcdefgh"}, {L" ab", std::nullopt}, {L"\tab", "?ab"}, {L"パス", "??"},
   };
-  for (const Case& c : cases) {
-    std::string out = "unchanged";
-    EXPECT_EQ(fields::ReadPasswordField(c.text, out), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(out, c.stored) << c.text;
-    else EXPECT_EQ(out, "unchanged");
-  }
+  for (const rec::Field* field : {&rec::kSearchPassword, &rec::kConnectPassword})
+    for (const Case& c : cases) EXPECT_EQ(fields::ReadTextField(*field, c.text), c.stored) << c.text;
 }
 
 TEST(FieldReading, DomainField) {
-  EXPECT_EQ(fields::ReadDomainField(L"  abc  "), "abc" + std::string(29, ' '));
-  EXPECT_EQ(fields::ReadDomainField(std::wstring(40, L'x')), std::string(32, 'x'));
-  EXPECT_EQ(fields::ReadDomainField(L""), std::string(32, ' '));
+  EXPECT_EQ(fields::ReadTextField(rec::kDomainName, L"  abc  "), "abc");
+  EXPECT_EQ(fields::ReadTextField(rec::kDomainName, std::wstring(40, L'x')), std::string(32, 'x'));
+  EXPECT_EQ(fields::ReadTextField(rec::kDomainName, L""), "");
+  EXPECT_EQ(fields::ReadTextField(rec::kDomainName, L" a\u00E9\u3042b "), "a??b");
 }
 
 TEST(FieldReading, DisplayTexts) {
