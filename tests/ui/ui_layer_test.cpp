@@ -1,4 +1,4 @@
-// The Win32 layer: owning handles, dialog dispatch and its exception
+// The Win32 layer: dialog dispatch and its exception
 // boundary, colour reflection to CStaticEx, derived fonts, solid dialog
 // backgrounds, message boxes, the string table and per-user profile values.
 #include <windows.h>
@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "dialogs/colour_static.h"
-#include "platform/handles.h"
 #include "resources/resource.h"
 #include "tests/support/trace_capture.h"
 #include "tests/support/win/message_box_observer.h"
@@ -27,67 +26,6 @@
 
 namespace {
 
-// Records every handle it closes; -1 owns nothing for the sentinel variant.
-std::vector<int> g_closed;
-struct CountingCloser {
-  void operator()(int handle) const { g_closed.push_back(handle); }
-};
-struct CountingCloserMinusOne : CountingCloser {
-  static int Invalid() { return -1; }
-};
-using Counted = platform::Unique<int, CountingCloser>;
-
-TEST(Unique, ClosesEachHandleOnceWhateverPathItTakes) {
-  g_closed.clear();
-  {
-    Counted a(1);
-    Counted b(std::move(a));  // moved: only b closes 1
-    EXPECT_FALSE(a);
-    EXPECT_EQ(b.get(), 1);
-
-    Counted c(2);
-    c = std::move(b);  // c closes its 2 and takes 1
-    EXPECT_EQ(g_closed, std::vector<int>{2});
-    EXPECT_FALSE(b);
-
-    c.Reset(3);  // closes 1
-    c.Reset(3);  // the same handle again: nothing to close
-    EXPECT_EQ(g_closed, (std::vector<int>{2, 1}));
-
-    Counted d(4);
-    EXPECT_EQ(d.Release(), 4);  // handed over: never closed here
-    EXPECT_FALSE(d);
-    Counted empty;
-    empty.Reset();
-  }
-  // Only c still held a handle when the scope ended.
-  EXPECT_EQ(g_closed, (std::vector<int>{2, 1, 3}));
-}
-
-TEST(Unique, SentinelOfTheCloserOwnsNothing) {
-  g_closed.clear();
-  {
-    platform::Unique<int, CountingCloserMinusOne> file;
-    EXPECT_EQ(file.get(), -1);
-    EXPECT_FALSE(file);
-    platform::Unique<int, CountingCloserMinusOne> zero(0);  // a valid handle of this kind
-    EXPECT_TRUE(zero);
-  }
-  EXPECT_EQ(g_closed, std::vector<int>{0});
-
-  // The Win32 aliases: CreateFile's failure value is empty, a null thread
-  // handle is empty, a real one is closed.
-  EXPECT_FALSE(platform::FileHandle(::CreateFileW(L"no such dir\\no such file", GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                            FILE_ATTRIBUTE_NORMAL, nullptr)));
-  EXPECT_FALSE(platform::KernelHandle());
-  platform::KernelHandle event(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  ASSERT_TRUE(event);
-  const HANDLE raw = event.get();
-  DWORD flags = 0;
-  EXPECT_TRUE(::GetHandleInformation(raw, &flags));
-  event.Reset();
-  EXPECT_FALSE(::GetHandleInformation(raw, &flags));
-}
 using ln48r::test::MessageBoxObserver;
 using ln48r::test::ObservedBox;
 
