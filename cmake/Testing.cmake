@@ -76,10 +76,11 @@ macro(ln48r_enable_gtest)
     ln48r_test_options(ln48r_test_pch)
     # Every test main goes through ln48r_test_run: unbuffered output, a start
     # line, the running case named on a crash, the state scripts/wine-exec reads.
-    add_library(ln48r_test_run STATIC ${PROJECT_SOURCE_DIR}/tests/support/test_run.cpp)
+    add_library(ln48r_test_run STATIC ${PROJECT_SOURCE_DIR}/tests/support/test_run.cpp
+                ${PROJECT_SOURCE_DIR}/tests/support/trace_capture.cpp)
     ln48r_test_pch_code()
     target_include_directories(ln48r_test_run PUBLIC ${PROJECT_SOURCE_DIR})
-    target_link_libraries(ln48r_test_run PUBLIC gtest)
+    target_link_libraries(ln48r_test_run PUBLIC gtest ln48r_trace)
     target_precompile_headers(ln48r_test_run REUSE_FROM ln48r_test_pch)
     ln48r_test_options(ln48r_test_run)
     # The main of the tests that need no set-up of their own.

@@ -12,7 +12,7 @@
 
 namespace {
 
-std::atomic<DebugTraceSink> g_sink{nullptr};
+std::atomic<TraceOutput> g_output{nullptr};
 
 constexpr std::size_t kTraceChars = 1024;
 
@@ -46,7 +46,7 @@ bool DebugTraceOnStderr() {
   return enabled;
 }
 
-void SetDebugTraceSink(DebugTraceSink sink) { g_sink.store(sink); }
+void SetTraceOutput(TraceOutput output) { g_output.store(output); }
 
 void DebugTrace(const wchar_t* format, ...) {
   wchar_t text[kTraceChars] = {};
@@ -62,5 +62,5 @@ void DebugTrace(const wchar_t* format, ...) {
   OutputDebugStringW(text);
 #endif
   if (DebugTraceOnStderr()) std::fprintf(stderr, "%ls", text);
-  if (DebugTraceSink sink = g_sink.load()) sink(text);
+  if (TraceOutput output = g_output.load()) output(text);
 }

@@ -2,9 +2,9 @@
 //
 // Formats follow the Windows convention of the program's wide texts: "%s"
 // takes a wide text and "%S" an 8-bit text. On Windows the text goes to
-// OutputDebugStringW. On Linux it goes to standard error when the
-// environment variable LN48R_TRACE is set to a non-empty value other than
-// "0", and to a test's sink when one is installed; otherwise it is dropped.
+// OutputDebugStringW. It goes to standard error when the environment
+// variable LN48R_TRACE is set to a non-empty value other than "0", and to
+// the program's trace output when the program set one.
 #pragma once
 
 #include <string>
@@ -15,7 +15,8 @@ void DebugTrace(const wchar_t* format, ...);
 // the first call or the first trace.
 bool DebugTraceOnStderr();
 
-// For tests: every trace line also goes to this function while it is set.
-// Set it only while no other thread traces.
-using DebugTraceSink = void (*)(const std::wstring& text);
-void SetDebugTraceSink(DebugTraceSink sink);
+// Where a program keeps its trace lines besides (a test program: for its
+// tests to read). The program sets it once, in main, before any thread
+// traces; it is never changed after.
+using TraceOutput = void (*)(const std::wstring& text);
+void SetTraceOutput(TraceOutput output);

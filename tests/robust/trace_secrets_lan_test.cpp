@@ -1,20 +1,20 @@
 // No trace line carries a password: a search with a search password, a
 // settings write whose record holds a connection and a search password (and
 // whose answer holds them too), and reading a saved search password back,
-// all with a sink catching every trace line.
+// all with every trace line kept.
 #include <gtest/gtest.h>
 
-#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "diagnostics/debug_trace.h"
 #include "dialogs/saved_password.h"
 #include "protocol/discovery.h"
 #include "protocol/result_codes.h"
 #include "protocol/settings_write.h"
 #include "tests/support/fake_protector.h"
 #include "tests/support/sim_lan.h"
+#include "tests/support/trace_capture.h"
 
 namespace {
 
@@ -26,13 +26,6 @@ constexpr char kConnectPassword[] = "Cn4Zt9Rv";
 constexpr char kNewSearchPassword[] = "Nw3Yh8Ju";
 constexpr wchar_t kSavedPassword[] = L"Sv6Lm1Qe";
 
-std::mutex g_mutex;
-std::vector<std::wstring> g_lines;
-void Collect(const std::wstring& line) {
-  std::lock_guard lock(g_mutex);
-  g_lines.push_back(line);
-}
-
 TEST(TraceSecrets, NoTraceLineCarriesAPassword) {
   SimNetwork a('A'), b('B');
   ASSERT_TRUE(a.Available()) << "run inside scripts/lan";
@@ -42,7 +35,7 @@ TEST(TraceSecrets, NoTraceLineCarriesAPassword) {
                            .fields = {{"connectPassword", kConnectPassword}, {"connectPasswordEnabled", "1"}}}}))
       << a.LastError();
   ASSERT_TRUE(b.SetUnits({})) << b.LastError();
-  SetDebugTraceSink(Collect);
+  std::optional<TraceCapture> capture(std::in_place);
 
   DeviceTable table;
   std::uint8_t password[kSearchPasswordLength];
@@ -60,12 +53,13 @@ TEST(TraceSecrets, NoTraceLineCarriesAPassword) {
   ASSERT_TRUE(saved);
   EXPECT_EQ(DecodeSavedPassword(*saved, protector), kSavedPassword);
   EXPECT_EQ(DecodeSavedPassword(kSavedPassword, protector), kSavedPassword);  // a value kept in plain text
-  SetDebugTraceSink(nullptr);
+  const std::vector<std::wstring> lines = TraceCapture::Lines();
+  capture.reset();
   ClearDeviceTable(table);
 
-  ASSERT_FALSE(g_lines.empty());  // the exchanges did trace
+  ASSERT_FALSE(lines.empty());  // the exchanges did trace
   const std::wstring secrets[] = {L"Sq7Kx2Pw", L"Cn4Zt9Rv", L"Nw3Yh8Ju", kSavedPassword};
-  for (const std::wstring& line : g_lines)
+  for (const std::wstring& line : lines)
     for (const std::wstring& secret : secrets)
       EXPECT_EQ(line.find(secret), std::wstring::npos) << "trace line carries a password: " << std::string(line.begin(), line.end());
 }

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "diagnostics/debug_trace.h"
+#include "tests/support/trace_capture.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -69,6 +72,7 @@ void BeginTestProgram(int& argc, char** argv) {
 #endif
   std::printf("Running main() of %s\n", argc > 0 ? argv[0] : "a test program");
   WriteState("started");
+  SetTraceOutput(&TraceCapture::Keep);
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new StateListener);  // GoogleTest owns its listeners
 }
