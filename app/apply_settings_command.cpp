@@ -40,8 +40,8 @@ void OnApplySettings(CommandHost& host) {
   Bytes sent = RecordOf(*entry);
 
   DesktopChange change("write", entry->macAddress, entry, std::move(before));
-  const ProcessOutcome outcome = RunProcess(host.Owner(), request::Write{entry},
-                                            {ui::LoadResString(IDS_SETTINGS_WRITING), ui::LoadResString(IDS_PLEASE_WAIT)});
+  const ProcessOutcome outcome = host.RunProgress(request::Write{entry},
+                                                  {ui::LoadResString(IDS_SETTINGS_WRITING), ui::LoadResString(IDS_PLEASE_WAIT)});
   // After a write the record is the unit's answer: what it holds now.
   const DeviceConfigBlock sentBlock(sent.data());
   const std::vector<const rec::Field*> kept =

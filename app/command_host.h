@@ -6,8 +6,10 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
+#include "dialogs/progress_dialog.h"
 #include "protocol/device_table.h"
 
 class CommandHost {
@@ -45,6 +47,13 @@ public:
   virtual const std::string& LastSearchPassword() const = 0;
   virtual void RememberSearchPassword(const std::string& password) = 0;
   virtual void ForgetSearchPassword() = 0;
+
+  // Runs `request` under the progress dialog, modal over the window, until
+  // its worker ends.
+  virtual ProcessOutcome RunProgress(const ProcessRequest& request, const ProcessTexts& texts) = 0;
+  // The firmware image the user chooses (the open-file dialog); nothing
+  // when the choice is cancelled.
+  virtual std::optional<std::wstring> ChooseFirmwareImage() = 0;
 
 protected:
   ~CommandHost() = default;

@@ -41,8 +41,8 @@ void OnFactoryReset(CommandHost& host) {
   host.ShowNoUnit(true);
   host.ForgetSearchPassword();
 
-  const ProcessOutcome outcome = RunProcess(host.Owner(), request::Reset{mac},
-                                            {ui::LoadResString(IDS_RESET_RUNNING), ui::LoadResString(IDS_PLEASE_WAIT)});
+  const ProcessOutcome outcome = host.RunProgress(request::Reset{mac},
+                                                  {ui::LoadResString(IDS_RESET_RUNNING), ui::LoadResString(IDS_PLEASE_WAIT)});
   change.End(outcome);
   if (outcome.result == kResultStopped) {
     // The request went out: the unit may have taken it before the stop.

@@ -5,14 +5,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <limits>
-#include <utility>
 #include <vector>
 
 #include "app/change_journaling.h"
 #include "app/commands.h"
 #include "diagnostics/error_information.h"
 #include "dialogs/mac_text.h"
-#include "dialogs/progress_dialog.h"
 #include "journal/sha256.h"
 #include "platform/handles.h"
 #include "protocol/firmware_image.h"
@@ -23,9 +21,6 @@
 #include "ui/wait_cursor.h"
 
 namespace {
-
-// The chooser lent by a FirmwareFileChooserScope; none: the dialog.
-FirmwareFileChooser g_lentChooser = nullptr;
 
 constexpr DWORD kDonePauseMs = 500;
 constexpr DWORD kStoppedPauseBeforeMs = 1500;
@@ -100,12 +95,7 @@ int FileOpenCause(std::uint32_t systemError) {
   }
 }
 
-FirmwareFileChooserScope::FirmwareFileChooserScope(FirmwareFileChooser chooser)
-    : previous_(std::exchange(g_lentChooser, chooser)) {}
-FirmwareFileChooserScope::~FirmwareFileChooserScope() { g_lentChooser = previous_; }
-
 std::optional<std::wstring> ChooseFirmwareFile(HWND owner) {
-  if (g_lentChooser) return g_lentChooser(owner);
   const std::wstring title = ui::LoadResString(IDS_FIRMWARE_CHOOSE);
   // One file type; the filter list ends with two zero characters.
   static constexpr wchar_t kFilter[] = L"LN48 firm data file (ln48R_*.bin)\0ln48R_*.bin\0";
@@ -166,8 +156,8 @@ std::optional<TransferEnd> SendImage(CommandHost& host, DeviceEntry& entry, cons
                       JournalFirmware{ui::ToUtf8(std::filesystem::path(path).filename().wstring()), image.size(),
                                       Sha256Hex(image)});
   const ProcessOutcome outcome =
-      RunProcess(host.Owner(), request::Firmware{&entry, *payload},
-                 {ui::LoadResString(IDS_FIRMWARE_WRITING), ui::LoadResString(IDS_FIRMWARE_NOTICE)});
+      host.RunProgress(request::Firmware{&entry, *payload},
+                       {ui::LoadResString(IDS_FIRMWARE_WRITING), ui::LoadResString(IDS_FIRMWARE_NOTICE)});
   change.End(outcome);
 
   if (outcome.Done()) {
@@ -199,7 +189,7 @@ std::optional<TransferEnd> SendImage(CommandHost& host, DeviceEntry& entry, cons
 void OnFirmwareUpdate(CommandHost& host) {
   DeviceEntry* entry = SelectedUnitOrWarn(host);
   if (!entry) return;
-  const std::optional<std::wstring> path = ChooseFirmwareFile(host.Owner());
+  const std::optional<std::wstring> path = host.ChooseFirmwareImage();
   if (!path) return;
   // A transfer that was sent, however it ended, is followed by a search.
   if (SendImage(host, *entry, *path)) SearchAgain(host);

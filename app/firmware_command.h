@@ -15,18 +15,3 @@ std::optional<std::wstring> ChooseFirmwareFile(HWND owner);
 // The cause number shown when a file cannot be opened (2 = not found, 3 =
 // bad path, 5 = access denied, 11 = sharing violation, ...; 1 = other).
 int FileOpenCause(std::uint32_t systemError);
-
-// How the command asks for the image: the open-file dialog, unless a
-// stand-in (a test that chooses for the user) is lent for a scope, while
-// no command runs.
-using FirmwareFileChooser = std::optional<std::wstring> (*)(HWND owner);
-class FirmwareFileChooserScope {
-public:
-  explicit FirmwareFileChooserScope(FirmwareFileChooser chooser);
-  ~FirmwareFileChooserScope();
-  FirmwareFileChooserScope(const FirmwareFileChooserScope&) = delete;
-  FirmwareFileChooserScope& operator=(const FirmwareFileChooserScope&) = delete;
-
-private:
-  FirmwareFileChooser previous_;
-};

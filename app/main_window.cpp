@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "app/commands.h"
+#include "app/firmware_command.h"
 #include "app/record_snapshot.h"
 #include "diagnostics/callback_barrier.h"
 #include "dialogs/mac_text.h"
@@ -216,6 +217,12 @@ void LN48ConfigToolDlg::ShowNoUnit(bool disableFirmware) {
   SetItemText(IDC_MAIN_VERSION, L"");
   if (disableFirmware) EnableItem(IDC_MAIN_FIRMWARE, false);
 }
+
+ProcessOutcome LN48ConfigToolDlg::RunProgress(const ProcessRequest& request, const ProcessTexts& texts) {
+  return RunProcess(hwnd(), request, texts);
+}
+
+std::optional<std::wstring> LN48ConfigToolDlg::ChooseFirmwareImage() { return ChooseFirmwareFile(hwnd()); }
 
 void LN48ConfigToolDlg::ClearUnitList() {
   for (SettingsPage* page : Pages()) page->EnableControls(false);

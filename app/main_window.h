@@ -49,6 +49,8 @@ public:
   const std::string& LastSearchPassword() const override { return lastSearchPassword_; }
   void RememberSearchPassword(const std::string& password) override { lastSearchPassword_ = password; }
   void ForgetSearchPassword() override { lastSearchPassword_.clear(); }
+  ProcessOutcome RunProgress(const ProcessRequest& request, const ProcessTexts& texts) override;
+  std::optional<std::wstring> ChooseFirmwareImage() override;
 
 protected:
   INT_PTR OnMessage(UINT msg, WPARAM wp, LPARAM lp) override;

@@ -19,7 +19,7 @@ void OnPinMonitor(CommandHost& host) {
   // Closing the monitor leaves the result at 0; a watch that could not
   // start (socket, broadcast option, bind) closes it with its error.
   const ProcessOutcome outcome =
-      RunProcess(host.Owner(), request::LineWatch{entry}, {ui::LoadResString(IDS_PIN_MONITOR), L""});
+      host.RunProgress(request::PinStatus{entry}, {ui::LoadResString(IDS_PIN_MONITOR), L""});
   if (!outcome.Done()) {
     ui::ShowMessage(ui::LoadResString(IDS_ERROR_OCCURRED), MB_OK | MB_ICONERROR);
     ui::WaitCursor wait;

@@ -57,8 +57,8 @@ void SearchWith(CommandHost& host, const std::string& password) {
 
   ui::WaitCursor waitCursor;
   SearchTally tally;
-  const ProcessOutcome outcome = RunProcess(host.Owner(), request::Search{password, &tally},
-                                            {ui::LoadResString(IDS_SEARCHING), ui::LoadResString(IDS_PLEASE_WAIT)});
+  const ProcessOutcome outcome = host.RunProgress(request::Search{password, &tally},
+                                                  {ui::LoadResString(IDS_SEARCHING), ui::LoadResString(IDS_PLEASE_WAIT)});
   // A scan that failed part-way may have recorded units; they are not
   // listed, so no command may reach them through an old selection. A
   // dialog that failed has no result to trust either.

@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "bench/process_run.h"
+#include "bench/program_run.h"
 #include "tests/support/sim_lan.h"
 
 namespace {
 
 using ln48r::bench::Median;
-using ln48r::bench::ProcessRun;
-using ln48r::bench::RunProcess;
+using ln48r::bench::ProgramRun;
+using ln48r::bench::RunProgram;
 using ln48r::test::SimNetwork;
 using ln48r::test::SimUnit;
 
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
       for (const std::string& mac : macs) before[mac] = (mac[13] == 'A' ? a : b).FirmwareStream(mac);
       std::vector<std::string> args{cli, "firmware", image, "--yes", "--json", "--password", ""};
       for (const std::string& mac : macs) args.insert(args.end(), {"--mac", mac});
-      const ProcessRun r = RunProcess(args);
+      const ProgramRun r = RunProgram(args);
       bool whole = r.status == 0;
       for (const std::string& mac : macs) {
         const auto fw = (mac[13] == 'A' ? a : b).NextFirmware(mac, before[mac]);

@@ -1,6 +1,6 @@
 // The pin monitor under a flood of line reports (Windows build, run under
 // Wine inside scripts/lan by bench/pin-flood): the real progress dialog and
-// line watch against a simulated unit that sends "SCPS" datagrams as fast as
+// pin status exchange against a simulated unit that sends "SCPS" datagrams as fast as
 // the sim can. Prints how long the monitor took to show and to show the
 // states, how many messages its thread retrieved per second under the flood
 // (all of them and the runner's reports), and how long Escape took to close it.
@@ -77,13 +77,13 @@ int wmain() {
     std::fprintf(stderr, "pin_flood_bench: no flood: %s\n", net.LastError().c_str());
     return 1;
   }
-  const WorkerLaunchScope launch(WorkerLaunch{.procedure = TimedPinStatusProc});
+  const WorkerLaunch launch{.procedure = TimedPinStatusProc};
 
   const Clock::time_point opened = Clock::now();
   Clock::time_point shown{}, states{}, escaped{}, closed{};
   long messages = 0, reports = 0;
   ProcessOutcome outcome;
-  gui::RunWithDriver([&] { outcome = RunProcess(nullptr, request::LineWatch{&entry}, {L"pin flood", L""}); },
+  gui::RunWithDriver([&] { outcome = RunProcess(nullptr, request::PinStatus{&entry}, {L"pin flood", L""}, launch); },
                      [&](DWORD ui) {
                        const HWND window = gui::WaitForDialogWithItem(ui, IDC_PROCESS_CTS, 120000);
                        if (!window) return;

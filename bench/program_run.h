@@ -20,7 +20,7 @@
 
 namespace ln48r::bench {
 
-struct ProcessRun {
+struct ProgramRun {
   double seconds = 0;     // wall time, start to exit
   double cpuSeconds = 0;  // user + system
   long peakKb = 0;
@@ -30,7 +30,7 @@ struct ProcessRun {
 
 inline double SecondsOf(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
 
-inline ProcessRun RunProcess(const std::vector<std::string>& args) {
+inline ProgramRun RunProgram(const std::vector<std::string>& args) {
   const std::string outPath = "/tmp/ln48r-bench-" + std::to_string(getpid()) + ".out";
   const auto t0 = std::chrono::steady_clock::now();
   const pid_t pid = fork();
@@ -44,7 +44,7 @@ inline ProcessRun RunProcess(const std::vector<std::string>& args) {
     execv(argv[0], argv.data());
     _exit(127);
   }
-  ProcessRun run;
+  ProgramRun run;
   int raw = 0;
   rusage usage{};
   if (pid < 0 || wait4(pid, &raw, 0, &usage) != pid) {

@@ -36,7 +36,7 @@
 #include "protocol/discovery.h"
 #include "protocol/exchange_socket.h"
 #include "protocol/result_codes.h"
-#include "bench/process_run.h"
+#include "bench/program_run.h"
 #include "tests/support/sim_lan.h"
 
 namespace {
@@ -44,8 +44,8 @@ namespace {
 using ln48r::test::SimNetwork;
 using ln48r::test::SimUnit;
 using ln48r::bench::Median;
-using ln48r::bench::ProcessRun;
-using ln48r::bench::RunProcess;
+using ln48r::bench::ProgramRun;
+using ln48r::bench::RunProgram;
 using Seconds = std::chrono::duration<double>;
 
 constexpr int kPerNetwork = 500;
@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
   for (int r = 0; r < runs; ++r) {
     const long before = ReceiveBufferDrops();
     const std::size_t markA = a.Mark();
-    const ProcessRun run = RunProcess({cli, "search", "--json"});
+    const ProgramRun run = RunProgram({cli, "search", "--json"});
     lateness.push_back(WorstPacing(a.Received("FOND", markA)));
     drops.push_back(static_cast<double>(ReceiveBufferDrops() - before));
     searchTime.push_back(run.seconds);
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
 
   std::vector<double> inventoryTime, inventoryMem, rows;
   for (int r = 0; r < runs; ++r) {
-    const ProcessRun run = RunProcess({cli, "inventory", "--format", "csv"});
+    const ProgramRun run = RunProgram({cli, "inventory", "--format", "csv"});
     inventoryTime.push_back(run.seconds);
     inventoryMem.push_back(run.peakKb / 1024.0);
     rows.push_back(static_cast<double>(std::count(run.out.begin(), run.out.end(), '\n') - 1));
@@ -168,8 +168,8 @@ int main(int argc, char** argv) {
   // Each run writes a port no earlier run left, so every write changes it.
   const auto writeTime = [&](int units, int run, double& applyMem) {
     const std::string plan = WritePlan(std::to_string(units), units, 30000 + run);
-    const ProcessRun dry = RunProcess({cli, "apply", "--dry-run", plan});
-    const ProcessRun apply = RunProcess({cli, "apply", plan});
+    const ProgramRun dry = RunProgram({cli, "apply", "--dry-run", plan});
+    const ProgramRun apply = RunProgram({cli, "apply", plan});
     std::remove(plan.c_str());
     applyMem = apply.peakKb / 1024.0;
     return apply.status == 0 && dry.status == 0 ? apply.seconds - dry.seconds : -1;

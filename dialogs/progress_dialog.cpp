@@ -8,7 +8,6 @@
 #include "diagnostics/debug_trace.h"
 #include "dialogs/colour_static.h"
 #include "dialogs/report_messages.h"
-#include "dialogs/worker_launch.h"
 #include "dialogs/worker_thread.h"
 #include "protocol/discovery.h"
 #include "protocol/runner.h"
@@ -73,7 +72,7 @@ struct PerRequest : Lambdas... {
 
 class DlgProcess : public ui::Dialog {
 public:
-  DlgProcess(const ProcessRequest& request, const ProcessTexts& texts);
+  DlgProcess(const ProcessRequest& request, const ProcessTexts& texts, const WorkerLaunch& launch);
 
   std::int32_t Result() const { return result; }
 
@@ -124,6 +123,7 @@ private:
   static constexpr std::size_t kTextCount = 10;
   std::array<CStaticEx, kTextCount> statics_;
 
+  WorkerLaunch launch_;
   RunnerParams params{};
   std::optional<PostedReports> reports_;  // to this window, once it exists
   // The running worker; last, so that it ends before what
@@ -133,8 +133,8 @@ private:
 
 }  // namespace
 
-DlgProcess::DlgProcess(const ProcessRequest& request, const ProcessTexts& texts)
-    : ui::Dialog(IDD_PROCESS), msg1Text(texts.headline), msg2Text(texts.notice) {
+DlgProcess::DlgProcess(const ProcessRequest& request, const ProcessTexts& texts, const WorkerLaunch& launch)
+    : ui::Dialog(IDD_PROCESS), msg1Text(texts.headline), msg2Text(texts.notice), launch_(launch) {
   // The request's kind and inputs, and the worker's copy of them in params
   // (fields a kind does not use stay zero).
   std::visit(PerRequest{
@@ -154,7 +154,7 @@ DlgProcess::DlgProcess(const ProcessRequest& request, const ProcessTexts& texts)
                    params.imageData = imageData = r.image.data();
                    params.imageLength = imageLength = static_cast<std::int32_t>(r.image.size());
                  },
-                 [this](const request::LineWatch& r) {
+                 [this](const request::PinStatus& r) {
                    processKind = ProcessKind::PinStatus;
                    params.target = target = r.target;
                  },
@@ -167,8 +167,9 @@ DlgProcess::DlgProcess(const ProcessRequest& request, const ProcessTexts& texts)
              request);
 }
 
-ProcessOutcome RunProcess(HWND owner, const ProcessRequest& request, const ProcessTexts& texts) {
-  DlgProcess dialog(request, texts);
+ProcessOutcome RunProcess(HWND owner, const ProcessRequest& request, const ProcessTexts& texts,
+                          const WorkerLaunch& launch) {
+  DlgProcess dialog(request, texts, launch);
   ProcessOutcome outcome;
   outcome.ended = dialog.DoModal(owner);
   outcome.result = dialog.Result();
@@ -273,15 +274,14 @@ void DlgProcess::CreateFonts() {
 }
 
 void DlgProcess::StartWorker() {
-  const WorkerLaunch& launch = CurrentWorkerLaunch();
-  reports_.emplace(hwnd(), launch.post);
+  reports_.emplace(hwnd(), launch_.post);
   params.report = &*reports_;
   params.stop = workerThread_.Token();
   if (processKind != ProcessKind::PinStatus) ::SetTimer(hwnd(), kDotsTimer, kDotsPeriodMs, nullptr);
 
   ::SetTimer(hwnd(), kEndWatchTimer, kEndWatchMs, nullptr);
-  const WorkerProcedure procedure = launch.procedure ? launch.procedure : WorkerProcedureFor(processKind);
-  if (!workerThread_.Start(procedure, params, launch)) reports_->OnEnd(kResultNoReply);
+  const WorkerProcedure procedure = launch_.procedure ? launch_.procedure : WorkerProcedureFor(processKind);
+  if (!workerThread_.Start(procedure, params, launch_)) reports_->OnEnd(kResultNoReply);
 }
 
 void DlgProcess::OnThreadProcEnd(WPARAM wp, LPARAM lp) {

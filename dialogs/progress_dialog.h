@@ -11,6 +11,7 @@
 #include <string>
 #include <variant>
 
+#include "dialogs/worker_launch.h"
 #include "protocol/device_table.h"
 #include "protocol/result_codes.h"
 #include "protocol/search_tally.h"
@@ -29,14 +30,14 @@ struct Firmware {
   DeviceEntry* target = nullptr;
   std::span<const std::uint8_t> image;  // the payload, without the file's marker
 };
-struct LineWatch {
+struct PinStatus {
   DeviceEntry* target = nullptr;
 };
 struct Reset {
   MacAddress mac{};
 };
 }  // namespace request
-using ProcessRequest = std::variant<request::Search, request::Write, request::Firmware, request::LineWatch, request::Reset>;
+using ProcessRequest = std::variant<request::Search, request::Write, request::Firmware, request::PinStatus, request::Reset>;
 
 struct ProcessTexts {
   std::wstring headline;  // msg1Text
@@ -53,8 +54,11 @@ struct ProcessOutcome {
   bool Done() const { return ended == IDOK && result == kResultOk; }
 };
 
-// Runs `request` under the progress dialog, modal over `owner`.
-ProcessOutcome RunProcess(HWND owner, const ProcessRequest& request, const ProcessTexts& texts);
+// Runs `request` under the progress dialog, modal over `owner`; its worker
+// starts as `launch` says (the defaults: the kind's own procedure on a
+// thread of its own).
+ProcessOutcome RunProcess(HWND owner, const ProcessRequest& request, const ProcessTexts& texts,
+                          const WorkerLaunch& launch = {});
 
 // Texts the dialog shows for a firmware progress and its moving dots.
 // Until the unit has confirmed the whole image, at most 99.9 %.

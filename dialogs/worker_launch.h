@@ -1,8 +1,8 @@
 // How the progress dialog gets its worker going: the procedure that runs a
 // kind, the thread it runs on and the way its reports reach the window. The
-// program keeps the defaults; a bench or test that stands in for the units
-// or the system lends its own for a scope (WorkerLaunchScope), and only
-// while no progress dialog is open.
+// program's commands use the defaults (a launch with nothing set); a bench
+// or test that stands in for the units or the system passes its own to
+// RunProcess.
 #pragma once
 
 #include <windows.h>
@@ -20,18 +20,4 @@ struct WorkerLaunch {
   CreateSuspended createSuspended = nullptr;
   // In place of PostMessageW for the worker's reports.
   PostedReports::PostFunction post = nullptr;
-};
-
-// The launch in force.
-const WorkerLaunch& CurrentWorkerLaunch();
-
-class WorkerLaunchScope {
-public:
-  explicit WorkerLaunchScope(const WorkerLaunch& launch);
-  ~WorkerLaunchScope();
-  WorkerLaunchScope(const WorkerLaunchScope&) = delete;
-  WorkerLaunchScope& operator=(const WorkerLaunchScope&) = delete;
-
-private:
-  WorkerLaunch previous_;
 };

@@ -23,7 +23,7 @@ public:
   // connection; all of them once it read the whole stream). Not called where
   // the system does not tell.
   virtual void OnTaken(std::uint32_t taken) { (void)taken; }
-  // Line-status watch: one status as it came in.
+  // Pin status exchange: one status as it came in.
   virtual void OnLineStatus(const LineStatus& status) { (void)status; }
   // A runner's worker is done with its exchange; `result` is its result code.
   virtual void OnEnd(std::int32_t result) { (void)result; }

@@ -1,4 +1,4 @@
-// One report of the line-status watch: the four line characters a unit sent
+// One report of the pin status exchange: the four line characters a unit sent
 // and the local time they came in.
 #pragma once
 

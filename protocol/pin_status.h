@@ -1,4 +1,4 @@
-// Line-status watch: listens on (hostIp, 5053) for the unit's "SCPS"
+// Pin status exchange: listens on (hostIp, 5053) for the unit's "SCPS"
 // datagrams and reports each line state with the local time of day. Only
 // datagrams from the unit's address (unitIp) count; others are traced and
 // dropped.

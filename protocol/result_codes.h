@@ -15,7 +15,7 @@ constexpr std::int32_t kResultStopped = 14;         // stopped by the user befor
 // fails with kResultSend.
 constexpr std::int32_t kResultTimeout = 15;
 
-// UDP port of every unit request; also where the line-status watch listens.
+// UDP port of every unit request; also where the pin status exchange listens.
 constexpr std::uint16_t DevicePort = 5053;
 // TCP port of the firmware stream.
 constexpr std::uint16_t kFirmwarePort = 5055;

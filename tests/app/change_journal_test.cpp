@@ -155,12 +155,8 @@ TEST_F(ChangeJournalTest, AWriteTheUnitKeptIsJournaledKept) {
 TEST_F(ChangeJournalTest, AResetAndAFirmwareTransferAreJournaled) {
   ASSERT_TRUE(SearchListsTheUnit());
   const std::wstring image = WriteFile(L"ln48R_journal.bin", ln48r::test::FirmwareFile(6000));
-  static std::wstring chosen;
-  chosen = image;
-  {
-    const FirmwareFileChooserScope chooser([](HWND) -> std::optional<std::wstring> { return chosen; });
-    OnFirmwareUpdate(*window);
-  }
+  host->chooseImage = [&] { return image; };
+  OnFirmwareUpdate(*host);
   ASSERT_EQ(window->SelectedPosition(), 0) << "the search after the update lists the unit again";
   gui::RunWithDriver([&] { ::SendMessageW(window->hwnd(), WM_SYSCOMMAND, IDM_FACTORY_RESET, 0); },
                      [&](DWORD ui) {

@@ -222,7 +222,7 @@ TEST_F(DisplayScaleTest, ProgressDialogShowsWholeTextsInEveryLook) {
        IDC_PROCESS_BYTES, IDCANCEL},
       {"factory reset progress", request::Reset{}, WaitForStop, IDS_RESET_RUNNING, IDS_PLEASE_WAIT,
        IDC_PROCESS_HEADLINE, IDCANCEL},
-      {"pin monitor", request::LineWatch{}, PinWorker, IDS_PIN_MONITOR, 0, IDC_PROCESS_TIME, IDOK},
+      {"pin monitor", request::PinStatus{}, PinWorker, IDS_PIN_MONITOR, 0, IDC_PROCESS_TIME, IDOK},
   };
   for (const auto& look : looks) {
     SCOPED_TRACE(look.name);
@@ -323,7 +323,7 @@ TEST_F(DisplayScaleTest, OpenDialogFollowsADpiChange) {
 TEST_F(DisplayScaleTest, ProgressDialogKeepsItsCloseButtonStripOutOfTheDragArea) {
   // The strip along the bottom where the pin monitor's close button sits is
   // 25 pixels at 96 dpi: a click there is a click, above it a drag.
-  gui::RunWithDriver([] { RunProgressDialog(request::LineWatch{}, PinWorker, IDS_PIN_MONITOR, 0); },
+  gui::RunWithDriver([] { RunProgressDialog(request::PinStatus{}, PinWorker, IDS_PIN_MONITOR, 0); },
                      [](DWORD ui) {
                        const HWND window = gui::WaitForDialogWithItem(ui, IDC_PROCESS_CTS);
                        if (!window) {

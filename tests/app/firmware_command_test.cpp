@@ -14,10 +14,10 @@ TEST_F(FirmwareCommandTest, UpdateSendsThePayloadShowsProgressAndSearchesWithThe
   boxes->Clear();
   const std::size_t mark = net.Mark();
   MarkFirmware();
-  g_chosen = path;
+  chosen = path;
 
   std::wstring percent, bytes, headline;
-  gui::RunWithDriver([&] { OnFirmwareUpdate(*window); },
+  gui::RunWithDriver([&] { OnFirmwareUpdate(*host); },
                      [&](DWORD ui) {
                        const HWND dialog = gui::WaitForDialogWithItem(ui, IDC_PROCESS_BYTES);
                        if (!dialog) {
@@ -66,10 +66,10 @@ TEST_F(FirmwareCommandTest, StopMidTransferShows154TheNoUnitLookThenSearches) {
   boxes->Clear();
   const std::size_t mark = net.Mark();
   MarkFirmware();
-  g_chosen = path;
+  chosen = path;
 
   bool progressShown = false, stopped = false, noUnitLook = false;
-  gui::RunWithDriver([&] { OnFirmwareUpdate(*window); },
+  gui::RunWithDriver([&] { OnFirmwareUpdate(*host); },
                      [&](DWORD ui) {
                        const HWND dialog = gui::WaitForDialogWithItem(ui, IDC_PROCESS_BYTES);
                        if (!dialog) {
@@ -125,11 +125,11 @@ TEST_F(FirmwareCommandTest, AUnitThatNeverConfirmsIsAwaitedBelow100PercentAndThe
   const std::wstring path = WriteFile(L"ln48R_stall.bin", FirmwareFile(8 * 5120));
   ASSERT_TRUE(SearchListsTheUnit());
   boxes->Clear();
-  g_chosen = path;
+  chosen = path;
 
   bool allHanded = false;
   std::wstring percent, notice;
-  gui::RunWithDriver([&] { OnFirmwareUpdate(*window); },
+  gui::RunWithDriver([&] { OnFirmwareUpdate(*host); },
                      [&](DWORD ui) {
                        const HWND dialog = gui::WaitForDialogWithItem(ui, IDC_PROCESS_BYTES);
                        if (!dialog) {
@@ -173,9 +173,9 @@ TEST_F(FirmwareCommandTest, ASearchAfterAnUpdateWhoseSearchHadToAskAsksAgain) {
 
   // The update's search has no password to reuse: it asks.
   const std::size_t mark = net.Mark();
-  g_chosen = path;
+  chosen = path;
   asked = false;
-  gui::RunWithDriver([&] { OnFirmwareUpdate(*window); }, AnswerPassword(asked, L"pw"));
+  gui::RunWithDriver([&] { OnFirmwareUpdate(*host); }, AnswerPassword(asked, L"pw"));
   ASSERT_TRUE(asked);
   ASSERT_TRUE(SentFirmware(mark));
   ASSERT_EQ(window->SelectedPosition(), 0);

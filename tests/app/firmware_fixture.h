@@ -2,8 +2,6 @@
 // simulated unit and a chosen file in place of the open-file dialog.
 #pragma once
 
-#include "app/firmware_command.h"
-
 #include <windows.h>
 
 #include "tests/support/win/gui_driver.h"
@@ -15,20 +13,14 @@
 using ln48r::test::BytesOf;
 using ln48r::test::FirmwareFile;
 
-inline std::wstring g_chosen;
-inline std::optional<std::wstring> Chosen(HWND) { return g_chosen; }
-
 class FirmwareCommandTest : public MainWindowFixture {
 protected:
   void SetUp() override {
     MainWindowFixture::SetUp();
-    chooser.emplace(&Chosen);
+    if (host) host->chooseImage = [this] { return chosen; };
   }
-  void TearDown() override {
-    chooser.reset();
-    MainWindowFixture::TearDown();
-  }
-  std::optional<FirmwareFileChooserScope> chooser;
+  // What the user chooses in place of the open-file dialog.
+  std::optional<std::wstring> chosen;
 
   // Runs the command on `path`, searching first unless the unit is listed
   // and selected already; returns the sim's log mark from before the run.
@@ -39,8 +31,8 @@ protected:
     boxes->Clear();
     const std::size_t mark = net.Mark();
     MarkFirmware();
-    g_chosen = path;
-    OnFirmwareUpdate(*window);
+    chosen = path;
+    OnFirmwareUpdate(*host);
     return mark;
   }
   // The transfer ends on our side before the sim has read it all: note the

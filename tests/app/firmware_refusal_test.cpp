@@ -75,8 +75,8 @@ TEST_F(FirmwareCommandTest, NoAtTheConfirmationFreesTheImageAndDoesNotSearch) {
 }
 
 TEST_F(FirmwareCommandTest, NoSelectedUnitShows120) {
-  g_chosen = WriteFile(L"ln48R_nounit.bin", FirmwareFile(10));
-  OnFirmwareUpdate(*window);
+  chosen = WriteFile(L"ln48R_nounit.bin", FirmwareFile(10));
+  OnFirmwareUpdate(*host);
   ASSERT_EQ(boxes->boxes().size(), 1u);
   EXPECT_EQ(boxes->boxes()[0].text, L"検索結果の中から設定するデバイスを選択してください。");
   EXPECT_EQ(boxes->boxes()[0].icon, static_cast<UINT>(MB_ICONINFORMATION));

@@ -6,7 +6,6 @@
 #include <functional>
 #include <optional>
 
-#include "app/firmware_command.h"
 #include "app/commands.h"
 #include "dialogs/worker_launch.h"
 #include "tests/support/win/main_window_fixture.h"
@@ -29,28 +28,19 @@ unsigned OneUnitThenResult(RunnerParams* params) {
   return 0;
 }
 
-std::optional<std::wstring> NoFileChosen(HWND) { return std::nullopt; }
-
 class SearchFailureTest : public MainWindowFixture {
 protected:
   void SetUp() override {
     MainWindowFixture::SetUp();
-    launch.emplace(WorkerLaunch{.procedure = &OneUnitThenResult});
-    chooser.emplace(&NoFileChosen);
-  }
-  void TearDown() override {
-    chooser.reset();
-    launch.reset();
-    MainWindowFixture::TearDown();
+    if (!host) return;
+    host->launch = WorkerLaunch{.procedure = &OneUnitThenResult};
+    host->chooseImage = [] { return std::nullopt; };
   }
 
   void Search(std::int32_t result) {
     g_scanResult = result;
-    SearchWith(*window, "        ");
+    SearchWith(*host, "        ");
   }
-
-  std::optional<WorkerLaunchScope> launch;
-  std::optional<FirmwareFileChooserScope> chooser;
 };
 
 TEST_F(SearchFailureTest, FailedSearchLeavesNoUnitToActOn) {
@@ -69,9 +59,9 @@ TEST_F(SearchFailureTest, FailedSearchLeavesNoUnitToActOn) {
   const struct {
     const char* name;
     std::function<void()> run;
-  } commands[] = {{"pin monitor", [&] { OnPinMonitor(*window); }},
-                  {"firmware update", [&] { OnFirmwareUpdate(*window); }},
-                  {"apply settings", [&] { OnApplySettings(*window); }}};
+  } commands[] = {{"pin monitor", [&] { OnPinMonitor(*host); }},
+                  {"firmware update", [&] { OnFirmwareUpdate(*host); }},
+                  {"apply settings", [&] { OnApplySettings(*host); }}};
   for (const auto& command : commands) {
     SCOPED_TRACE(command.name);
     boxes->Clear();

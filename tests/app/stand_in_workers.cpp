@@ -1,8 +1,8 @@
 #include "tests/app/stand_in_workers.h"
 
-#include "dialogs/worker_launch.h"
 #include "protocol/device_table.h"
 #include "tests/support/sample_record.h"
+#include "tests/support/win/test_command_host.h"
 #include "ui/strings.h"
 
 namespace {
@@ -20,20 +20,14 @@ unsigned FindThreeSampleUnits(RunnerParams* params) {
   return 0;
 }
 
-// Puts a stand-in in place of every runner's worker for its lifetime.
-struct StandIn {
-  explicit StandIn(WorkerProcedure worker) : launch(WorkerLaunch{.procedure = worker}) {}
-  WorkerLaunchScope launch;
-};
-
 }  // namespace
 
 void SearchFindingThreeUnits(LN48ConfigToolDlg& window) {
-  const StandIn standIn(&FindThreeSampleUnits);
-  SearchWith(window, "        ");
+  TestCommandHost host(window, WorkerLaunch{.procedure = &FindThreeSampleUnits});
+  SearchWith(host, "        ");
 }
 
 void RunProgressDialog(const ProcessRequest& request, WorkerProcedure worker, UINT msg1, UINT msg2) {
-  const StandIn standIn(worker);
-  RunProcess(nullptr, request, {ui::LoadResString(msg1), msg2 ? ui::LoadResString(msg2) : L""});
+  RunProcess(nullptr, request, {ui::LoadResString(msg1), msg2 ? ui::LoadResString(msg2) : L""},
+             WorkerLaunch{.procedure = worker});
 }

@@ -81,7 +81,7 @@ int wmain(int argc, wchar_t** argv) {
       [] { RunProgressDialog(request::Firmware{}, FirmwareWorker, IDS_FIRMWARE_WRITING, IDS_FIRMWARE_NOTICE); },
           [](DWORD ui) { return gui::WaitForDialogWithItem(ui, IDC_PROCESS_BYTES, 20000); },
           folder + L"\\tools-firmware-progress.bmp", IDCANCEL, 2500);
-  Capture([] { RunProgressDialog(request::LineWatch{}, PinWorker, IDS_PIN_MONITOR, 0); },
+  Capture([] { RunProgressDialog(request::PinStatus{}, PinWorker, IDS_PIN_MONITOR, 0); },
           [](DWORD ui) { return gui::WaitForDialogWithItem(ui, IDC_PROCESS_CTS, 20000); },
           folder + L"\\tools-pin-monitor.bmp", IDOK);
   Capture(

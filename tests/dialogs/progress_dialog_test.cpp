@@ -27,7 +27,7 @@ unsigned ProgressThenStopWorker(RunnerParams* params) {
   return 0;
 }
 
-// Reports one line status (9:03:07.04), then ends like the line watch: on
+// Reports one line status (9:03:07.04), then ends like the pin status exchange: on
 // the stop request, half a second later, with -1.
 unsigned PinWorker(RunnerParams* params) {
   params->report->OnLineStatus({{'1', '0', '1', '0'}, {9, 3, 7, 45}});
@@ -46,11 +46,9 @@ HANDLE NoThread(LPTHREAD_START_ROUTINE, void*) { return nullptr; }
 
 // `procedure` in place of every kind's worker; a thread that cannot be made
 // when `fail`; `post` in place of PostMessageW.
-struct HookScope {
-  explicit HookScope(WorkerProcedure procedure, bool fail = false, PostedReports::PostFunction post = nullptr)
-      : launch({.procedure = procedure, .createSuspended = fail ? &NoThread : nullptr, .post = post}) {}
-  WorkerLaunchScope launch;
-};
+WorkerLaunch Hooks(WorkerProcedure procedure, bool fail = false, PostedReports::PostFunction post = nullptr) {
+  return {.procedure = procedure, .createSuspended = fail ? &NoThread : nullptr, .post = post};
+}
 
 // A flood of reports: how many of the dialog's report messages were posted
 // and not yet retrieved by its thread, at worst.
@@ -78,7 +76,7 @@ LRESULT CALLBACK CountRetrieved(int code, WPARAM wp, LPARAM lp) {
 }
 
 // Looks whether its dialog is on screen, reports as fast as it can (both
-// kinds, the values growing), then ends like the line watch on its stop.
+// kinds, the values growing), then ends like the pin status exchange on its stop.
 unsigned FloodWorker(RunnerParams* params) {
   g_shownAtWorkerStart = gui::FindDialogWithItem(g_uiThread, IDC_PROCESS_HEADLINE) != nullptr;
   for (std::uint32_t i = 1; i <= kFloodReports; ++i) {
@@ -162,9 +160,9 @@ TEST(ProgressTexts, DotsGrowToFourAndShrink) {
 }
 
 TEST_F(ProgressDialogTest, StopRequestWaitsForTheWorkerAndHandsBackItsResult) {
-  HookScope hooks(ProgressThenStopWorker);
+  const WorkerLaunch hooks = Hooks(ProgressThenStopWorker);
   ProcessOutcome outcome;
-  gui::RunWithDriver([&] { outcome = RunProcess(nullptr, request::Firmware{}, {L"headline", L"notice"}); },
+  gui::RunWithDriver([&] { outcome = RunProcess(nullptr, request::Firmware{}, {L"headline", L"notice"}, hooks); },
                      [&](DWORD ui) {
                        const HWND window = gui::WaitForDialogWithItem(ui, IDC_PROCESS_PERCENT);
                        ASSERT_NE(window, nullptr);
@@ -187,9 +185,9 @@ TEST_F(ProgressDialogTest, StopRequestWaitsForTheWorkerAndHandsBackItsResult) {
 }
 
 TEST_F(ProgressDialogTest, PinMonitorShowsLinesAndItsCloseButtonNeverReportsAnError) {
-  HookScope hooks(PinWorker);
+  const WorkerLaunch hooks = Hooks(PinWorker);
   ProcessOutcome outcome;
-  gui::RunWithDriver([&] { outcome = RunProcess(nullptr, request::LineWatch{}, {}); },
+  gui::RunWithDriver([&] { outcome = RunProcess(nullptr, request::PinStatus{}, {}, hooks); },
                      [&](DWORD ui) {
                        const HWND window = gui::WaitForDialogWithItem(ui, IDC_PROCESS_CTS);
                        ASSERT_NE(window, nullptr);
@@ -210,8 +208,8 @@ TEST_F(ProgressDialogTest, PinMonitorShowsLinesAndItsCloseButtonNeverReportsAnEr
 }
 
 TEST_F(ProgressDialogTest, WorkerThatCannotStartGivesMinusOne) {
-  HookScope hooks(EndAtOnceWorker, /*fail=*/true);
-  const ProcessOutcome outcome = RunProcess(nullptr, request::Write{}, {});
+  const WorkerLaunch hooks = Hooks(EndAtOnceWorker, /*fail=*/true);
+  const ProcessOutcome outcome = RunProcess(nullptr, request::Write{}, {}, hooks);
   EXPECT_EQ(outcome.ended, IDOK);
   EXPECT_EQ(outcome.result, -1);
 }
@@ -238,8 +236,8 @@ TEST_F(ProgressDialogTest, AWorkerThatThrowsReportsFailure) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TraceCapture::Clear();
-    HookScope hooks(c.worker);
-    const ProcessOutcome outcome = RunProcess(nullptr, request::Write{}, {});
+    const WorkerLaunch hooks = Hooks(c.worker);
+    const ProcessOutcome outcome = RunProcess(nullptr, request::Write{}, {}, hooks);
     EXPECT_EQ(outcome.ended, IDOK);
     EXPECT_EQ(outcome.result, c.result);
     EXPECT_EQ(TraceCapture::Count({L"worker thread failed", c.traced}), 1);
@@ -248,12 +246,12 @@ TEST_F(ProgressDialogTest, AWorkerThatThrowsReportsFailure) {
 
 TEST_F(ProgressDialogTest, SearchHandsThePaddedPasswordToTheWorker) {
   static std::uint8_t seen[8];
-  HookScope hooks([](RunnerParams* params) -> unsigned {
+  const WorkerLaunch hooks = Hooks([](RunnerParams* params) -> unsigned {
     std::copy(std::begin(params->payload), std::end(params->payload), seen);
     params->report->OnEnd(0);
     return 0;
   });
-  const ProcessOutcome outcome = RunProcess(nullptr, request::Search{"abc"}, {});
+  const ProcessOutcome outcome = RunProcess(nullptr, request::Search{"abc"}, {}, hooks);
   EXPECT_EQ(outcome.ended, IDOK);
   EXPECT_EQ(outcome.result, 0);
   EXPECT_EQ(std::string(seen, seen + 8), "abc     ");
@@ -266,17 +264,17 @@ TEST_F(ProgressDialogTest, AFloodOfReportsKeepsOneOfEachKindInFlightAndShowsTheL
     int item;
     const wchar_t* last;
   } cases[] = {{"firmware", request::Firmware{}, IDC_PROCESS_BYTES, L"(20000/20000\n)"},
-               {"line watch", request::LineWatch{}, IDC_PROCESS_DCD, L" DCD: 1"}};
+               {"pin status", request::PinStatus{}, IDC_PROCESS_DCD, L" DCD: 1"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    HookScope hooks(FloodWorker, false, CountingPost);
+    const WorkerLaunch hooks = Hooks(FloodWorker, false, CountingPost);
     g_uiThread = ::GetCurrentThreadId();
     g_shownAtWorkerStart = false;
     g_posted = g_retrieved = g_mostInFlight = 0;
     ui::Hook hook(::SetWindowsHookExW(WH_GETMESSAGE, CountRetrieved, nullptr, g_uiThread));
     ASSERT_TRUE(hook);
     ProcessOutcome outcome;
-    gui::RunWithDriver([&] { outcome = RunProcess(nullptr, c.request, {}); },
+    gui::RunWithDriver([&] { outcome = RunProcess(nullptr, c.request, {}, hooks); },
                        [&](DWORD ui) {
                          const HWND window = gui::WaitForDialogWithItem(ui, c.item);
                          ASSERT_NE(window, nullptr);
@@ -295,8 +293,8 @@ TEST_F(ProgressDialogTest, AFloodOfReportsKeepsOneOfEachKindInFlightAndShowsTheL
 }
 
 TEST_F(ProgressDialogTest, TheEndArrivesWhenEveryPostIsRefused) {
-  HookScope hooks(EndWithSixWorker, false, RefusingPost);
-  const ProcessOutcome outcome = RunProcess(nullptr, request::Write{}, {});
+  const WorkerLaunch hooks = Hooks(EndWithSixWorker, false, RefusingPost);
+  const ProcessOutcome outcome = RunProcess(nullptr, request::Write{}, {}, hooks);
   EXPECT_EQ(outcome.ended, IDOK);
   EXPECT_EQ(outcome.result, 6);
 }
@@ -309,9 +307,9 @@ TEST_F(ProgressDialogTest, EscapeAndAltF4CloseThePinMonitorAsItsButtonDoes) {
   } closes[] = {{"Escape", WM_KEYDOWN, VK_ESCAPE}, {"Alt+F4", WM_SYSCOMMAND, SC_CLOSE}, {"close button", BM_CLICK, 0}};
   for (const auto& c : closes) {
     SCOPED_TRACE(c.name);
-    HookScope hooks(PinWorker);
+    const WorkerLaunch hooks = Hooks(PinWorker);
     ProcessOutcome outcome;
-    gui::RunWithDriver([&] { outcome = RunProcess(nullptr, request::LineWatch{}, {}); },
+    gui::RunWithDriver([&] { outcome = RunProcess(nullptr, request::PinStatus{}, {}, hooks); },
                        [&](DWORD ui) {
                          const HWND window = gui::WaitForDialogWithItem(ui, IDC_PROCESS_CTS);
                          ASSERT_NE(window, nullptr);

@@ -1,4 +1,4 @@
-// Line-status watch against ln48r-sim over real sockets (inside scripts/lan).
+// Pin status exchange against ln48r-sim over real sockets (inside scripts/lan).
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -25,9 +25,11 @@ void MainWindowFixture::SetUp() {
   window = std::make_unique<LN48ConfigToolDlg>(L"LN48R_ConfigTool test");
   ASSERT_NE(window->CreateModeless(nullptr), nullptr)
       << "creating the main window failed (GetLastError " << ::GetLastError() << ")";
+  host.emplace(*window);
 }
 
 void MainWindowFixture::TearDown() {
+  host.reset();
   window.reset();
   boxes.reset();
   ClearDeviceTable();

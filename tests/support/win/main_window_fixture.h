@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "app/main_window.h"
 #include "tests/support/sim_lan.h"
 #include "tests/support/win/message_box_observer.h"
+#include "tests/support/win/test_command_host.h"
 
 inline constexpr char kUnitMac[] = "02:00:00:00:00:01";
 inline constexpr char kUnitPassword[] = "pw";
@@ -40,5 +42,7 @@ protected:
   ln48r::test::SimNetwork net{'A'};
   std::unique_ptr<ln48r::test::MessageBoxObserver> boxes;
   std::unique_ptr<LN48ConfigToolDlg> window;
+  // The window as the host of the commands a test runs with stand-ins.
+  std::optional<TestCommandHost> host;
   std::vector<std::wstring> files_;
 };
