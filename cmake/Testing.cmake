@@ -123,39 +123,112 @@ set(LN48R_TEST_COSTS
   cli_many_units_lan_test=65 cli_journal_lan_test=65 cli_terminal_lan_test=65 cli_device_lan_test=65
   app_factory_reset_command_test=60 app_change_journal_test=60 cli_output_lan_test=60 pages_test=60
   app_firmware_refusal_test=50 flood_wait_lan_test=50 all_interface_search_same_net_lan_test=50
-  discovery_limits_lan_test=50 app_display_scale_test=50 app_pin_monitor_command_test=45
+  discovery_limits_lan_test=50 app_display_scale_test=50 app_display_scale_test_144=50 app_display_scale_test_192=50
+  app_pin_monitor_command_test=45
   discovery_replies_lan_test=40 cli_password_lan_test=40 cli_day_one_lan_test=90)
 
-# ln48r_add_test(NAME n SOURCES s... [LIBS l...] [SOCKET_MAIN] [LAN [LAN_ARGS a...]] [LABELS x...]
-#                [TIMEOUT sec] [SHARDS k])
-# Builds one GoogleTest program and registers it with CTest. SOCKET_MAIN gives
-# it the main that starts the socket library first. LAN runs it inside
-# a private network of namespaces with simulated units (scripts/lan); Windows
-# builds run it under Wine with a prefix of its own (scripts/wine-exec).
-# SHARDS splits a program whose cases mostly wait on the protocol's pacing
-# into k CTest tests (GoogleTest sharding), each with its own network and
-# prefix, so they run side by side.
-function(ln48r_add_test)
-  cmake_parse_arguments(T "LAN;SOCKET_MAIN" "NAME;TIMEOUT;SHARDS" "SOURCES;LIBS;LAN_ARGS;LABELS" ${ARGN})
-  ln48r_enable_gtest()
-  add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} gtest)
-  target_precompile_headers(${T_NAME} REUSE_FROM ln48r_test_pch)
-  ln48r_test_options(${T_NAME})
-  if(T_SOCKET_MAIN)
-    target_link_libraries(${T_NAME} PRIVATE ln48r_socket_test_main)
-  else()
-    target_link_libraries(${T_NAME} PRIVATE ln48r_test_main)
+# A folder's tests are one program (or a few, by main and platform), linked
+# once, its files compiled in units of several where it says UNITY. Each CTest test of the program runs the cases of its own files
+# (LN48R_TEST_FILES, tests/support/test_run.cpp), with a LAN and a Wine prefix
+# of its own as before, so CTest still runs them side by side.
+# The ThreadSanitizer build, which builds a few of the tests only, sets
+# LN48R_TEST_PROGRAM_PER_TEST: there each CTest test is a program of its own.
+option(LN48R_TEST_PROGRAM_PER_TEST "Build each CTest test as a program of its own" OFF)
+
+# ln48r_test_program(NAME p [SOCKET_MAIN] [UNITY] [SOURCES helper...] [LIBS l...]
+#                    [DEFINITIONS d...] [DEPENDS target...])
+# Declares the program p that ln48r_add_test(... PROGRAM p) adds test files
+# to. SOURCES are helpers without cases; SOCKET_MAIN gives it the main that
+# starts the socket library first; DEPENDS are targets the tests run. UNITY
+# compiles its files in units of several, which reads the headers they share
+# once (about a third less compile time for two files that include
+# windows.h and the dialogs' headers): then a
+# name in one file's anonymous namespace must not repeat in another file of
+# the program (the compiler says "redefinition of" the name).
+function(ln48r_test_program)
+  cmake_parse_arguments(P "" "NAME" "" ${ARGN})
+  set_property(GLOBAL PROPERTY ln48r_test_program_${P_NAME} "${ARGN}")
+  if(NOT LN48R_TEST_PROGRAM_PER_TEST)
+    ln48r_test_executable(${P_NAME} ${ARGN})
   endif()
+endfunction()
+
+# The executable of a test program (the arguments of ln48r_test_program).
+function(ln48r_test_executable target)
+  cmake_parse_arguments(P "SOCKET_MAIN;UNITY" "NAME" "SOURCES;LIBS;DEFINITIONS;DEPENDS" ${ARGN})
+  ln48r_enable_gtest()
+  add_executable(${target} ${P_SOURCES})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE ${P_LIBS} gtest)
+  target_compile_definitions(${target} PRIVATE ${P_DEFINITIONS})
+  if(P_DEPENDS)
+    add_dependencies(${target} ${P_DEPENDS})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ln48r_test_pch)
+  ln48r_test_options(${target})
+  if(P_UNITY)
+    # GCC warns about a class deriving from a fixture in an anonymous
+    # namespace when it is defined outside the unit's main file, against the
+    # case of a header included by several units; a test file included once
+    # into its program's unit is no such header.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
+  if(P_SOCKET_MAIN)
+    target_link_libraries(${target} PRIVATE ln48r_socket_test_main)
+  else()
+    target_link_libraries(${target} PRIVATE ln48r_test_main)
+  endif()
+endfunction()
+
+# ln48r_add_test(NAME n SOURCES s... [PROGRAM p] [LIBS l...] [SOCKET_MAIN] [LAN [LAN_ARGS a...]]
+#                [LABELS x...] [TIMEOUT sec] [SHARDS k] [ENVIRONMENT e...])
+# Registers the CTest test n. With PROGRAM, s are test files that join the
+# program p (ln48r_test_program) and n runs their cases only; without, n is
+# a program of its own built from s (LIBS and SOCKET_MAIN as for
+# ln48r_test_program). ENVIRONMENT adds to the run's environment. LAN
+# runs it inside a private network of namespaces with simulated units
+# (scripts/lan); Windows builds run it under Wine with a prefix of its own
+# (scripts/wine-exec). SHARDS splits a test whose cases mostly wait on the
+# protocol's pacing into k CTest tests (GoogleTest sharding), each with its
+# own network and prefix, so they run side by side.
+function(ln48r_add_test)
+  cmake_parse_arguments(T "LAN;SOCKET_MAIN" "NAME;TIMEOUT;SHARDS;PROGRAM" "SOURCES;LIBS;LAN_ARGS;LABELS;ENVIRONMENT" ${ARGN})
+  if(NOT T_PROGRAM)
+    set(program_arguments LIBS ${T_LIBS})
+    if(T_SOCKET_MAIN)
+      list(APPEND program_arguments SOCKET_MAIN)
+    endif()
+    ln48r_test_executable(${T_NAME} ${program_arguments})
+    set(exe ${T_NAME})
+  elseif(LN48R_TEST_PROGRAM_PER_TEST)
+    get_property(program_arguments GLOBAL PROPERTY ln48r_test_program_${T_PROGRAM})
+    ln48r_test_executable(${T_NAME} ${program_arguments})
+    set(exe ${T_NAME})
+  else()
+    set(exe ${T_PROGRAM})
+    target_link_libraries(${exe} PRIVATE ${T_LIBS})
+  endif()
+  target_sources(${exe} PRIVATE ${T_SOURCES})
   if(WIN32)
-    set(run ${LN48R_SCRIPTS}/wine-exec $<TARGET_FILE:${T_NAME}>)
+    set(run ${LN48R_SCRIPTS}/wine-exec $<TARGET_FILE:${exe}>)
     set(labels windows ${T_LABELS})
     set(env ${LN48R_WINE_TEST_ENV})
   else()
-    set(run $<TARGET_FILE:${T_NAME}>)
+    set(run $<TARGET_FILE:${exe}>)
     set(labels native ${T_LABELS})
     set(env ${LN48R_NATIVE_TEST_ENV})
   endif()
+  if(T_PROGRAM)
+    set(files)
+    foreach(source ${T_SOURCES})
+      get_filename_component(file ${source} NAME)
+      list(APPEND files ${file})
+    endforeach()
+    list(JOIN files "," files)
+    list(APPEND env LN48R_TEST_FILES=${files})
+  endif()
+  list(APPEND env ${T_ENVIRONMENT})
   if(T_LAN)
     ln48r_lan_command(lan)
     set(run ${lan} ${T_LAN_ARGS} -- ${run})
@@ -170,6 +243,20 @@ function(ln48r_add_test)
   if(NOT cost)
     set(cost 0)
   endif()
+  # Under Wine each run starts Wine, its server and a desktop (several CPU
+  # seconds): a program's tests without a LAN, shards or environment of
+  # their own run as one CTest test, after the folder's other tests are
+  # declared.
+  if(WIN32 AND T_PROGRAM AND NOT T_LAN AND NOT T_SHARDS AND NOT T_ENVIRONMENT
+     AND NOT LN48R_TEST_PROGRAM_PER_TEST)
+    get_property(tests GLOBAL PROPERTY ln48r_wine_run_${T_PROGRAM})
+    if(NOT tests)
+      cmake_language(EVAL CODE "cmake_language(DEFER CALL ln48r_add_wine_run [[${T_PROGRAM}]])")
+    endif()
+    list(JOIN T_LABELS "|" labels)
+    set_property(GLOBAL APPEND PROPERTY ln48r_wine_run_${T_PROGRAM} "${T_NAME}|${files}|${T_TIMEOUT}|${cost}|${labels}")
+    return()
+  endif()
   if(NOT T_SHARDS OR T_SHARDS LESS 2)
     add_test(NAME ${T_NAME} COMMAND ${run})
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}"
@@ -183,4 +270,34 @@ function(ln48r_add_test)
     set_tests_properties(${T_NAME}_${shard} PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT}
       ENVIRONMENT "${shard_env}" COST ${cost})
   endforeach()
+endfunction()
+
+# The one CTest test of a Windows program's tests without a LAN, shards or
+# environment of their own (ln48r_add_test): its name is the test's when
+# there is one, else the program's; its timeout, cost and labels add up.
+function(ln48r_add_wine_run program)
+  get_property(tests GLOBAL PROPERTY ln48r_wine_run_${program})
+  set(name ${program})
+  list(LENGTH tests count)
+  set(files)
+  set(timeout 0)
+  set(cost 0)
+  set(labels windows)
+  foreach(test ${tests})
+    string(REPLACE "|" ";" fields "${test}")
+    list(POP_FRONT fields test_name test_files test_timeout test_cost)
+    if(count EQUAL 1)
+      set(name ${test_name})
+    endif()
+    list(APPEND files ${test_files})
+    math(EXPR timeout "${timeout} + ${test_timeout}")
+    math(EXPR cost "${cost} + ${test_cost}")
+    list(APPEND labels ${fields})
+  endforeach()
+  list(REMOVE_DUPLICATES labels)
+  list(REMOVE_ITEM labels "")
+  list(JOIN files "," files)
+  add_test(NAME ${name} COMMAND ${LN48R_SCRIPTS}/wine-exec $<TARGET_FILE:${program}>)
+  set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT ${timeout} COST ${cost}
+    ENVIRONMENT "${LN48R_WINE_TEST_ENV};LN48R_TEST_FILES=${files}")
 endfunction()

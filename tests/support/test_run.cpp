@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "diagnostics/debug_trace.h"
@@ -62,6 +63,46 @@ LONG WINAPI ReportUnhandled(EXCEPTION_POINTERS* info) {
 }
 #endif
 
+// A folder's test files share one program; each CTest test of it runs the
+// cases of its own files only, named in LN48R_TEST_FILES (file names, comma
+// separated; cmake/Testing.cmake sets it). A named file without a case is
+// an error, so no test runs nothing.
+void SelectCasesOfFiles() {
+  const char* files = std::getenv("LN48R_TEST_FILES");
+  if (files == nullptr || *files == '\0') return;
+  if (GTEST_FLAG_GET(filter) != "*") {
+    std::fprintf(stderr, "test program: LN48R_TEST_FILES (%s) and a GoogleTest filter together; give one\n", files);
+    std::exit(2);
+  }
+  std::set<std::string> wanted;
+  for (std::string rest = files; !rest.empty();) {
+    const auto comma = rest.find(',');
+    wanted.insert(rest.substr(0, comma));
+    rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+  }
+  std::set<std::string> found;
+  std::string filter;
+  const auto& unit = *::testing::UnitTest::GetInstance();
+  for (int i = 0; i < unit.total_test_suite_count(); ++i) {
+    const auto& suite = *unit.GetTestSuite(i);
+    for (int j = 0; j < suite.total_test_count(); ++j) {
+      const auto& info = *suite.GetTestInfo(j);
+      std::string file = info.file();
+      file = file.substr(file.find_last_of("/\\") + 1);
+      if (wanted.count(file) == 0) continue;
+      found.insert(file);
+      filter += std::string(filter.empty() ? "" : ":") + info.test_suite_name() + "." + info.name();
+    }
+  }
+  for (const auto& file : wanted) {
+    if (found.count(file) == 0) {
+      std::fprintf(stderr, "test program: LN48R_TEST_FILES names %s, which has no case in this program\n", file.c_str());
+      std::exit(2);
+    }
+  }
+  GTEST_FLAG_SET(filter, filter);
+}
+
 }  // namespace
 
 void BeginTestProgram(int& argc, char** argv) {
@@ -74,6 +115,7 @@ void BeginTestProgram(int& argc, char** argv) {
   WriteState("started");
   SetTraceOutput(&TraceCapture::Keep);
   ::testing::InitGoogleTest(&argc, argv);
+  SelectCasesOfFiles();
   ::testing::UnitTest::GetInstance()->listeners().Append(new StateListener);  // GoogleTest owns its listeners
 }
 

@@ -7,7 +7,8 @@ namespace ln48r::test {
 
 // First thing in main: makes stdout/stderr unbuffered (a pipe is otherwise
 // fully buffered, and a dying process takes its lines with it), prints the
-// start line and initialises GoogleTest.
+// start line, initialises GoogleTest and keeps to the cases of the files
+// LN48R_TEST_FILES names, if set.
 void BeginTestProgram(int& argc, char** argv);
 
 // RUN_ALL_TESTS, with the program's state kept up to date.
