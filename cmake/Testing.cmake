@@ -12,9 +12,10 @@ set(LN48R_WINE_TEST_ENV "LN48R_DESKTOP_HOLDER=$<TARGET_FILE:desktop_holder>")
 set(LN48R_NATIVE_TEST_ENV
     "XDG_STATE_HOME=${CMAKE_BINARY_DIR}/test-home/state;XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-home/cache")
 
-# The tests' own code (their programs and helpers) is not what ships: the
-# Windows (Release) build compiles it unoptimised, which halves its build
-# time; the code under test comes from the libraries, built as released.
+# The tests' own code (their programs and helpers, and GoogleTest) is not
+# what ships: the Windows (Release) build compiles it unoptimised, which
+# halves its build time; the code under test comes from the libraries, built
+# as released.
 function(ln48r_test_options target)
   if(WIN32)
     target_compile_options(${target} PRIVATE -O0)
@@ -58,6 +59,7 @@ macro(ln48r_enable_gtest)
     # GoogleTest's own code is not ours to keep warning-free.
     target_compile_options(gtest PRIVATE -w)
     target_compile_options(gtest_main PRIVATE -w)
+    ln48r_test_options(gtest)
     # GoogleTest's header and the standard headers the tests share, compiled
     # once per build tree and reused by every test program (about 2 s less
     # for each test file).
