@@ -10,7 +10,7 @@ DesktopChange::DesktopChange(const char* action, const MacAddress& mac, const De
                              std::optional<JournalFirmware> firmware)
     : record_("LN48R_ConfigTool", LN48R_VERSION_TEXT) {
   if (const auto why = record_.Begin(action, mac, unit ? FormatIpv4(unit->unitIp) : std::string(),
-                                     unit ? unit->hostIp : 0, std::move(before), std::move(firmware)))
+                                     unit ? unit->hostIp : Ipv4{}, std::move(before), std::move(firmware)))
     DebugTrace(L"change journal: the intent of a %S was not written: %S\n", action, why->c_str());
 }
 

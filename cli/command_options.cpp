@@ -1,7 +1,6 @@
 #include "cli/command_options.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include <CLI/CLI.hpp>
 
@@ -90,13 +89,7 @@ void AddUnitOptions(CLI::App& command, std::string& mac, std::string& hostIp, Ma
 
 MacAddress MacOf(const std::string& checked) { return ParseMac(checked).value_or(MacAddress{}); }
 
-std::optional<std::uint32_t> HostIpOf(const std::string& checked) {
-  const auto ip = ParseIpv4(checked);
-  if (!ip) return std::nullopt;
-  std::uint32_t address = 0;
-  std::memcpy(&address, ip->data(), 4);
-  return address;
-}
+std::optional<Ipv4> HostIpOf(const std::string& checked) { return ParseIpv4(checked); }
 
 void AddYesOption(CLI::App& command, bool& yes) {
   command.add_flag("-y,--yes", yes, "do it without asking (needed when stdin is not a terminal)");

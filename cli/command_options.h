@@ -44,8 +44,7 @@ void AddUnitOptions(CLI::App& command, std::string& mac, std::string& hostIp, Ma
 std::optional<std::string> MacFromOperands(std::string& mac, std::vector<std::string>& operands);
 // The address a checked --mac names.
 MacAddress MacOf(const std::string& checked);
-// The address a checked --host-ip names, network order; nothing when none
-// was given.
-std::optional<std::uint32_t> HostIpOf(const std::string& checked);
+// The address a checked --host-ip names; nothing when none was given.
+std::optional<Ipv4> HostIpOf(const std::string& checked);
 // --yes: what the command does to the unit needs no question.
 void AddYesOption(CLI::App& command, bool& yes);

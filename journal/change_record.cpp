@@ -33,7 +33,7 @@ Bytes RecordOf(const DeviceEntry& unit) {
 }
 
 std::optional<std::string> ChangeRecord::Begin(const std::string& action, const MacAddress& mac,
-                                               const std::string& unitIp, std::uint32_t hostIp, Bytes before,
+                                               const std::string& unitIp, const Ipv4& hostIp, Bytes before,
                                                std::optional<JournalFirmware> firmware, const ChangeLinks& links,
                                                Bytes sent, const std::string& beforeUnknown) {
   journal_ = OpenJournal(wait_);
@@ -47,7 +47,7 @@ std::optional<std::string> ChangeRecord::Begin(const std::string& action, const 
   intent_.action = action;
   intent_.mac = FormatMac(mac);
   intent_.unitIp = unitIp;
-  if (hostIp != 0) intent_.hostIp = DottedAddress(hostIp).data();
+  if (hostIp != Ipv4{}) intent_.hostIp = FormatIpv4(hostIp);
   intent_.before = std::move(before);
   intent_.firmware = std::move(firmware);
   intent_.undoes = links.undoes;

@@ -48,7 +48,7 @@ public:
   // `sent` is the record it sends. Nothing when it is on disk; otherwise
   // why not.
   std::optional<std::string> Begin(const std::string& action, const MacAddress& mac, const std::string& unitIp,
-                                   std::uint32_t hostIp, Bytes before, std::optional<JournalFirmware> firmware = {},
+                                   const Ipv4& hostIp, Bytes before, std::optional<JournalFirmware> firmware = {},
                                    const ChangeLinks& links = {}, Bytes sent = {},
                                    const std::string& beforeUnknown = {});
   // Writes the outcome: "done", "kept", "failed", "stopped" or "unknown",

@@ -18,7 +18,7 @@ std::optional<HostInterfaceList> GetHostInterfaces() {
   HostInterfaceList list;
   list.reserve(table->dwNumEntries);
   for (DWORD i = 0; i < table->dwNumEntries; ++i)
-    list.push_back({table->table[i].dwAddr, table->table[i].wType, table->table[i].dwMask});
+    list.push_back({FromInAddr(table->table[i].dwAddr), table->table[i].wType, FromInAddr(table->table[i].dwMask)});
   return list;
 }
 
@@ -43,8 +43,8 @@ std::optional<HostInterfaceList> GetHostInterfaces() {
     const bool live = (a->ifa_flags & IFF_UP) && (a->ifa_flags & IFF_RUNNING);
     const auto* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
     const auto* mask = reinterpret_cast<const sockaddr_in*>(a->ifa_netmask);
-    list.push_back({in->sin_addr.s_addr, static_cast<std::uint16_t>(live ? 0 : kAddrDisconnected),
-                    mask ? mask->sin_addr.s_addr : 0u});
+    list.push_back({FromInAddr(in->sin_addr.s_addr), static_cast<std::uint16_t>(live ? 0 : kAddrDisconnected),
+                    mask ? FromInAddr(mask->sin_addr.s_addr) : Ipv4{}});
   }
   if (list.empty()) return std::nullopt;
   return list;

@@ -5,12 +5,14 @@
 #include <optional>
 #include <vector>
 
+#include "platform/ipv4.h"
+
 namespace platform {
 
 struct HostInterface {
-  std::uint32_t address;   // network byte order, exactly as the system gives it
+  Ipv4 address;            // the bytes exactly as the system gives them
   std::uint16_t typeFlags; // MIB_IPADDR_* flags
-  std::uint32_t mask = 0;  // the subnet mask, network byte order; 0 when the system gives none
+  Ipv4 mask{};             // the subnet mask; 0.0.0.0 when the system gives none
 };
 
 using HostInterfaceList = std::vector<HostInterface>;

@@ -1,5 +1,5 @@
 // Whether the host's firewall lets UDP datagrams in for this program: the
-// search's replies and the line monitor's reports. Windows asks the
+// search's replies and the pin status reports. Windows asks the
 // firewall's own interface (Windows 7 and later); elsewhere the question
 // does not apply.
 #pragma once

@@ -50,7 +50,7 @@ int PendingSocketError(Socket s) {
   if (getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) != 0) return WSAGetLastError();
   return error;
 }
-bool PinToInterfaceOf(Socket, std::uint32_t) { return true; }
+bool PinToInterfaceOf(Socket, const Ipv4&) { return true; }
 bool StartSockets() {
   WSADATA data;
   return WSAStartup(MAKEWORD(1, 1), &data) == 0;
@@ -111,13 +111,13 @@ int PendingSocketError(Socket s) {
   return error;
 }
 
-bool PinToInterfaceOf(Socket s, std::uint32_t hostAddress) {
+bool PinToInterfaceOf(Socket s, const Ipv4& hostAddress) {
   const InterfaceAddresses list = GetInterfaceAddresses();
   bool pinned = false;
   for (const ifaddrs* a = list.get(); a; a = a->ifa_next) {
     if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET) continue;
     const auto* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
-    if (in->sin_addr.s_addr != hostAddress) continue;
+    if (FromInAddr(in->sin_addr.s_addr) != hostAddress) continue;
     pinned = setsockopt(s, SOL_SOCKET, SO_BINDTODEVICE, a->ifa_name,
                         static_cast<socklen_t>(std::strlen(a->ifa_name) + 1)) == 0;
     break;

@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "platform/ipv4.h"
+
 #ifdef _WIN32
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -83,7 +85,7 @@ int PendingSocketError(Socket s);
 // interface that owns that address. Windows does this by itself; on Linux a
 // limited broadcast would otherwise follow the routing table. Returns false
 // when the address belongs to no interface or the option is refused.
-bool PinToInterfaceOf(Socket s, std::uint32_t hostAddressNetworkOrder);
+bool PinToInterfaceOf(Socket s, const Ipv4& hostAddress);
 
 // Waits up to `timeoutMs` for any of `sockets` to have something to read (a
 // datagram, or an error a receive would report). Returns the positions in

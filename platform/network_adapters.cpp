@@ -29,7 +29,7 @@ std::vector<NetworkAdapter> GetNetworkAdapters() {
     adapter.up = a->OperStatus == IfOperStatusUp;
     for (const IP_ADAPTER_UNICAST_ADDRESS* u = a->FirstUnicastAddress; u; u = u->Next)
       if (u->Address.lpSockaddr && u->Address.lpSockaddr->sa_family == AF_INET)
-        adapter.ipv4.push_back(reinterpret_cast<const sockaddr_in*>(u->Address.lpSockaddr)->sin_addr.s_addr);
+        adapter.ipv4.push_back(FromInAddr(reinterpret_cast<const sockaddr_in*>(u->Address.lpSockaddr)->sin_addr.s_addr));
     adapters.push_back(std::move(adapter));
   }
   return adapters;
@@ -62,7 +62,7 @@ std::vector<NetworkAdapter> GetNetworkAdapters() {
       it = adapters.end() - 1;
     }
     if (a->ifa_addr && a->ifa_addr->sa_family == AF_INET)
-      it->ipv4.push_back(reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr.s_addr);
+      it->ipv4.push_back(FromInAddr(reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr.s_addr));
   }
   return adapters;
 }

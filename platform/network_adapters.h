@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/ipv4.h"
+
 namespace platform {
 
 struct NetworkAdapter {
   std::string name;                 // as the system shows it (UTF-8)
   bool up = false;                  // up and running
-  std::vector<std::uint32_t> ipv4;  // its IPv4 addresses, network byte order
+  std::vector<Ipv4> ipv4;  // its IPv4 addresses
 };
 
 // Every adapter in the system's order; empty when the list cannot be read.

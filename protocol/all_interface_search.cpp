@@ -49,7 +49,7 @@ public:
     for (InterfaceSocket& link : links_) {
       platform::SetNonBlocking(link.socket.get(), true);
       const int granted = platform::GrowReceiveBuffer(link.socket.get(), kBurstReceiveBuffer);
-      DebugTrace(L" receive buffer [%S]: %d bytes\n", DottedAddress(link.row.address).data(), granted);
+      DebugTrace(L" receive buffer [%S]: %d bytes\n", FormatIpv4(link.row.address).c_str(), granted);
     }
     heard_.resize(links_.size());
     for (InterfaceHeard& h : heard_) h.units = UnitList(limit_);
@@ -151,7 +151,7 @@ private:
     }
   }
 
-  static void KeepOtherKind(std::span<const std::uint8_t> tagged, std::uint32_t hostIp, UnitList& otherKind) {
+  static void KeepOtherKind(std::span<const std::uint8_t> tagged, const Ipv4& hostIp, UnitList& otherKind) {
     if (tagged.size() < rec::kRecordSize || IsLN48Kind(tagged[rec::kDeviceKind.offset])) return;
     if (!otherKind.Find(ReplyMac(tagged))) otherKind.Add(tagged, hostIp);
   }

@@ -5,7 +5,7 @@
 
 DeviceTable g_DeviceTable;
 
-void DeviceEntry::TakeRecord(std::span<const std::uint8_t> tagged, std::uint32_t host) {
+void DeviceEntry::TakeRecord(std::span<const std::uint8_t> tagged, const Ipv4& host) {
   state = kEntryInUse;
   record = std::make_unique<std::uint8_t[]>(tagged.size());
   std::copy(tagged.begin(), tagged.end(), record.get());
@@ -28,7 +28,7 @@ const DeviceEntry* DeviceTable::Find(const MacAddress& mac) const {
   return row == units.end() ? nullptr : &*row;
 }
 
-DeviceEntry* DeviceTable::Add(std::span<const std::uint8_t> tagged, std::uint32_t host) {
+DeviceEntry* DeviceTable::Add(std::span<const std::uint8_t> tagged, const Ipv4& host) {
   if (Full()) return nullptr;
   DeviceEntry& entry = entries_[Found()];
   entry.TakeRecord(tagged, host);

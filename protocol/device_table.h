@@ -11,7 +11,7 @@
 struct DeviceEntry {
   Ipv4 unitIp{};                  // copy of the record's localIp; firmware goes here
   MacAddress macAddress{};        // identifies the unit during discovery
-  std::uint32_t hostIp = 0;       // host address that reached the unit, network order
+  Ipv4 hostIp{};                  // host address that reached the unit
   std::uint8_t fwMajor = 0;
   std::uint8_t fwMinor = 0;
   std::uint8_t state = 0;         // kEntryInUse or 0
@@ -22,7 +22,7 @@ struct DeviceEntry {
   std::span<std::uint8_t> RecordBytes() const { return {record.get(), recordLength}; }
   // Takes a reply (tag to end) as the row's record and copies the fields
   // the row keeps of it.
-  void TakeRecord(std::span<const std::uint8_t> tagged, std::uint32_t host);
+  void TakeRecord(std::span<const std::uint8_t> tagged, const Ipv4& host);
 };
 
 // The same unit heard twice: the same record. Two replies that share a MAC
@@ -50,7 +50,7 @@ public:
   const DeviceEntry* Find(const MacAddress& mac) const;
   // Records a reply (tag to end) in the next row and returns it; a full
   // table refuses (nullptr) and stays as it was.
-  DeviceEntry* Add(std::span<const std::uint8_t> tagged, std::uint32_t host);
+  DeviceEntry* Add(std::span<const std::uint8_t> tagged, const Ipv4& host);
   // Frees every row's record and zeroes the row (all 16, whatever the count
   // says), then sets the count to 0.
   void Clear();

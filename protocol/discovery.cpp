@@ -40,7 +40,7 @@ DiscoveryReply Classify(std::span<const std::uint8_t> tagged, const Units& units
 }
 
 template <class Units>
-ReplyVerdict Handle(std::span<const std::uint8_t> tagged, std::uint32_t hostIp, std::uint32_t pollCount, Units& units) {
+ReplyVerdict Handle(std::span<const std::uint8_t> tagged, const Ipv4& hostIp, std::uint32_t pollCount, Units& units) {
   const std::size_t row = units.Units().size();
   DebugTrace(L" [%S] FIND  LN48R!  dev:%u  (loopCounter=%u) \n", "IAMI", static_cast<unsigned>(row + 1),
              static_cast<unsigned>(pollCount));
@@ -79,12 +79,12 @@ DiscoveryReply ClassifyDiscoveryReply(std::span<const std::uint8_t> tagged, cons
   return Classify(tagged, units);
 }
 
-ReplyVerdict HandleDiscoveryReply(std::span<const std::uint8_t> tagged, std::uint32_t hostIp, std::uint32_t pollCount,
+ReplyVerdict HandleDiscoveryReply(std::span<const std::uint8_t> tagged, const Ipv4& hostIp, std::uint32_t pollCount,
                                   DeviceTable& table) {
   return Handle(tagged, hostIp, pollCount, table);
 }
 
-ReplyVerdict HandleDiscoveryReply(std::span<const std::uint8_t> tagged, std::uint32_t hostIp, std::uint32_t pollCount,
+ReplyVerdict HandleDiscoveryReply(std::span<const std::uint8_t> tagged, const Ipv4& hostIp, std::uint32_t pollCount,
                                   UnitList& units) {
   return Handle(tagged, hostIp, pollCount, units);
 }

@@ -43,9 +43,9 @@ DiscoveryReply ClassifyDiscoveryReply(std::span<const std::uint8_t> tagged, cons
 // The reply rule for one "IAMI" tagged part received through the socket
 // bound to `hostIp`: classifies it, traces it and records a new unit in
 // `table`.
-ReplyVerdict HandleDiscoveryReply(std::span<const std::uint8_t> tagged, std::uint32_t hostIp, std::uint32_t pollCount,
+ReplyVerdict HandleDiscoveryReply(std::span<const std::uint8_t> tagged, const Ipv4& hostIp, std::uint32_t pollCount,
                                   DeviceTable& table);
-ReplyVerdict HandleDiscoveryReply(std::span<const std::uint8_t> tagged, std::uint32_t hostIp, std::uint32_t pollCount,
+ReplyVerdict HandleDiscoveryReply(std::span<const std::uint8_t> tagged, const Ipv4& hostIp, std::uint32_t pollCount,
                                   UnitList& units);
 
 // The MAC of a reply at least as long as a record (tag first).

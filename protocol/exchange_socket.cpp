@@ -10,15 +10,6 @@
 #include "protocol/address_text.h"
 #include "protocol/result_codes.h"
 
-std::array<char, 16> DottedAddress(std::uint32_t address) {
-  Ipv4 ip;
-  std::memcpy(ip.data(), &address, ip.size());  // network order: the first byte first
-  const std::string dotted = FormatIpv4(ip);
-  std::array<char, 16> text{};
-  std::copy_n(dotted.begin(), std::min(dotted.size(), text.size() - 1), text.begin());
-  return text;
-}
-
 std::optional<std::size_t> FindTag(std::span<const std::uint8_t> received, const char (&tag)[5]) {
   // Text search: only the bytes before the first zero byte take part.
   std::size_t textLength = 0;
@@ -29,7 +20,7 @@ std::optional<std::size_t> FindTag(std::span<const std::uint8_t> received, const
   return std::nullopt;
 }
 
-std::int32_t OpenExchangeSocket(std::uint32_t hostAddress, std::uint16_t localPort, const wchar_t* bindTrace,
+std::int32_t OpenExchangeSocket(const Ipv4& hostAddress, std::uint16_t localPort, const wchar_t* bindTrace,
                                 ExchangeSocket& out) {
   out.Reset();
   ExchangeSocket opened(socket(AF_INET, SOCK_DGRAM, 0));
@@ -44,11 +35,11 @@ std::int32_t OpenExchangeSocket(std::uint32_t hostAddress, std::uint16_t localPo
     DebugTrace(L" setsockopt()  Fail  %d \n", rc);
     return kResultBroadcastOption;
   }
-  if (bindTrace) DebugTrace(bindTrace, DottedAddress(hostAddress).data());
+  if (bindTrace) DebugTrace(bindTrace, FormatIpv4(hostAddress).c_str());
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_port = htons(localPort);
-  local.sin_addr.s_addr = hostAddress;
+  local.sin_addr.s_addr = InAddr(hostAddress);
   if (bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
     DebugTrace(L" bind()  SOCKET_ERROR  %d \n", -1);
     return kResultBind;
@@ -59,12 +50,12 @@ std::int32_t OpenExchangeSocket(std::uint32_t hostAddress, std::uint16_t localPo
   return kResultOk;
 }
 
-bool SendDatagram(platform::Socket s, std::uint32_t address, std::uint16_t port, const std::uint8_t* data,
+bool SendDatagram(platform::Socket s, const Ipv4& address, std::uint16_t port, const std::uint8_t* data,
                   std::size_t length) {
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(port);
-  to.sin_addr.s_addr = address;
+  to.sin_addr.s_addr = InAddr(address);
   const auto sent = sendto(s, reinterpret_cast<const char*>(data), static_cast<int>(length), 0,
                            reinterpret_cast<const sockaddr*>(&to), sizeof to);
   if (sent < 0) {
@@ -75,7 +66,7 @@ bool SendDatagram(platform::Socket s, std::uint32_t address, std::uint16_t port,
 }
 
 bool SendBroadcast(platform::Socket s, const std::uint8_t* data, std::size_t length) {
-  return SendDatagram(s, inet_addr("255.255.255.255"), DevicePort, data, length);
+  return SendDatagram(s, kBroadcastAddress, DevicePort, data, length);
 }
 
 Received ReceiveTagged(platform::Socket s, const char (&tag)[5], std::array<std::uint8_t, kReceiveBufferSize>& buffer,

@@ -36,12 +36,12 @@ using ExchangeSocket = platform::UniqueShutdownSocket;
 // traced with the dotted address before binding. On failure returns
 // kResultSocket, kResultBroadcastOption or kResultBind and leaves `out`
 // owning nothing.
-std::int32_t OpenExchangeSocket(std::uint32_t hostAddress, std::uint16_t localPort, const wchar_t* bindTrace,
+std::int32_t OpenExchangeSocket(const Ipv4& hostAddress, std::uint16_t localPort, const wchar_t* bindTrace,
                                 ExchangeSocket& out);
 
-// One sendto with flags 0 to (address, port); address in network order.
+// One sendto with flags 0 to (address, port).
 // Traces " sendto( )  Fail ... %d  \n" on failure.
-bool SendDatagram(platform::Socket s, std::uint32_t address, std::uint16_t port, const std::uint8_t* data,
+bool SendDatagram(platform::Socket s, const Ipv4& address, std::uint16_t port, const std::uint8_t* data,
                   std::size_t length);
 // The same to 255.255.255.255:DevicePort.
 bool SendBroadcast(platform::Socket s, const std::uint8_t* data, std::size_t length);
@@ -78,5 +78,3 @@ PollEnd RunPollLoop(platform::Socket s, const char (&tag)[5], std::uint32_t paus
 // Reads a byte of a tagged part; a byte beyond the received data counts as 0.
 inline std::uint8_t ByteAt(std::span<const std::uint8_t> part, std::size_t i) { return i < part.size() ? part[i] : 0; }
 
-// Dotted text of an address in network order, for traces.
-std::array<char, 16> DottedAddress(std::uint32_t addressNetworkOrder);

@@ -16,15 +16,14 @@ constexpr std::size_t kResetMessageSize = 10;
 
 }  // namespace
 
-ReplyVerdict HandleResetReply(std::span<const std::uint8_t> tagged, const MacAddress& target, std::uint32_t hostIp,
+ReplyVerdict HandleResetReply(std::span<const std::uint8_t> tagged, const MacAddress& target, const Ipv4& hostIp,
                               std::uint32_t pollCount) {
   DebugTrace(L" FACTORY RESET OK !!!   (loopCounter=%u) \n", static_cast<unsigned>(pollCount));
   if (tagged.size() < kResetMessageSize) return ReplyVerdict::Ignore;
   DebugTrace(L"\n-----------------------------------\n");
   DebugTrace(L" * MAC Address ....: %02X:%02X:%02X:%02X:%02X:%02X \n", tagged[4], tagged[5], tagged[6], tagged[7],
              tagged[8], tagged[9]);
-  const auto* h = reinterpret_cast<const std::uint8_t*>(&hostIp);
-  DebugTrace(L" * Host(PC) IP address .....: %u.%u.%u.%u \n", h[0], h[1], h[2], h[3]);
+  DebugTrace(L" * Host(PC) IP address .....: %u.%u.%u.%u \n", hostIp[0], hostIp[1], hostIp[2], hostIp[3]);
   DebugTrace(L"-----------------------------------\n\n");
   if (std::equal(target.begin(), target.end(), tagged.begin() + 4)) return ReplyVerdict::Done;
   DebugTrace(L"... MAC Adrs  not match!!!\n");
@@ -32,7 +31,7 @@ ReplyVerdict HandleResetReply(std::span<const std::uint8_t> tagged, const MacAdd
 }
 
 std::int32_t FactoryReset_LN48(const std::uint8_t* mac, BroadcastSender send, StopToken stop,
-                               std::uint32_t onlyThrough, const std::function<void(const HostInterface&)>& onInterface) {
+                               const std::optional<Ipv4>& onlyThrough, const std::function<void(const HostInterface&)>& onInterface) {
   DebugTrace(L"======== FactoryReset_LN48()  IN!!! ============\n");
   std::int32_t result = kResultNoReply;
   int matches = 0;
@@ -45,7 +44,7 @@ std::int32_t FactoryReset_LN48(const std::uint8_t* mac, BroadcastSender send, St
 
   const auto stopped = [&] { return stop.Requested(); };
   const std::int32_t opened = ForEachInterfaceSocket(stopped, [&](const HostInterface& row, platform::Socket socket) {
-    if (onlyThrough != 0 && row.address != onlyThrough) return WalkStep::Next;
+    if (onlyThrough && row.address != *onlyThrough) return WalkStep::Next;
     if (onInterface) onInterface(row);
     for (int attempt = 1; attempt <= kResetTries && matches == 0 && !stopped(); ++attempt) {
       DebugTrace(L" LN48R FACTORY_RESET CMD : UDP [%S]  sendto() ... (TRY_COUNT:%d)\n", "REST", attempt);

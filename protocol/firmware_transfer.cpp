@@ -176,9 +176,7 @@ std::int32_t SendFirmware_LN48(const DeviceEntry& entry, ExchangeObserver& repor
   const std::int32_t opened = OpenExchangeSocket(entry.hostIp, 0, nullptr, udp);
   if (opened != kResultOk) return opened;
   std::memcpy(request, "FIRM", 4);
-  std::uint32_t unitAddress;
-  std::memcpy(&unitAddress, entry.unitIp.data(), 4);
-  if (!SendDatagram(udp.get(), unitAddress, DevicePort, request, sizeof request)) return kResultSend;
+  if (!SendDatagram(udp.get(), entry.unitIp, DevicePort, request, sizeof request)) return kResultSend;
   if (!PauseFor(kPauseBeforeConnectMs, stop)) return kResultStopped;
 
   // The stream's connection: shut down both ways, then closed, once.

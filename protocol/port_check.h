@@ -1,4 +1,4 @@
-// Whether a local UDP port is free on a host address: the line monitor
+// Whether a local UDP port is free on a host address: the pin status exchange
 // binds (hostIp, 5053), and another program holding it there makes the
 // watch fail.
 #pragma once
@@ -11,6 +11,6 @@ enum class PortState {
   Failed,  // the bind failed for another reason
 };
 
-// Binds a UDP socket to (hostAddress, port) as the line monitor does and
-// closes it at once. `hostAddress` is in network order.
-PortState CheckUdpPort(std::uint32_t hostAddress, std::uint16_t port);
+// Binds a UDP socket to (hostAddress, port) as the pin status exchange does
+// and closes it at once.
+PortState CheckUdpPort(const Ipv4& hostAddress, std::uint16_t port);

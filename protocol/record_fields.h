@@ -13,7 +13,8 @@
 #include <span>
 #include <string_view>
 
-using Ipv4 = std::array<std::uint8_t, 4>;       // dotted order: first number first
+#include "platform/ipv4.h"
+
 using MacAddress = std::array<std::uint8_t, 6>; // first byte first
 
 namespace rec {

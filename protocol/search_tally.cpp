@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-void SearchTally::Hear(std::span<const std::uint8_t> tagged, std::uint32_t host) {
+void SearchTally::Hear(std::span<const std::uint8_t> tagged, const Ipv4& host) {
   DeviceEntry heard;
   heard.TakeRecord(tagged, host);
   const DeviceEntry* first = units_.Find(heard.macAddress);

@@ -14,7 +14,7 @@
 class SearchTally {
 public:
   // A whole LN48R reply (tag to end) heard through the host address `host`.
-  void Hear(std::span<const std::uint8_t> tagged, std::uint32_t host);
+  void Hear(std::span<const std::uint8_t> tagged, const Ipv4& host);
   // Distinct MACs heard.
   std::size_t Units() const { return units_.Units().size(); }
   // MACs heard with more than one record.

@@ -46,7 +46,7 @@ ReplyVerdict HandleSettingsReply(std::span<const std::uint8_t> tagged, DeviceEnt
   DebugTrace(L"+-------------------------------+ lenRecvPacket=%d \n", static_cast<int>(tagged.size()));
   DebugTrace(L" * IP address .....: %S \n", RecordIp(tagged).c_str());
   DebugTrace(L" * MAC Address ....: %S \n", RecordMac(tagged).c_str());
-  DebugTrace(L" * Host(PC) IP address .....: %S \n", DottedAddress(entry.hostIp).data());
+  DebugTrace(L" * Host(PC) IP address .....: %S \n", FormatIpv4(entry.hostIp).c_str());
   DebugTrace(L"-----------------------------------\n\n");
   return ReplyVerdict::Done;
 }

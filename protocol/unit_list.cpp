@@ -16,7 +16,7 @@ const DeviceEntry* UnitList::Find(const MacAddress& mac) const {
   return at == byMac_.end() ? nullptr : &units_[at->second];
 }
 
-const DeviceEntry& UnitList::Add(std::span<const std::uint8_t> tagged, std::uint32_t host) {
+const DeviceEntry& UnitList::Add(std::span<const std::uint8_t> tagged, const Ipv4& host) {
   DeviceEntry& entry = units_.emplace_back();
   entry.TakeRecord(tagged, host);
   byMac_.emplace(Key(entry.macAddress), units_.size() - 1);

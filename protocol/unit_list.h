@@ -27,7 +27,7 @@ public:
   bool Full() const { return units_.size() >= limit_; }
   // Records a reply (tag to end) as the next unit; the list is not full and
   // holds no unit with its MAC. The reference lives until the next Add.
-  const DeviceEntry& Add(std::span<const std::uint8_t> tagged, std::uint32_t host);
+  const DeviceEntry& Add(std::span<const std::uint8_t> tagged, const Ipv4& host);
   void Clear();
 
 private:

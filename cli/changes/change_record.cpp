@@ -48,7 +48,7 @@ CliChangeRecord::CliChangeRecord(const JournalChoice& choice)
     : off_(choice.off), record_("ln48r", LN48R_VERSION_TEXT, CliLockWait()) {}
 
 std::optional<std::string> CliChangeRecord::Begin(const std::string& action, const MacAddress& mac,
-                                                  const std::string& unitIp, std::uint32_t hostIp, Bytes before,
+                                                  const std::string& unitIp, const Ipv4& hostIp, Bytes before,
                                                   std::optional<JournalFirmware> firmware, const ChangeLinks& links,
                                                   Bytes sent, const std::string& beforeUnknown) {
   if (off_) return std::nullopt;

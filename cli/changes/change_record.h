@@ -25,7 +25,7 @@ public:
   explicit CliChangeRecord(const JournalChoice& choice);
   // See ChangeRecord::Begin; with --no-journal, nothing is written.
   std::optional<std::string> Begin(const std::string& action, const MacAddress& mac, const std::string& unitIp,
-                                   std::uint32_t hostIp, Bytes before, std::optional<JournalFirmware> firmware = {},
+                                   const Ipv4& hostIp, Bytes before, std::optional<JournalFirmware> firmware = {},
                                    const ChangeLinks& links = {}, Bytes sent = {},
                                    const std::string& beforeUnknown = {});
   void End(const std::string& result, const std::string& detail, Bytes after = {});

@@ -51,7 +51,7 @@ const char* FirewallState(platform::FirewallAnswer::State state) {
 }
 
 Json InterfaceJson(const DoctorInterface& row) {
-  const auto dotted = [](std::uint32_t a) { return a ? Json(DottedAddress(a).data()) : Json(nullptr); };
+  const auto dotted = [](const Ipv4& a) { return a != Ipv4{} ? Json(FormatIpv4(a)) : Json(nullptr); };
   return {{"name", row.name},
           {"address", dotted(row.address)},
           {"mask", dotted(row.mask)},
@@ -68,15 +68,6 @@ Json InterfaceJson(const DoctorInterface& row) {
           {"port5053", row.port5053 ? Json(PortText(row.port5053)) : Json(nullptr)}};
 }
 
-// "10.0.1.1/24"; a mask that is not ones then zeros as it is.
-std::string AddressText(std::uint32_t address, std::uint32_t mask) {
-  if (!address) return "-";
-  const auto b = std::bit_cast<std::array<std::uint8_t, 4>>(mask);  // as on the wire
-  const std::uint32_t host = std::uint32_t{b[0]} << 24 | b[1] << 16 | b[2] << 8 | b[3];
-  const int prefix = std::popcount(host);
-  const bool contiguous = host == (prefix == 0 ? 0u : ~0u << (32 - prefix));
-  return DottedAddress(address).data() + ("/" + (contiguous ? std::to_string(prefix) : DottedAddress(mask).data()));
-}
 
 // The replies that were no new unit, in words: "2 repeats, 1 too short".
 std::string AlsoHeard(const DoctorInterface& row) {
@@ -99,7 +90,7 @@ void PrintInterfaces(const DoctorObservations& seen) {
       std::printf("%s\n", name.c_str());
       name.clear();
     }
-    const std::string address = AddressText(row.address, row.mask);
+    const std::string address = AddressWithPrefix(row);
     if (!row.notUsed.empty()) {
       std::printf("%-*s %-18s not used: %s\n", kNameWidth, name.c_str(), address.c_str(),
                   EscapeControls(row.notUsed).c_str());

@@ -55,7 +55,7 @@ std::optional<std::string> PlanValue(const rec::Field& f, const DeviceEntry& uni
 // so in the kind cell, which is for people and never written.
 // So does one whose localIp another unit of the listing holds too.
 std::vector<std::string> Cells(const DeviceEntry& unit, bool duplicate, bool sharedAddress, bool exact) {
-  std::vector<std::string> cells{FormatMac(unit.macAddress), FormatIpv4(unit.unitIp), DottedAddress(unit.hostIp).data(),
+  std::vector<std::string> cells{FormatMac(unit.macAddress), FormatIpv4(unit.unitIp), FormatIpv4(unit.hostIp),
                                  std::to_string(unit.fwMajor) + "." + std::to_string(unit.fwMinor),
                                  std::string(IsLN48Kind(unit.Config().deviceKind()) ? "LN48R" : "LN46") +
                                      (duplicate ? " (duplicate MAC)" : "") +
@@ -133,7 +133,7 @@ int ListUnits(InventoryOptions& o, CommandReport& report) {
     rows.push_back(Cells(*e, duplicate, !sharers.empty(), o.format == "csv"));
     const std::string mac = FormatMac(e->macAddress);
     if (duplicate)
-      notes.push_back(mac + " at " + FormatIpv4(e->unitIp) + " through " + DottedAddress(e->hostIp).data() +
+      notes.push_back(mac + " at " + FormatIpv4(e->unitIp) + " through " + FormatIpv4(e->hostIp) +
                       ": duplicate MAC");
     if (!sharers.empty())
       notes.push_back(mac + ": duplicate address " + FormatIpv4(e->Config().localIp()) + ", shared with " +

@@ -75,7 +75,7 @@ int RunMonitor(MonitorOptions& o) {
   if (result == kResultNoReply) return report.Done(kResultOk);
   if (result == kResultBind)
     return report.Fail(kExitFailed, result,
-                       "UDP port 5053 on " + std::string(DottedAddress(unit.hostIp).data()) +
+                       "UDP port 5053 on " + FormatIpv4(unit.hostIp) +
                            " is taken by another program: " + ResultText(result));
   return report.Fail(kExitFailed, result, "line-status watch: " + ResultText(result));
 }

@@ -56,7 +56,7 @@ int RunReset(ResetOptions& o) {
   const std::int32_t search = SearchUnits(o.password.text, kFullSearch, o.output.SignsOfLife(), {&mac, 1});
   if (Stopped()) return StoppedBeforeSending(report);
   const std::vector<ListedUnit> places = PlacesOf(mac);
-  std::uint32_t through = 0;  // every interface in turn
+  std::optional<Ipv4> through;  // none: every interface in turn
   if (const auto chosen = HostIpOf(o.hostIp)) through = *chosen;
   else if (places.size() > 1) return DuplicatesRefused(mac, places, search, report);
   else if (places.size() == 1) through = places.front().entry->hostIp;
@@ -64,14 +64,14 @@ int RunReset(ResetOptions& o) {
   // `ln48r undo` writes back.
   const DeviceEntry* heard = nullptr;
   for (const ListedUnit& place : places)
-    if (place.entry->hostIp == through) heard = place.entry;
+    if (through && place.entry->hostIp == *through) heard = place.entry;
   // Otherwise the journal says why it is unknown: undo cannot take it back.
   const std::string beforeUnknown =
       heard ? std::string()
             : "the search did not hear the unit" +
                   (search != kResultOk ? ": " + ResultText(search) : " (" + SilentUnitsHint(o.password) + ")");
   CliChangeRecord record(o.journal);
-  if (const auto why = record.Begin("reset", mac, heard ? FormatIpv4(heard->unitIp) : "", through,
+  if (const auto why = record.Begin("reset", mac, heard ? FormatIpv4(heard->unitIp) : "", through.value_or(Ipv4{}),
                                     heard ? RecordOf(*heard) : Bytes{}, {}, {}, {}, beforeUnknown))
     return JournalRefused(report, JournalRefusal(*why), search);
   std::int32_t result = kResultOk;
@@ -80,7 +80,7 @@ int RunReset(ResetOptions& o) {
     // The exchange waits for the unit's answer in silence, 7 s per interface.
     StatusLine waiting(o.output.SignsOfLife());
     result = FactoryReset_LN48(mac.data(), SendBroadcast, CtrlCStop(), through, [&](const HostInterface& row) {
-      tried.push_back(DottedAddress(row.address).data());
+      tried.push_back(FormatIpv4(row.address));
       waiting.Show("resetting " + unit + ": waiting for its answer through " + tried.back() + " (interface " +
                    std::to_string(tried.size()) + ", up to 7 s)...");
     });
@@ -104,10 +104,10 @@ int RunReset(ResetOptions& o) {
                            kDoctorHint);
   if (result != kResultOk) return report.Fail(kExitFailed, result, "factory reset of " + unit + ": " + ResultText(result));
   report.payload()["mac"] = unit;
-  if (through != 0) report.payload()["hostIp"] = DottedAddress(through).data();
+  if (through) report.payload()["hostIp"] = FormatIpv4(*through);
   if (!report.json())
     std::printf("unit %s answered%s and returns to its factory settings\n", unit.c_str(),
-                through != 0 ? (std::string(" through ") + DottedAddress(through).data()).c_str() : "");
+                through ? (" through " + FormatIpv4(*through)).c_str() : "");
   return report.Done(result);
 }
 

@@ -37,7 +37,7 @@ void PrintTable(const std::vector<ListedUnit>& listed) {
     const std::string firmware = std::to_string(e->fwMajor) + "." + std::to_string(e->fwMinor);
     char row[128];
     std::snprintf(row, sizeof row, "%-4d %-17s  %-15s  %-15s  %-8s  %-6u", ++no, FormatMac(e->macAddress).c_str(),
-                  FormatIpv4(e->unitIp).c_str(), DottedAddress(e->hostIp).data(), firmware.c_str(), e->recordLength);
+                  FormatIpv4(e->unitIp).c_str(), FormatIpv4(e->hostIp).c_str(), firmware.c_str(), e->recordLength);
     std::string line = row;
     line.erase(line.find_last_not_of(' ') + 1);
     if (duplicate) line += "  duplicate MAC: answers in another place with other settings";

@@ -143,7 +143,7 @@ std::optional<std::string> UnknownPassword(const JournaledChange& c, const std::
 // Why the unit chosen is not the one the change was made on, whatever
 // --force says: a MAC that answers on two networks is two units.
 std::optional<std::string> OtherPlace(const JournaledChange& c, const DeviceEntry& unit) {
-  const std::string host = DottedAddress(unit.hostIp).data();
+  const std::string host = FormatIpv4(unit.hostIp);
   const std::string chosen = "the unit chosen answers at " + FormatIpv4(unit.unitIp) + " through " + host;
   if (!c.intent.hostIp.empty()) {
     if (c.intent.hostIp == host) return std::nullopt;
@@ -227,7 +227,7 @@ std::variant<CheckedWrite, std::string> WriteBack(DeviceEntry& unit, const Bytes
   return WriteJournaled(unit, base, o.journal, CtrlCStop(), "undo", {c.intent.id, run});
 }
 
-int UndoOne(UndoOptions& o, CommandReport& report, const JournaledChange& change, std::optional<std::uint32_t> hostIp) {
+int UndoOne(UndoOptions& o, CommandReport& report, const JournaledChange& change, std::optional<Ipv4> hostIp) {
   const JournalEvent& intent = change.intent;
   const std::string name = intent.mac;
   report.payload()["undoes"] = intent.id;

@@ -1,7 +1,6 @@
 #include "cli/doctor/doctor_findings.h"
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <utility>
 
@@ -11,26 +10,10 @@
 
 namespace {
 
-std::string Dotted(std::uint32_t address) { return DottedAddress(address).data(); }
-
-std::uint32_t NetworkOrder(const Ipv4& ip) {
-  std::uint32_t value = 0;
-  std::memcpy(&value, ip.data(), sizeof value);
-  return value;
-}
-
-// The prefix length of a contiguous mask; -1 for another mask.
-int PrefixLength(std::uint32_t maskNetworkOrder) {
-  const std::uint32_t m = ntohl(maskNetworkOrder);
-  int bits = 0;
-  while (bits < 32 && (m & (0x80000000u >> bits))) ++bits;
-  return (bits == 32 || (m << bits) == 0) ? bits : -1;
-}
-
 // "10.1.1.0/24" of the interface's subnet.
 std::string SubnetText(const DoctorInterface& row) {
   const int bits = PrefixLength(row.mask);
-  return Dotted(row.address & row.mask) + (bits >= 0 ? "/" + std::to_string(bits) : " mask " + Dotted(row.mask));
+  return FormatIpv4(Masked(row.address, row.mask)) + (bits >= 0 ? "/" + std::to_string(bits) : " mask " + FormatIpv4(row.mask));
 }
 
 std::string UnitText(const HeardReply& r) { return FormatMac(r.mac) + " at " + FormatIpv4(r.ip); }
@@ -112,7 +95,7 @@ private:
     constexpr std::size_t kNamed = 10;
     std::vector<std::string> named;
     for (std::size_t i = 0; i < replies.size() && i < kNamed; ++i)
-      named.push_back(UnitText(replies[i]) + " through " + Dotted(Row(replies[i]).address));
+      named.push_back(UnitText(replies[i]) + " through " + FormatIpv4(Row(replies[i]).address));
     if (replies.size() > kNamed) named.push_back(std::to_string(replies.size() - kNamed) + " more");
     return Listed(named);
   }
@@ -153,8 +136,8 @@ private:
     heard.insert(heard.end(), seen_.emptyPasswordOnly.begin(), seen_.emptyPasswordOnly.end());
     for (const HeardReply& r : heard) {
       const DoctorInterface& row = Row(r);
-      if (row.mask == 0 || IsLoopback(row.address)) continue;
-      if ((NetworkOrder(r.ip) & row.mask) == (row.address & row.mask)) continue;
+      if (row.mask == Ipv4{} || IsLoopback(row.address)) continue;
+      if (Masked(r.ip, row.mask) == Masked(row.address, row.mask)) continue;
       Add("outside-subnet",
           "Unit " + UnitText(r) + " answered through " + InterfaceText(row) + ", but its address lies outside that "
           "interface's subnet " + SubnetText(row) + ": its settings can be read and written, but its TCP service "
@@ -166,8 +149,8 @@ private:
 
   void SameAddress() {
     // Within one interface's network: the same address on two networks is no conflict.
-    std::map<std::pair<std::size_t, std::uint32_t>, std::vector<const HeardReply*>> byAddress;
-    for (const HeardReply& r : seen_.units) byAddress[{r.interface, NetworkOrder(r.ip)}].push_back(&r);
+    std::map<std::pair<std::size_t, Ipv4>, std::vector<const HeardReply*>> byAddress;
+    for (const HeardReply& r : seen_.units) byAddress[{r.interface, r.ip}].push_back(&r);
     for (const auto& [where, units] : byAddress) {
       if (units.size() < 2) continue;
       std::vector<std::string> macs;
@@ -235,8 +218,12 @@ private:
 std::vector<Finding> Diagnose(const DoctorObservations& seen) { return Findings(seen).Draw(); }
 
 std::string InterfaceText(const DoctorInterface& row) {
-  const std::string address = row.address ? Dotted(row.address) : "-";
+  const std::string address = row.address != Ipv4{} ? FormatIpv4(row.address) : "-";
   return row.name.empty() ? address : address + " (" + row.name + ")";
 }
 
-bool IsLoopback(std::uint32_t addressNetworkOrder) { return (ntohl(addressNetworkOrder) >> 24) == 127; }
+std::string AddressWithPrefix(const DoctorInterface& row) {
+  if (row.address == Ipv4{}) return "-";
+  const int bits = PrefixLength(row.mask);
+  return FormatIpv4(row.address) + "/" + (bits >= 0 ? std::to_string(bits) : FormatIpv4(row.mask));
+}

@@ -17,8 +17,8 @@
 // without one (address 0).
 struct DoctorInterface {
   std::string name{};         // the adapter's name; empty when unknown
-  std::uint32_t address = 0;  // network order
-  std::uint32_t mask = 0;     // network order; 0 when unknown
+  Ipv4 address{};             // 0.0.0.0 for an adapter without one
+  Ipv4 mask{};                // 0.0.0.0 when unknown
   std::string notUsed{};      // why it was not searched; empty when it was
   int requestsSent = 0;
   int requestsFailed = 0;
@@ -61,5 +61,6 @@ std::vector<Finding> Diagnose(const DoctorObservations& seen);
 
 // "10.1.2.3", "-" for 0; "eth0 10.1.2.3" where the name is known.
 std::string InterfaceText(const DoctorInterface& row);
-// True for 127.0.0.0/8: no unit answers there, so its silence says nothing.
-bool IsLoopback(std::uint32_t addressNetworkOrder);
+// The interface's address with its subnet: "10.0.1.1/24", a mask that is
+// not ones then zeros as it is ("10.0.1.1/255.0.255.0"); "-" without one.
+std::string AddressWithPrefix(const DoctorInterface& row);

@@ -17,7 +17,7 @@ namespace {
 std::vector<DoctorInterface> ListInterfaces() {
   std::vector<DoctorInterface> rows;
   const std::vector<platform::NetworkAdapter> adapters = platform::GetNetworkAdapters();
-  const auto nameOf = [&](std::uint32_t address) {
+  const auto nameOf = [&](const Ipv4& address) {
     for (const platform::NetworkAdapter& a : adapters)
       if (std::ranges::find(a.ipv4, address) != a.ipv4.end()) return a.name;
     return std::string();

@@ -5,10 +5,6 @@
 
 namespace {
 
-std::uint32_t Number(const Ipv4& ip) {
-  return std::uint32_t{ip[0]} << 24 | std::uint32_t{ip[1]} << 16 | std::uint32_t{ip[2]} << 8 | ip[3];
-}
-
 // Ones, then zeros.
 bool Contiguous(std::uint32_t mask) { return (~mask & (~mask + 1)) == 0; }
 

@@ -54,7 +54,7 @@ Json UnitToJson(const DeviceEntry& entry, bool showPasswords) {
   const Json fields = FieldsToJson(entry.Config(), showPasswords);
   return Json{{"mac", FormatMac(entry.macAddress)},
               {"unitIp", FormatIpv4(entry.unitIp)},
-              {"hostIp", DottedAddress(entry.hostIp).data()},
+              {"hostIp", FormatIpv4(entry.hostIp)},
               {"firmware", std::to_string(entry.fwMajor) + "." + std::to_string(entry.fwMinor)},
               {"recordLength", entry.recordLength},
               {"fields", fields}};

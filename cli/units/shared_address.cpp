@@ -20,7 +20,7 @@ std::string HoldersText(std::span<const DeviceEntry* const> holders) {
   std::string text;
   for (const DeviceEntry* h : holders)
     text += (text.empty() ? "unit " : ", unit ") + FormatMac(h->macAddress) + " (through " +
-            DottedAddress(h->hostIp).data() + ")";
+            FormatIpv4(h->hostIp) + ")";
   return text;
 }
 

@@ -23,14 +23,14 @@ std::string PlacesText(std::span<const ListedUnit> places) {
   std::string text;
   for (const ListedUnit& p : places)
     text += (text.empty() ? "at " : "; at ") + FormatIpv4(p.entry->unitIp) + " through " +
-            DottedAddress(p.entry->hostIp).data();
+            FormatIpv4(p.entry->hostIp);
   return text;
 }
 
 // The count first: a narrow terminal cuts the end of the line.
 std::string StatusText(const SearchProgress& p) {
   std::string where;
-  for (const HostInterface& i : p.searching) where += (where.empty() ? "" : ", ") + std::string(DottedAddress(i.address).data());
+  for (const HostInterface& i : p.searching) where += (where.empty() ? "" : ", ") + FormatIpv4(i.address);
   return "request " + std::to_string(p.requestsSent) + " of " + std::to_string(p.requests) + ": " +
          std::to_string(p.unitsFound) + (p.unitsFound == 1 ? " unit" : " units") + " found, searching through " +
          (where.empty() ? std::string("no interface") : where);
@@ -147,7 +147,7 @@ int DuplicatesRefused(const MacAddress& mac, std::span<const ListedUnit> places,
                       CommandReport& report) {
   Json where = Json::array();
   for (const ListedUnit& p : places)
-    where.push_back({{"unitIp", FormatIpv4(p.entry->unitIp)}, {"hostIp", DottedAddress(p.entry->hostIp).data()}});
+    where.push_back({{"unitIp", FormatIpv4(p.entry->unitIp)}, {"hostIp", FormatIpv4(p.entry->hostIp)}});
   report.payload()["duplicates"] = where;
   return report.Fail(kExitFailed, search,
                      DuplicatesText(mac, places) + "; give --host-ip to pick one; nothing was sent to the unit");
@@ -171,7 +171,7 @@ std::variant<DeviceEntry*, UnitMissing> ChosenUnit(const UnitChoice& unit, std::
     if (!heard)
       return UnitMissing{kResultNoReply,
                          "unit " + FormatMac(unit.mac) + " did not answer through " +
-                             DottedAddress(*unit.hostIp).data() + "; it answered " + PlacesText(places),
+                             FormatIpv4(*unit.hostIp) + "; it answered " + PlacesText(places),
                          {}};
     row->TakeRecord(heard->RecordBytes(), heard->hostIp);
     return row;

@@ -66,7 +66,7 @@ int DuplicatesRefused(const MacAddress& mac, std::span<const ListedUnit> places,
 // place where it answers in several (--host-ip).
 struct UnitChoice {
   MacAddress mac;
-  std::optional<std::uint32_t> hostIp;
+  std::optional<Ipv4> hostIp;
 };
 
 // Why the last search gives no row for a chosen unit: the result code to

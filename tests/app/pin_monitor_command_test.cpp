@@ -133,7 +133,7 @@ TEST_F(PinMonitorCommandTest, TakenPortShowsMessage135) {
   sockaddr_in at{};
   at.sin_family = AF_INET;
   at.sin_port = htons(5053);
-  at.sin_addr.s_addr = net.HostIp();
+  at.sin_addr.s_addr = InAddr(net.HostIp());
   ASSERT_EQ(::bind(holder.get(), reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
 
   OnPinMonitor(*window);

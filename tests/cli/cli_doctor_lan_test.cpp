@@ -201,7 +201,7 @@ TEST_F(CliDoctor, PortHeldByAnotherSocketIsNamedAndTheTextSaysWhatToDo) {
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_port = htons(DevicePort);
-  local.sin_addr.s_addr = a.HostIp();
+  local.sin_addr.s_addr = InAddr(a.HostIp());
   ASSERT_EQ(bind(holder.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local), 0);
 
   const DoctorRun json = RunDoctor({});

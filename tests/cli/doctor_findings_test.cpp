@@ -7,12 +7,13 @@
 
 #include "cli/doctor/doctor_findings.h"
 #include "platform/net.h"
+#include "protocol/address_text.h"
 
 namespace {
 
 using State = platform::FirewallAnswer::State;
 
-std::uint32_t Address(const char* dotted) { return inet_addr(dotted); }
+Ipv4 Address(const char* dotted) { return ParseIpv4(dotted).value(); }
 
 DoctorInterface Searched(const char* address, const char* mask, int datagrams) {
   DoctorInterface row;

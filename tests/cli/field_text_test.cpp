@@ -17,7 +17,7 @@ class FieldText : public ::testing::Test {
 protected:
   FieldText() {
     std::vector<std::uint8_t> reply(rec::kRecordSize, 0x5A);
-    entry_.TakeRecord(reply, 0);
+    entry_.TakeRecord(reply, Ipv4{});
   }
 
   // `set FIELD=TEXT`: nothing, or the complaint.

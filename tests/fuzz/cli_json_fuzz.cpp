@@ -26,7 +26,7 @@ DeviceEntry BaseEntry() {
   std::copy(std::begin(head), std::end(head), reply.begin());
   reply[rec::kDeviceKind.offset] = 2;
   DeviceEntry entry;
-  entry.TakeRecord(reply, 0x0101A8C0);
+  entry.TakeRecord(reply, Ipv4{192, 168, 1, 1});
   const auto edits = EditsFromAssignments(
       {"opMode=2", "localIp=192.168.0.10", "subnetMask=255.255.255.0", "gateway=192.168.0.1", "localPort=10001",
        "serverIp=192.168.0.2", "serverPort=10002", "baudCode=9600", "dataBits=8", "parity=0", "stopBits=1",

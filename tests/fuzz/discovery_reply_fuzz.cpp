@@ -19,7 +19,7 @@ namespace {
 struct RowCopy {
   MacAddress mac;
   std::vector<std::uint8_t> record;
-  std::uint32_t hostIp;
+  Ipv4 hostIp;
 };
 
 void FillRow(DeviceTable& table, int i) {
@@ -28,7 +28,7 @@ void FillRow(DeviceTable& table, int i) {
   const std::uint8_t mac[6] = {0x00, 0x80, 0x4C, 0xF0, 0x00, static_cast<std::uint8_t>(i)};
   std::copy(mac, mac + 6, reply.begin() + rec::kMacAddress.offset);
   reply[rec::kDeviceKind.offset] = 2;
-  table.Add(reply, 0x0100000A);
+  table.Add(reply, Ipv4{10, 0, 0, 1});
 }
 
 bool SameMac(const DeviceEntry& row, std::span<const std::uint8_t> tagged) {
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<RowCopy> rows;  // what every row in use must still hold
   for (const DeviceEntry& e : table.Units()) rows.push_back({e.macAddress, ln48r::test::RecordOf(e), e.hostIp});
 
-  const std::uint32_t hostIp = 0x0201A8C0;
+  const Ipv4 hostIp{192, 168, 1, 2};
   std::uint32_t polls = 0;
   while (const auto datagram = feed.Next()) {
     const ReceivedDatagram received(*datagram, "IAMI");

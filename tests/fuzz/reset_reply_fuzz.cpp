@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       continue;
     }
     const std::span<const std::uint8_t> tagged = *received.tagged();
-    const ReplyVerdict verdict = HandleResetReply(tagged, target, 0x0101A8C0, polls);
+    const ReplyVerdict verdict = HandleResetReply(tagged, target, Ipv4{192, 168, 1, 1}, polls);
     const bool match = tagged.size() >= 10 && std::equal(target.begin(), target.end(), tagged.begin() + 4);
     FUZZ_CHECK(verdict == (match ? ReplyVerdict::Done : ReplyVerdict::Ignore));
     if (match) break;

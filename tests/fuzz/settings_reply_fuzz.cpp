@@ -16,7 +16,7 @@ namespace {
 struct EntryCopy {
   Ipv4 unitIp;
   MacAddress mac;
-  std::uint32_t hostIp;
+  Ipv4 hostIp;
   std::uint8_t fwMajor, fwMinor, state;
   std::vector<std::uint8_t> record;
 
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::copy(mac, mac + 6, stored.begin() + rec::kMacAddress.offset);
   stored[rec::kDeviceKind.offset] = 3;
   DeviceEntry entry;
-  entry.TakeRecord(stored, 0x0101A8C0);
+  entry.TakeRecord(stored, Ipv4{192, 168, 1, 1});
   const EntryCopy before(entry);
 
   std::uint32_t polls = 0;

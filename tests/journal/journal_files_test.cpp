@@ -198,7 +198,7 @@ TEST(JournalLock, AStopEndsTheWaitOfAnIntentButNotOfTheOutcomeOfWhatWasSent) {
   LockWait wait;
   wait.stop = stop.Token();
   ChangeRecord record("ln48r", "2.1.0", wait);
-  ASSERT_EQ(record.Begin("write", MacAddress{2, 0, 0, 0, 0, 1}, "192.0.2.10", 0, WriteIntent("x").before), std::nullopt);
+  ASSERT_EQ(record.Begin("write", MacAddress{2, 0, 0, 0, 0, 1}, "192.0.2.10", Ipv4{}, WriteIntent("x").before), std::nullopt);
 
   // Stopped while the unit's answer was awaited; another writer holds the
   // lock a moment.

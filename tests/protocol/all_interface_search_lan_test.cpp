@@ -22,7 +22,7 @@ using ln48r::test::SimNetwork;
 using ln48r::test::SimUnit;
 
 struct Row {
-  std::uint32_t host;
+  Ipv4 host;
   Bytes record;
   bool operator==(const Row&) const = default;
 };

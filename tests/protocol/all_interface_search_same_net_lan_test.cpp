@@ -20,7 +20,7 @@ TEST(AllInterfaceSearchSameNet, AUnitHeardThroughTwoInterfacesIsRecordedOnceWith
   const int positionA = InterfacePosition(a.HostIp()), positionB = InterfacePosition(b.HostIp());
   ASSERT_GE(positionA, 0);
   ASSERT_GE(positionB, 0);
-  const std::uint32_t first = positionA < positionB ? a.HostIp() : b.HostIp();
+  const Ipv4 first = positionA < positionB ? a.HostIp() : b.HostIp();
   std::uint8_t password[kSearchPasswordLength];
   FormatSearchPassword("", password);
 

@@ -23,6 +23,7 @@ inline Bytes Reply(std::uint8_t macLast, std::size_t length = 191, std::uint8_t 
   return r;
 }
 
-constexpr std::uint32_t kHost = 0x0101A8C0;  // 192.168.1.1 in network order
+constexpr Ipv4 kHost{192, 168, 1, 1};
+constexpr Ipv4 kOtherHost{192, 168, 1, 2};
 
 }  // namespace ln48r::test

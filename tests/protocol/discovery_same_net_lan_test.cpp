@@ -23,7 +23,7 @@ TEST(DiscoverySameNet, AUnitReachableThroughTwoInterfacesIsRecordedOnceWithTheFi
   const int positionA = InterfacePosition(a.HostIp()), positionB = InterfacePosition(b.HostIp());
   ASSERT_GE(positionA, 0);
   ASSERT_GE(positionB, 0);
-  const std::uint32_t first = positionA < positionB ? a.HostIp() : b.HostIp();
+  const Ipv4 first = positionA < positionB ? a.HostIp() : b.HostIp();
 
   DeviceTable table;
   std::uint8_t password[kSearchPasswordLength];
@@ -72,7 +72,7 @@ protected:
     return {};
   }
 
-  std::uint32_t host = SimNetwork('A').HostIp();
+  Ipv4 host = SimNetwork('A').HostIp();
   ExchangeSocket receiver, sender;
   std::uint16_t port = 0;
   std::array<std::uint8_t, kReceiveBufferSize> buffer;
@@ -111,9 +111,7 @@ TEST_F(TaggedReceive, NothingWaitingIsNothing) {
 // does not have, so the failure cannot be provoked under it.
 #ifndef _WIN32
 TEST(ExchangeSocketOpen, AnAddressTheHostDoesNotHaveFailsToBind) {
-  const std::uint8_t bytes[4] = {192, 0, 2, 77};  // a documentation address, on no interface
-  std::uint32_t address = 0;
-  std::memcpy(&address, bytes, 4);
+  const Ipv4 address{192, 0, 2, 77};  // a documentation address, on no interface
   ExchangeSocket s;
   TraceCapture capture;
   EXPECT_EQ(OpenExchangeSocket(address, 0, L"Scan  NIC IP Address [%S] ...\n", s), kResultBind);

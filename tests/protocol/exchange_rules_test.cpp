@@ -37,7 +37,7 @@ constexpr MacAddress kOtherMac{0x02, 0, 0, 0, 0x0A, 0x02};
 
 DeviceEntry EntryFor(const MacAddress& mac) {
   DeviceEntry e;
-  e.TakeRecord(Reply("IAMI", 191, 2, mac), 0x0100000A);
+  e.TakeRecord(Reply("IAMI", 191, 2, mac), Ipv4{10, 0, 0, 1});
   return e;
 }
 
@@ -71,17 +71,17 @@ TEST(SettingsReplyRule, TheAnswerReplacesRecordAndAddressButKeepsTheHost) {
   ASSERT_EQ(HandleSettingsReply(reply, entry, 4), ReplyVerdict::Done);
   EXPECT_EQ(entry.recordLength, 220u);
   EXPECT_EQ(entry.unitIp, (Ipv4{192, 168, 5, 9}));
-  EXPECT_EQ(entry.hostIp, 0x0100000Au);
+  EXPECT_EQ(entry.hostIp, (Ipv4{10, 0, 0, 1}));
   EXPECT_EQ(entry.fwMajor, 3);
   EXPECT_EQ(entry.fwMinor, 1);
   EXPECT_EQ(entry.state, kEntryInUse);
 }
 
 TEST(ResetReplyRule, MatchesTheTargetMacOnlyAndNeverCountsAPoll) {
-  EXPECT_EQ(HandleResetReply(Reply("REOK", 10, 0, kMac), kMac, 0, 0), ReplyVerdict::Done);
-  EXPECT_EQ(HandleResetReply(Reply("REOK", 64, 0, kMac), kMac, 0, 0), ReplyVerdict::Done);
-  EXPECT_EQ(HandleResetReply(Reply("REOK", 10, 0, kOtherMac), kMac, 0, 0), ReplyVerdict::Ignore);
-  EXPECT_EQ(HandleResetReply(Reply("REOK", 9, 0, kMac), kMac, 0, 0), ReplyVerdict::Ignore);
+  EXPECT_EQ(HandleResetReply(Reply("REOK", 10, 0, kMac), kMac, Ipv4{}, 0), ReplyVerdict::Done);
+  EXPECT_EQ(HandleResetReply(Reply("REOK", 64, 0, kMac), kMac, Ipv4{}, 0), ReplyVerdict::Done);
+  EXPECT_EQ(HandleResetReply(Reply("REOK", 10, 0, kOtherMac), kMac, Ipv4{}, 0), ReplyVerdict::Ignore);
+  EXPECT_EQ(HandleResetReply(Reply("REOK", 9, 0, kMac), kMac, Ipv4{}, 0), ReplyVerdict::Ignore);
 }
 
 TEST(PinStatusRule, ReportsTheFourCharactersOfAFullDatagram) {

@@ -14,6 +14,7 @@ namespace {
 
 using ln48r::test::Bytes;
 using ln48r::test::kHost;
+using ln48r::test::kOtherHost;
 using ln48r::test::Reply;
 
 std::vector<std::string> Names(const std::vector<const rec::Field*>& fields) {
@@ -60,15 +61,15 @@ TEST(FieldValues, ValuesReadAsAPersonReadsThemWithPasswordsMasked) {
 TEST(SearchTally, CountsEachMacOnceAndAMacHeardWithAnotherRecord) {
   SearchTally tally;
   tally.Hear(Reply(1), kHost);
-  tally.Hear(Reply(1), kHost + 1);  // the same unit through another interface
+  tally.Hear(Reply(1), kOtherHost);  // the same unit through another interface
   tally.Hear(Reply(2), kHost);
   EXPECT_EQ(tally.Units(), 2u);
   EXPECT_EQ(tally.SharedMacs(), 0u);
 
   Bytes other = Reply(2);
   other[23] = 0x42;  // another unit with MAC ...:02: other settings
-  tally.Hear(other, kHost + 1);
-  tally.Hear(other, kHost + 1);
+  tally.Hear(other, kOtherHost);
+  tally.Hear(other, kOtherHost);
   EXPECT_EQ(tally.Units(), 2u);
   EXPECT_EQ(tally.SharedMacs(), 1u);
 

@@ -19,16 +19,16 @@ using SockLen = int;
 using SockLen = socklen_t;
 #endif
 
-std::uint32_t BoundAddress(platform::Socket s) {
+Ipv4 BoundAddress(platform::Socket s) {
   sockaddr_in local{};
   SockLen length = sizeof local;
-  if (getsockname(s, reinterpret_cast<sockaddr*>(&local), &length) != 0) return 0;
-  return local.sin_addr.s_addr;
+  if (getsockname(s, reinterpret_cast<sockaddr*>(&local), &length) != 0) return {};
+  return FromInAddr(local.sin_addr.s_addr);
 }
 
 // The addresses the walk must visit: the system's rows less the skipped ones.
-std::vector<std::uint32_t> UsableAddresses() {
-  std::vector<std::uint32_t> usable;
+std::vector<Ipv4> UsableAddresses() {
+  std::vector<Ipv4> usable;
   if (const auto rows = GetHostInterfaces()) {
     for (const HostInterface& row : *rows)
       if (!IsSkippedInterface(row)) usable.push_back(row.address);
@@ -43,7 +43,7 @@ protected:
 };
 
 TEST_F(InterfaceWalk, EachUsableInterfaceGetsASocketBoundToItsAddressInTheSystemsOrder) {
-  std::vector<std::uint32_t> visited;
+  std::vector<Ipv4> visited;
   const std::int32_t result = ForEachInterfaceSocket(nullptr, [&](const HostInterface& row, platform::Socket s) {
     EXPECT_EQ(BoundAddress(s), row.address);
     visited.push_back(row.address);

@@ -17,7 +17,7 @@ inline const DeviceEntry* FindEntry(const DeviceTable& table, const std::string&
 
 // Position of a host address in the usable interface list (-1 when absent):
 // the order in which discovery walks the interfaces.
-inline int InterfacePosition(std::uint32_t address) {
+inline int InterfacePosition(const Ipv4& address) {
   const auto list = GetHostInterfaces();
   if (!list) return -1;
   int position = 0;

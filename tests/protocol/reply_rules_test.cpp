@@ -63,7 +63,7 @@ TEST(DiscoveryReply, ALaterReplyOfARecordedUnitChangesNothing) {
   HandleDiscoveryReply(Reply(1, 191), kHost, 0, table);
   Bytes again = Reply(1, 250);
   again[20] = 0x99;
-  EXPECT_EQ(HandleDiscoveryReply(again, 0x0202A8C0, 3, table), ReplyVerdict::Ignore);
+  EXPECT_EQ(HandleDiscoveryReply(again, Ipv4{192, 168, 2, 2}, 3, table), ReplyVerdict::Ignore);
   ASSERT_EQ(table.Count(), 1);
   EXPECT_EQ(table.Units()[0].hostIp, kHost);
   EXPECT_EQ(table.Units()[0].recordLength, 191u);

@@ -22,7 +22,7 @@ struct Heard {
   bool sendFailed = false;
 };
 
-std::uint32_t HostOf(std::size_t position) { return 0x0100000A + static_cast<std::uint32_t>(position << 16); }
+Ipv4 HostOf(std::size_t position) { return {10, 0, static_cast<std::uint8_t>(position), 1}; }
 
 // What the search's interfaces hold: each heard on its own.
 std::vector<InterfaceHeard> PerInterface(const std::vector<Heard>& interfaces) {

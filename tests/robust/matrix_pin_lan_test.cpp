@@ -42,13 +42,13 @@ TEST(FaultMatrixPinStatus, OnlyWholeTaggedDatagramsAreShown) {
   const platform::UniqueSocket foreign(socket(AF_INET, SOCK_DGRAM, 0));
   sockaddr_in from{};
   from.sin_family = AF_INET;
-  from.sin_addr.s_addr = b.HostIp();
+  from.sin_addr.s_addr = InAddr(b.HostIp());
   ASSERT_EQ(bind(foreign.get(), reinterpret_cast<const sockaddr*>(&from), sizeof from), 0);
   const auto sendForeign = [&](const std::string& bytes) {
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(DevicePort);
-    to.sin_addr.s_addr = a.HostIp();
+    to.sin_addr.s_addr = InAddr(a.HostIp());
     sendto(foreign.get(), bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
   };
   const auto send = [&](const std::vector<std::string>& datagrams) {

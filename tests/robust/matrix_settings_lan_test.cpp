@@ -54,7 +54,7 @@ TEST_P(FaultMatrixSettings, ResultAndEntry) {
     sockaddr_in at{};
     at.sin_family = AF_INET;
     at.sin_port = htons(DevicePort);
-    at.sin_addr.s_addr = net.HostIp();
+    at.sin_addr.s_addr = InAddr(net.HostIp());
     ASSERT_EQ(bind(holder.get(), reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
   }
   const std::size_t mark = net.Mark();

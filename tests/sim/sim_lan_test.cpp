@@ -49,7 +49,7 @@ public:
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_port = htons(port);
-    local.sin_addr.s_addr = net.HostIp();
+    local.sin_addr.s_addr = InAddr(net.HostIp());
     bound_ = bind(fd_.get(), reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
   }
   bool bound() const { return bound_; }

@@ -14,6 +14,7 @@
 
 #include "platform/net.h"
 #include "platform/handles.h"
+#include "protocol/address_text.h"
 #include "protocol/hex_text.h"
 
 #ifdef _WIN32
@@ -261,7 +262,7 @@ bool SimNetwork::Barrier() {
   const platform::UniqueSocket s(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
   sockaddr_in local{};
   local.sin_family = AF_INET;
-  local.sin_addr.s_addr = HostIp();
+  local.sin_addr.s_addr = InAddr(HostIp());
   sockaddr_in sim{};
   sim.sin_family = AF_INET;
   sim.sin_port = htons(5053);
@@ -386,15 +387,7 @@ bool SimNetwork::WaitUntil(const std::function<bool()>& done, std::chrono::milli
   }
 }
 
-std::uint32_t SimNetwork::HostIp() const {
-  unsigned b[4] = {};
-  if (std::sscanf(hostIp_.c_str(), "%u.%u.%u.%u", &b[0], &b[1], &b[2], &b[3]) != 4) return 0;
-  const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(b[0]), static_cast<std::uint8_t>(b[1]),
-                                 static_cast<std::uint8_t>(b[2]), static_cast<std::uint8_t>(b[3])};
-  std::uint32_t address = 0;
-  std::memcpy(&address, bytes, 4);  // network order: the bytes as they go on the wire
-  return address;
-}
+Ipv4 SimNetwork::HostIp() const { return ParseIpv4(hostIp_).value_or(Ipv4{}); }
 
 std::string SimNetwork::UnitIp(int i) const { return pool_ + "." + std::to_string(10 + i); }
 

@@ -176,9 +176,9 @@ public:
   static bool WaitUntil(const std::function<bool()>& done,
                         std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
-  // The host namespace's address on this network: network byte order (as
-  // HostInterface::address and DeviceEntry::hostIp hold it), and as text.
-  std::uint32_t HostIp() const;
+  // The host namespace's address on this network (as HostInterface::address
+  // and DeviceEntry::hostIp hold it), and as text.
+  Ipv4 HostIp() const;
   const std::string& HostIpText() const { return hostIp_; }
   // Pool address i (0..30): "<pool>.<10+i>", configured in the unit namespace.
   std::string UnitIp(int i) const;
