@@ -127,7 +127,8 @@ set(LN48R_TEST_COSTS
   app_firmware_refusal_test=50 flood_wait_lan_test=50 all_interface_search_same_net_lan_test=50
   discovery_limits_lan_test=50 app_display_scale_test=50 app_display_scale_test_144=50 app_display_scale_test_192=50
   app_pin_monitor_command_test=45
-  discovery_replies_lan_test=40 cli_password_lan_test=40 cli_day_one_lan_test=90)
+  discovery_replies_lan_test=40 cli_password_lan_test=40 cli_day_one_lan_test=90
+  dialogs_window_tests=85 cli_tests=40 discovery_same_net_lan_test=40)
 
 # A folder's tests are one program (or a few, by main and platform), linked
 # once, its files compiled in units of several where it says UNITY. Each CTest test of the program runs the cases of its own files
