@@ -6,22 +6,15 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
-#include <cstring>
 
 using Ipv4 = std::array<std::uint8_t, 4>;
+static_assert(sizeof(Ipv4) == sizeof(std::uint32_t));
 
 // The bytes as the 32-bit value of a socket address (in_addr.s_addr).
-inline std::uint32_t InAddr(const Ipv4& ip) {
-  std::uint32_t value;
-  std::memcpy(&value, ip.data(), sizeof value);
-  return value;
-}
-inline Ipv4 FromInAddr(std::uint32_t value) {
-  Ipv4 ip;
-  std::memcpy(ip.data(), &value, sizeof value);
-  return ip;
-}
+constexpr std::uint32_t InAddr(const Ipv4& ip) { return std::bit_cast<std::uint32_t>(ip); }
+constexpr Ipv4 FromInAddr(std::uint32_t value) { return std::bit_cast<Ipv4>(value); }
 
 // The address as a number, the first byte highest (192.168.0.1 is
 // 0xC0A80001), for comparing and masking.
