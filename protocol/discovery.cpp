@@ -63,8 +63,7 @@ ReplyVerdict Handle(std::span<const std::uint8_t> tagged, const Ipv4& hostIp, st
   DebugTrace(L" * IP address .....: %u.%u.%u.%u \n", tagged[11], tagged[12], tagged[13], tagged[14]);
   DebugTrace(L" * MAC Address ....: %02X:%02X:%02X:%02X:%02X:%02X \n", tagged[4], tagged[5], tagged[6], tagged[7],
              tagged[8], tagged[9]);
-  const auto* h = reinterpret_cast<const std::uint8_t*>(&hostIp);
-  DebugTrace(L" * Host(PC) IP address .....: %u.%u.%u.%u \n", h[0], h[1], h[2], h[3]);
+  DebugTrace(L" * Host(PC) IP address .....: %u.%u.%u.%u \n", hostIp[0], hostIp[1], hostIp[2], hostIp[3]);
   DebugTrace(L"-----------------------------------\n\n");
   return units.Full() ? ReplyVerdict::Done : ReplyVerdict::Ignore;
 }
