@@ -300,6 +300,13 @@ function(ln48r_add_wine_run program)
   list(REMOVE_DUPLICATES labels)
   list(REMOVE_ITEM labels "")
   list(JOIN files "," files)
+  # A cost listed under the run's own name (the program's) stands for the
+  # whole run.
+  set(own ${LN48R_TEST_COSTS})
+  list(FILTER own INCLUDE REGEX "^${name}=")
+  if(own)
+    string(REGEX REPLACE "^.*=" "" cost "${own}")
+  endif()
   add_test(NAME ${name} COMMAND ${LN48R_SCRIPTS}/wine-exec $<TARGET_FILE:${program}>)
   set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT ${timeout} COST ${cost}
     ENVIRONMENT "${LN48R_WINE_TEST_ENV};LN48R_TEST_FILES=${files}")
